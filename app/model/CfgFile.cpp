@@ -17,8 +17,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
-void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFileSize])
-{
+void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFileSize]) {
     std::size_t pos = 0;
     for (const TParamInfo& info : ModelParamInfos()) {
         const auto bits = std::bit_cast<std::uint64_t>(info.Get(params));
@@ -27,8 +26,7 @@ void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFil
     }
 }
 
-TModelParams DecodeModelParams(const unsigned char (&bytes)[CfgFileSize])
-{
+TModelParams DecodeModelParams(const unsigned char (&bytes)[CfgFileSize]) {
     TModelParams params{};
     std::size_t pos = 0;
     for (const TParamInfo& info : ModelParamInfos()) {
@@ -40,15 +38,12 @@ TModelParams DecodeModelParams(const unsigned char (&bytes)[CfgFileSize])
     return params;
 }
 
-int ReadCfg(const std::string& path, TModelParams& params)
-{
+int ReadCfg(const std::string& path, TModelParams& params) {
     FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        return CfgReadFailed;
+    if (!f) return CfgReadFailed;
     unsigned char bytes[CfgFileSize];
     const std::size_t got = std::fread(bytes, 1, CfgFileSize, f.get());
-    if (got < CfgFileSize)
-        return CfgReadFailed;
+    if (got < CfgFileSize) return CfgReadFailed;
     // One byte more tells a longer file from an exact one without trusting a size query.
     unsigned char extra;
     const bool longer = std::fread(&extra, 1, 1, f.get()) == 1;
@@ -56,13 +51,11 @@ int ReadCfg(const std::string& path, TModelParams& params)
     return longer ? CfgReadWrongSize : CfgReadOk;
 }
 
-bool WriteCfg(const std::string& path, const TModelParams& params)
-{
+bool WriteCfg(const std::string& path, const TModelParams& params) {
     unsigned char bytes[CfgFileSize];
     EncodeModelParams(params, bytes);
     FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f)
-        return false;
+    if (!f) return false;
     const bool written = std::fwrite(bytes, 1, CfgFileSize, f.get()) == CfgFileSize;
     const bool closed = std::fclose(f.release()) == 0;
     return written && closed;

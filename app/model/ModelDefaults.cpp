@@ -2,8 +2,7 @@
 
 #include "ModelFields.h"
 
-TModelParams BurstModelDefaults()
-{
+TModelParams BurstModelDefaults() {
     TModelParams p{};
     p.Gen = {1e-4, 20000, 0.1, 1e-6};
     p.Mat = {2000, 2300, 1.5, 2300, 7.7e7, 1.7e10};
@@ -17,8 +16,7 @@ TModelParams BurstModelDefaults()
     return p;
 }
 
-TModelParams DefaultDialogModel()
-{
+TModelParams DefaultDialogModel() {
     TModelParams p{};
     for (const TDialogField& f : DialogFields())
         f.Store(p, ParseDialogNumber(f.DefaultText));

@@ -10,7 +10,9 @@
 namespace {
 
 #define KV_PARAM(group, Group, member, field)                                                      \
-    TParamInfo { #group, #field, offsetof(TModelParams, member) + offsetof(Group, field) }
+    TParamInfo {                                                                                   \
+#group, #field, offsetof(TModelParams, member) + offsetof(Group, field)                    \
+    }
 
 const std::array<TParamInfo, ModelParamsCount> Params = {{
     KV_PARAM(gen, TGenParams, Gen, C),
@@ -49,7 +51,9 @@ const std::array<TParamInfo, ModelParamsCount> Params = {{
 
 #undef KV_PARAM
 
-constexpr std::size_t Off(std::size_t group, std::size_t field) { return group + field; }
+constexpr std::size_t Off(std::size_t group, std::size_t field) {
+    return group + field;
+}
 
 constexpr std::size_t npos = TDialogField::npos;
 
@@ -90,13 +94,11 @@ const std::array<TDialogField, 30> Fields = {{
 }};
 // clang-format on
 
-double& At(TModelParams& p, std::size_t offset)
-{
+double& At(TModelParams& p, std::size_t offset) {
     return *reinterpret_cast<double*>(reinterpret_cast<char*>(&p) + offset);
 }
 
-double At(const TModelParams& p, std::size_t offset)
-{
+double At(const TModelParams& p, std::size_t offset) {
     double v;
     std::memcpy(&v, reinterpret_cast<const char*>(&p) + offset, sizeof v);
     return v;
@@ -104,45 +106,45 @@ double At(const TModelParams& p, std::size_t offset)
 
 } // namespace
 
-double& TParamInfo::Ref(TModelParams& p) const { return At(p, Offset); }
-double TParamInfo::Get(const TModelParams& p) const { return At(p, Offset); }
+double& TParamInfo::Ref(TModelParams& p) const {
+    return At(p, Offset);
+}
+double TParamInfo::Get(const TModelParams& p) const {
+    return At(p, Offset);
+}
 
-std::span<const TParamInfo> ModelParamInfos() { return Params; }
+std::span<const TParamInfo> ModelParamInfos() {
+    return Params;
+}
 
-const TParamInfo* FindModelParam(std::string_view fullName)
-{
+const TParamInfo* FindModelParam(std::string_view fullName) {
     for (const TParamInfo& info : Params)
-        if (info.FullName() == fullName)
-            return &info;
+        if (info.FullName() == fullName) return &info;
     return nullptr;
 }
 
-void TDialogField::Store(TModelParams& p, double entered) const
-{
+void TDialogField::Store(TModelParams& p, double entered) const {
     if (IsDiameter) {
         At(p, Offset) = entered * 0.001 * 0.5;
         return;
     }
     At(p, Offset) = entered * Factor;
-    if (CoefAOffset != npos)
-        At(p, CoefAOffset) = At(p, Offset);
+    if (CoefAOffset != npos) At(p, CoefAOffset) = At(p, Offset);
 }
 
-double TDialogField::Shown(const TModelParams& p) const
-{
-    if (IsDiameter)
-        return 2 * At(p, Offset) * 1000;
+double TDialogField::Shown(const TModelParams& p) const {
+    if (IsDiameter) return 2 * At(p, Offset) * 1000;
     return At(p, Offset) / Factor;
 }
 
-std::span<const TDialogField> DialogFields() { return Fields; }
+std::span<const TDialogField> DialogFields() {
+    return Fields;
+}
 
-double ParseDialogNumber(std::string_view text)
-{
+double ParseDialogNumber(std::string_view text) {
     std::string s(text);
     for (char& c : s)
-        if (c == ',')
-            c = '.';
+        if (c == ',') c = '.';
     std::istringstream in(s);
     in.imbue(std::locale::classic());
     double v;

@@ -16,8 +16,7 @@ namespace {
 class CfgFileTest : public ::testing::Test {
 protected:
     fs::path dir;
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() /
               ("kelvaro_cfg_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -25,8 +24,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes)
-    {
+    std::string WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
         const fs::path p = dir / name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -34,23 +32,20 @@ protected:
     }
 };
 
-std::vector<unsigned char> Pattern(std::size_t n)
-{
+std::vector<unsigned char> Pattern(std::size_t n) {
     std::vector<unsigned char> v(n);
     for (std::size_t i = 0; i < n; ++i)
         v[i] = static_cast<unsigned char>(i * 7 + 3);
     return v;
 }
 
-bool SameBytes(const TModelParams& a, const TModelParams& b)
-{
+bool SameBytes(const TModelParams& a, const TModelParams& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
 
-TEST_F(CfgFileTest, WriteThenReadGivesTheSameBytes)
-{
+TEST_F(CfgFileTest, WriteThenReadGivesTheSameBytes) {
     TModelParams p = DefaultDialogModel();
     p.Mat.CoefA = 1234.5; // a value the dialog would never produce is kept as it is
     p.Other.tPist = -0.0;
@@ -63,8 +58,7 @@ TEST_F(CfgFileTest, WriteThenReadGivesTheSameBytes)
     EXPECT_TRUE(SameBytes(p, q));
 }
 
-TEST_F(CfgFileTest, FileIsLittleEndianDoublesAtTheRecordOffsets)
-{
+TEST_F(CfgFileTest, FileIsLittleEndianDoublesAtTheRecordOffsets) {
     TModelParams p{};
     p.Gen.C = 1.0;        // offset 0
     p.Other.kPist = -2.0; // offset 248
@@ -79,17 +73,15 @@ TEST_F(CfgFileTest, FileIsLittleEndianDoublesAtTheRecordOffsets)
     EXPECT_EQ(std::vector<unsigned char>(b.begin() + 248, b.end()), minusTwo);
 }
 
-TEST_F(CfgFileTest, FileSizesGiveTheirResults)
-{
+TEST_F(CfgFileTest, FileSizesGiveTheirResults) {
     struct Case {
         std::size_t size;
         int result;
         bool replaced;
     };
     const Case cases[] = {
-        {0, CfgReadFailed, false},   {100, CfgReadFailed, false}, {255, CfgReadFailed, false},
-        {256, CfgReadOk, true},      {257, CfgReadWrongSize, true},
-        {300, CfgReadWrongSize, true},
+        {0, CfgReadFailed, false}, {100, CfgReadFailed, false},   {255, CfgReadFailed, false},
+        {256, CfgReadOk, true},    {257, CfgReadWrongSize, true}, {300, CfgReadWrongSize, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -107,15 +99,13 @@ TEST_F(CfgFileTest, FileSizesGiveTheirResults)
     }
 }
 
-TEST_F(CfgFileTest, MissingFileAndDirectoryFailToRead)
-{
+TEST_F(CfgFileTest, MissingFileAndDirectoryFailToRead) {
     TModelParams p = BurstModelDefaults();
     EXPECT_EQ(ReadCfg((dir / "none.cfg").string(), p), CfgReadFailed);
     EXPECT_EQ(ReadCfg(dir.string(), p), CfgReadFailed);
     EXPECT_TRUE(SameBytes(p, BurstModelDefaults()));
 }
 
-TEST_F(CfgFileTest, WriteIntoMissingDirectoryIsReported)
-{
+TEST_F(CfgFileTest, WriteIntoMissingDirectoryIsReported) {
     EXPECT_FALSE(WriteCfg((dir / "no" / "such" / "m.cfg").string(), BurstModelDefaults()));
 }

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <set>
 
-TEST(ModelFieldsTest, NamesCoverTheRecordInOrder)
-{
+TEST(ModelFieldsTest, NamesCoverTheRecordInOrder) {
     const auto infos = ModelParamInfos();
     ASSERT_EQ(infos.size(), ModelParamsCount);
     std::set<std::string> names;
@@ -22,8 +21,7 @@ TEST(ModelFieldsTest, NamesCoverTheRecordInOrder)
     EXPECT_EQ(FindModelParam("U"), nullptr);
 }
 
-TEST(ModelFieldsTest, DefaultDialogModelTakesEveryBoxWithItsFactor)
-{
+TEST(ModelFieldsTest, DefaultDialogModelTakesEveryBoxWithItsFactor) {
     const TModelParams p = DefaultDialogModel();
     EXPECT_EQ(p.Gen.C, 300 * 1e-6);
     EXPECT_EQ(p.Gen.U, 20000);
@@ -59,16 +57,14 @@ TEST(ModelFieldsTest, DefaultDialogModelTakesEveryBoxWithItsFactor)
     EXPECT_EQ(p.Other.kPist, 0.5);
 }
 
-TEST(ModelFieldsTest, ModelDefaultsSwitchTheTakeOffOff)
-{
+TEST(ModelFieldsTest, ModelDefaultsSwitchTheTakeOffOff) {
     const TModelParams p = BurstModelDefaults();
     EXPECT_GT(p.Other.tPist, 1.0); // far beyond any run's end
     EXPECT_EQ(p.Other.kPist, 0.0);
     EXPECT_EQ(p.Grid.LengthTrMat, 10000);
 }
 
-TEST(ModelFieldsTest, DialogNumbersReadTheSameInEveryForm)
-{
+TEST(ModelFieldsTest, DialogNumbersReadTheSameInEveryForm) {
     EXPECT_EQ(ParseDialogNumber("1,78E-08"), 1.78e-8);
     EXPECT_EQ(ParseDialogNumber("0.5"), 0.5);
     EXPECT_EQ(ParseDialogNumber("-3"), -3);
