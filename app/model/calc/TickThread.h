@@ -1,0 +1,10 @@
+// The tick thread: lets the owner refresh its view of the running calculation's files.
+#pragma once
+
+#include <functional>
+
+class TBurstModel;
+
+// Waits at most 5 s for the engine to start; while it runs calls onTick once a second; then
+// calls onTick once more and ends. Started by TBurstModel::StartTick.
+void TickThread(TBurstModel& model, const std::function<void()>& onTick);
