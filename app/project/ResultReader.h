@@ -1,0 +1,43 @@
+// Curves and column names from the engine's result tables.
+//
+// A result table is text: line 1 holds the column names, line 2 their units, every further line
+// one row of numbers ("%12.3E", three-digit exponent). Column 0 is the abscissa: time ("t") or
+// distance ("R"). Every function opens the file afresh and closes it before it returns; nothing
+// is cached. None of them throws or reports: a file that cannot be opened gives an empty result.
+//
+// How a graph window makes a curve of column c of a file (c >= 1):
+//     const std::string units = ReadColumnUnits(file, c);
+//     const TPointsVector points = ReadColumnPoints(file, 0, c);
+//     const bool distance = FileHasDistanceAxis(file);
+// and the results tree lists the columns of a file with ReadHeaderFields(file, 1), dropping the
+// first field (the abscissa).
+//
+// Texts (names, units) come back as UTF-8. The engine writes ASCII, which passes unchanged; a
+// hand-made table may hold Windows-1251 (the program's 8-bit code page) or UTF-8, and both come
+// back as UTF-8.
+//
+// File names are narrow strings passed to the C library as they are (UTF-8 on Linux).
+#pragma once
+
+#include "Points.h"
+
+#include <string>
+#include <vector>
+
+// One point per data row (line 3 on): X from column xColumn, Y from column yColumn (columns
+// count from 0). A row that lacks a column, or whose field is not a number, repeats that value
+// of the previous row (0 before the first row); an empty line therefore repeats the previous
+// point. Lines of any length are read whole, a trailing CR is dropped, and numbers are read with
+// a decimal point whatever the C locale of the program is.
+TPointsVector ReadColumnPoints(const std::string& fileName, int xColumn, int yColumn);
+
+// The fields of line `line` (1: names, 2: units; any line from 1 on may be asked for), in order,
+// as the file holds them apart from the code page. Empty when the file has fewer lines, or for a
+// line number below 1.
+std::vector<std::string> ReadHeaderFields(const std::string& fileName, int line);
+
+// The units text of a column: field `column` of line 2, or an empty text when there is none.
+std::string ReadColumnUnits(const std::string& fileName, int column);
+
+// True when the first field of line 1 is exactly "R" (distance); anything else means time.
+bool FileHasDistanceAxis(const std::string& fileName);
