@@ -1,0 +1,17 @@
+// The model report "ReadmeModel.txt": a readable listing of the parameter set that was
+// calculated, written next to the cfg copy in every calculation directory.
+#pragma once
+
+#include "ModelParams.h"
+
+#include <string>
+
+inline constexpr const char* ModelReportFileName = "ReadmeModel.txt";
+
+// The report's bytes: Windows-1251 text, "\n" line ends, numbers with a decimal point in every
+// locale, labels right-aligned in 40 bytes of the code page.
+std::string FormatReport(const TModelParams& params);
+
+// Creates or truncates the file at path and writes the report; false when it could not be
+// written completely.
+bool WriteReport(const std::string& path, const TModelParams& params);

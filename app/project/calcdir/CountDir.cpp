@@ -1,0 +1,75 @@
+#include "CountDir.h"
+
+#include "CfgFile.h"
+#include "ModelReport.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far more starts than fit in one minute; only a directory full of foreign entries of these
+// names could use them all up.
+constexpr int MaxCounter = 100000;
+
+std::string CfgCopyName(const std::string& modelFileName) {
+    const fs::path name = fs::path(modelFileName).filename();
+    if (name.empty() || name == "." || name == "..") return "Model.cfg";
+    return name.string();
+}
+
+} // namespace
+
+TCountDirMaker::TCountDirMaker(TLocalClock clock) : Clock_(std::move(clock)) {}
+
+TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
+                                               const std::string& modelFileName,
+                                               const TModelParams& params) {
+    TCountDirResult r;
+    const std::string baseName = CalcBaseName(Clock_());
+    const std::string basePath = (fs::path(projectDir) / baseName).string();
+
+    // A second start in the same project within the same minute continues the counter.
+    int counter = basePath == LastBasePath_ ? Counter_ + 1 : 0;
+    LastBasePath_ = basePath;
+
+    std::error_code ec;
+    bool created = false;
+    for (; counter <= MaxCounter; ++counter) {
+        r.CalcName = CalcNameWithCounter(baseName, counter);
+        r.CalcDir = (fs::path(projectDir) / r.CalcName).string();
+        created = fs::create_directory(r.CalcDir, ec);
+        // false without an error: a directory of that name exists; file_exists: a file does.
+        if (created || (ec && ec != std::errc::file_exists)) break;
+    }
+    if (counter > MaxCounter) counter = MaxCounter;
+    Counter_ = counter;
+    CalcName_ = r.CalcName;
+    r.CountDir = (fs::path(r.CalcDir) / ResultSubDirName).string();
+    CountDir_ = r.CountDir;
+
+    if (!created) {
+        r.Error = std::string(CreateDirErrorText) + r.CalcDir;
+        return r;
+    }
+    const std::string cfgPath = (fs::path(r.CalcDir) / CfgCopyName(modelFileName)).string();
+    if (!WriteCfg(cfgPath, params)) {
+        r.Error = std::string(WriteFileErrorText) + cfgPath;
+        return r;
+    }
+    const std::string reportPath = (fs::path(r.CalcDir) / ModelReportFileName).string();
+    if (!WriteReport(reportPath, params)) {
+        r.Error = std::string(WriteFileErrorText) + reportPath;
+        return r;
+    }
+    fs::create_directory(r.CountDir, ec);
+    if (ec || !fs::is_directory(r.CountDir)) {
+        r.Error = std::string(CreateDirErrorText) + r.CountDir;
+        return r;
+    }
+    r.Ok = true;
+    return r;
+}

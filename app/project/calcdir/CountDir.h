@@ -1,0 +1,51 @@
+// Making the directory of a new calculation inside a project directory: the directory named
+// by the start's date and minute, the model's cfg copy, the model report and "dat-files" for
+// the engine's result files. Errors come back to the caller as text; nothing is shown here.
+#pragma once
+
+#include "CalcName.h"
+#include "ModelParams.h"
+
+#include <string>
+
+inline constexpr const char* ResultSubDirName = "dat-files";
+
+struct TCountDirResult {
+    bool Ok = false;      // directory, cfg copy, report and "dat-files" were all made
+    std::string CalcName; // the calculation's name: its directory's name in the project
+    std::string CalcDir;  // project directory / CalcName
+    std::string CountDir; // CalcDir / "dat-files": the engine's output directory
+    std::string Error;    // the user's message (UTF-8) when not Ok
+};
+
+// Keeps, like the main window does for the program's life, the last start's base path and the
+// counter of starts within its minute.
+class TCountDirMaker {
+public:
+    explicit TCountDirMaker(TLocalClock clock = LocalNow);
+
+    // Makes a new calculation directory in projectDir, which must exist. The copy of params is
+    // named like the file-name part of modelFileName ("Model.cfg" when that has none).
+    //
+    // The directory is made with one atomic create: when the name is taken, by an earlier
+    // calculation or by another process starting in the same minute, the next counter is
+    // tried, so two calculations never share a directory and no earlier results are
+    // overwritten. On failure the result still names the directory that was meant.
+    TCountDirResult CreateCountDir(const std::string& projectDir, const std::string& modelFileName,
+                                   const TModelParams& params);
+
+    const std::string& CalcName() const { return CalcName_; }
+    const std::string& CountDir() const { return CountDir_; }
+    int CalcNameCounter() const { return Counter_; }
+
+private:
+    TLocalClock Clock_;
+    std::string LastBasePath_;
+    std::string CalcName_;
+    std::string CountDir_;
+    int Counter_ = 0;
+};
+
+// The message texts of the failures (UTF-8), followed by the path concerned.
+inline constexpr const char* CreateDirErrorText = "Ошибка создания каталога \n";
+inline constexpr const char* WriteFileErrorText = "Ошибка записи файла \n";
