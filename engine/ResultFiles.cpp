@@ -1,0 +1,188 @@
+#include "ResultFiles.h"
+
+#include "NumberFormat.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Engine {
+
+const char* const ResultTableNames[TableCount] = {
+    "301_ElectricParams.dat", "302_ChannelParams.dat", "303_PressureParams.dat",
+    "304_EnergyParams.dat",   "305_EnergyParams2.dat", "307_MatParams_mid.dat",
+    "314_PuzirParams.dat",    "315_tWavetoBorder.dat",
+};
+
+namespace {
+
+struct TTableHeader {
+    int Count;
+    const char* Names[10];
+    const char* Units[10];
+};
+
+const TTableHeader TableHeaders[TableCount] = {
+    {9,
+     {"t", "rCh", "IGit", "UzGit", "ULGit", "UrCh", "WrGit", "dWdTch", "Wch"},
+     {"mks", "Ohm", "kA", "kV", "kV", "kV", "kJ", "kJ", "kJ"}},
+    {10,
+     {"t", "RaCh", "LCh", "PCh", "RABch", "Wch/Vch ", "Ragr1", "Ragr2", "TwireExpl", "WwireExpl"},
+     {"mks", "mm", "mkH", "MPa", "kJ", "kJ/cm3", "mm", "mm", "mks", "J"}},
+    {6, {"t", "PCh", "PgrCh", "PgrM", "sig1", "sig2"}, {"mks", "MPa", "MPa", "MPa", "MPa", "MPa"}},
+    {6, {"t", "WrGit", "Wch", "RABch", "WPl", "Wizl"}, {"mks", "kJ", "kJ", "kJ", "kJ", "kJ"}},
+    {6, {"t", "Wrgit_n", "WCh_n", "RABch_n", "WPl_n", "Wizl_n"}, {"mks", "%", "%", "%", "%", "%"}},
+    {4, {"t", "sig1", "sig2", "R"}, {"mks", "MPa", "MPa", "mm"}},
+    {6, {"t", "Rpuz", "Ppuz", "H", "dvdt", "drdt"}, {"mks", "mm", "MPa", "!!!", "m/c^2", "m/c"}},
+    {3, {"R", "P(sig)", "t"}, {" mm", "MPa", "mks"}},
+};
+
+// One line of right-aligned text fields.
+void WriteTextLine(std::FILE* f, const char* const* fields, int count, int width) {
+    for (int i = 0; i < count; ++i)
+        std::fprintf(f, "%*s", width, fields[i]);
+    std::fputc('\n', f);
+}
+
+// One line of numbers in the file format.
+void WriteNumberLine(std::FILE* f, const double* values, int count, int width) {
+    char line[16 * 32];
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += FormatE3(line + n, values[i], width);
+    line[n++] = '\n';
+    std::fwrite(line, 1, n, f);
+}
+
+bool BuildPath(char (&path)[PathBufferSize], const char* dir, const char* name) {
+    const int n = std::snprintf(path, sizeof path, "%s%s", dir, name);
+    return n >= 0 && n < PathBufferSize;
+}
+
+std::FILE* CreateFile(const TEngineState& s, const char* name) {
+    char path[PathBufferSize];
+    if (!BuildPath(path, s.ResultDir, name)) return nullptr;
+    return std::fopen(path, "w");
+}
+
+} // namespace
+
+bool OpenResultTables(TEngineState& s) {
+    for (int k = 0; k < TableCount; ++k) {
+        s.Files[k] = CreateFile(s, ResultTableNames[k]);
+        if (s.Files[k] == nullptr) {
+            CloseResultTables(s);
+            return false;
+        }
+    }
+    for (int k = 0; k < TableCount; ++k) {
+        WriteTextLine(s.Files[k], TableHeaders[k].Names, TableHeaders[k].Count, TableFieldWidth);
+        WriteTextLine(s.Files[k], TableHeaders[k].Units, TableHeaders[k].Count, TableFieldWidth);
+    }
+    return true;
+}
+
+void WriteTableRows(TEngineState& s) {
+    const double tUs = s.tUs;
+    const int nInt = s.NInt;
+    const int probe = s.ProbeCell;
+    const double outerRadius =
+        s.TwoLayer == 1 ? s.RNode[s.NTot] * 1000 : (s.N1c + s.N2) * s.P.StepMat * 1000;
+    const double row301[] = {
+        tUs,           s.RLoad,        s.IGit / 1000,   s.UzGit / 1000, s.ULGit / 1000,
+        s.UrCh / 1000, s.WrGit / 1000, s.dWdTch * 1e-6, s.Wch / 1000};
+    const double row302[] = {tUs,
+                             s.RNode[2] * 1000,
+                             s.LCh * 1e6,
+                             s.PChOld * 1e-6,
+                             s.RABch / 1000,
+                             (s.Wch / 1000) / s.Vch * 1e-6,
+                             s.RNode[nInt] * 1000,
+                             outerRadius,
+                             s.TwireExpl,
+                             s.WwireExpl};
+    const double row303[] = {tUs,
+                             s.PChOld * 1e-6,
+                             s.PCell[2] * 1e-6,
+                             s.PCell[nInt - 1] * 1e-6,
+                             (s.PCell[nInt + 1] - s.S1Dev[nInt + 1]) * 1e-6,
+                             (s.PCell[nInt + 1] - s.S2Dev[nInt + 1]) * 1e-6};
+    const double row304[] = {tUs,          s.WrGit / 1000, s.Wch / 1000, s.RABch / 1000,
+                             s.WPl / 1000, s.Wizl / 1000};
+    const double row305[] = {tUs,
+                             s.WrGit * 100 / s.W0,
+                             s.WchAfter * 100 / s.W0,
+                             s.RABch * 100 / s.W0,
+                             s.WPl * 100 / s.W0,
+                             s.Wizl * 100 / s.W0};
+    const double row307[] = {tUs, (s.PCell[probe] - s.S1Dev[probe]) * 1e-6,
+                             (s.PCell[probe] - s.S2Dev[probe]) * 1e-6, s.RNode[probe] * 1000};
+    const double row314[] = {tUs, s.Rpuz * 1000, s.Ppuz * 1e-6, s.H, s.dvdt * 1000, s.drdt * 1000};
+    WriteNumberLine(s.Files[Table301], row301, 9, TableFieldWidth);
+    WriteNumberLine(s.Files[Table302], row302, 10, TableFieldWidth);
+    WriteNumberLine(s.Files[Table303], row303, 6, TableFieldWidth);
+    WriteNumberLine(s.Files[Table304], row304, 6, TableFieldWidth);
+    WriteNumberLine(s.Files[Table305], row305, 6, TableFieldWidth);
+    WriteNumberLine(s.Files[Table307], row307, 4, TableFieldWidth);
+    WriteNumberLine(s.Files[Table314], row314, 6, TableFieldWidth);
+}
+
+void ProfileFileName(char* out, int size, const char* prefix, double tUs) {
+    const std::int32_t whole = TruncToInt32(tUs);
+    const std::int32_t tenths = TruncToInt32((tUs - whole) * 10);
+    std::snprintf(out, size, "%s%.3i.%i%s", prefix, whole, tenths, "_mks.dat");
+}
+
+void WriteStressProfiles(TEngineState& s) {
+    const double tUs = s.tUs;
+    const std::int32_t whole = TruncToInt32(tUs);
+    const std::int32_t tenths = TruncToInt32((tUs - whole) * 10);
+    char name[64];
+    char column[64];
+
+    ProfileFileName(name, sizeof name, "SRad_", tUs);
+    if (std::FILE* f = CreateFile(s, name)) {
+        std::snprintf(column, sizeof column, "s1_%i.%imks", whole, tenths);
+        const char* names[] = {"R", column, "dR"};
+        const char* units[] = {" mm", "MPa", "mm"};
+        WriteTextLine(f, names, 3, ProfileFieldWidth);
+        WriteTextLine(f, units, 3, ProfileFieldWidth);
+        for (int i = 2; i <= s.NAct - 2; ++i) {
+            const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S1Dev[i]) * 1e-6,
+                                  (s.RNode[i] - s.RLag[i]) * 1000};
+            WriteNumberLine(f, row, 3, ProfileFieldWidth);
+        }
+        std::fclose(f);
+    }
+
+    if (s.NAct <= s.NInt) return;
+    ProfileFileName(name, sizeof name, "STan_", tUs);
+    if (std::FILE* f = CreateFile(s, name)) {
+        std::snprintf(column, sizeof column, "s2_%i.%imks", whole, tenths);
+        const char* names[] = {"R", column, "Rgr"};
+        const char* units[] = {" mm", "MPa", " m"};
+        WriteTextLine(f, names, 3, ProfileFieldWidth);
+        WriteTextLine(f, units, 3, ProfileFieldWidth);
+        for (int i = s.NInt; i <= s.NAct - 2; ++i) {
+            const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S2Dev[i]) * 1e-6,
+                                  s.RNode[s.NInt]};
+            WriteNumberLine(f, row, 3, ProfileFieldWidth);
+        }
+        std::fclose(f);
+    }
+}
+
+void WriteBorderRows(TEngineState& s) {
+    for (int i = 2; i <= s.NInt - 1; ++i) {
+        const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S1Dev[i]) * 1e-6, s.tUs};
+        WriteNumberLine(s.Files[Table315], row, 3, TableFieldWidth);
+    }
+}
+
+void CloseResultTables(TEngineState& s) {
+    for (std::FILE*& f : s.Files) {
+        if (f != nullptr) std::fclose(f);
+        f = nullptr;
+    }
+}
+
+} // namespace Engine

@@ -1,0 +1,35 @@
+// The run: one loop over time steps from the set-up state to the final time or a stop request.
+#pragma once
+
+#include "EngineState.h"
+
+namespace Engine {
+
+// What ended (or did not end) a step.
+enum class EStepEnd : int {
+    Continue, // the step was computed
+    EndTime,  // the final time was passed, or the step length is not a positive finite number
+    Stopped,  // a stop request was found
+};
+
+// The print check at the top of a step: one row per table, and the stress profiles when due.
+void PrintCheck(TEngineState& s);
+
+// Chooses the step length from the width of the first cell outside the channel.
+void ChooseStepLength(TEngineState& s);
+
+// Publishes the progress variables for the step just begun.
+void PublishProgress(TEngineState& s, const TEngineLink& link);
+
+// The physics of one step after the end tests: circuit, then (once the wire has exploded)
+// channel, waves, bubble, ghost cell, border profile and front.
+void StepPhysics(TEngineState& s);
+
+// One whole step.
+EStepEnd Step(TEngineState& s, const TEngineLink& link);
+
+// Runs to the end, closes the result files and returns the energy delivered to the load, J.
+// Without a completed set-up it does nothing and returns the state's energy.
+double RunEngine(TEngineState& s, const TEngineLink& link);
+
+} // namespace Engine

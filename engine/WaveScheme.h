@@ -1,0 +1,25 @@
+// The wave scheme: explicit staggered Lagrangian scheme in cylindrical geometry, velocities at
+// nodes and thermodynamic quantities in cells, quadratic artificial viscosity, shock-adiabat
+// equations of state and an elastic-perfectly-plastic material. Only the active range up to the
+// wave front NAct is visited.
+#pragma once
+
+#include "EngineState.h"
+
+namespace Engine {
+
+// Nodes 2 to NAct with the cell values of the previous step, then the axis node.
+void StepNodes(TEngineState& s);
+
+// Cells 2 to NAct - 1 with the moved nodes.
+void StepCells(TEngineState& s);
+
+// Mirrors the last computed cell into the ghost cell NTot, so the outer surface is free.
+void UpdateGhostCell(TEngineState& s);
+
+// Hugoniot pressure of a transfer-medium cell of specific volume v.
+double TransferMediumPressure(double v, double rho0, double a, double b);
+// Hugoniot pressure of a material cell of specific volume v.
+double MaterialPressure(double v, double rho0, double a, double b);
+
+} // namespace Engine
