@@ -150,7 +150,6 @@ public:
 
 private:
     void CountThread();
-    void RunEngine();
     void ApplyPriority(int32_t index);
     void ReportError(const std::string& message);
     void JoinAll();
@@ -162,5 +161,4 @@ private:
     TEvent StartGate;
     std::mutex TidMutex; // guards CalcTid against the thread's end
     pid_t CalcTid = 0;
-    void (*StopFunc)() = nullptr; // only while bound, on the calculation thread
 };

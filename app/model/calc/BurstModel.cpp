@@ -1,0 +1,245 @@
+#include "BurstModel.h"
+
+#include "CpuTime.h"
+#include "Dll.h"
+#include "Progress.h"
+#include "TickThread.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// The engine's set-up: the seven groups in the order gen, mat, trmat, wire, time, grid, other
+// (time before grid), then the directory argument.
+using TInitFunc = int32_t (*)(double*, double*, double*, double*, double*, double*, double*, char*);
+using TRunFunc = double (*)();
+using TStopFunc = void (*)();
+
+constexpr int32_t EventTimeoutMs = 5000;
+
+} // namespace
+
+std::string OutDirTooLongMessage(const std::string& dir) {
+    return "Слишком длинный путь каталога результатов (больше " + std::to_string(MaxOutDirLength) +
+           " символов): " + dir;
+}
+
+bool NiceOfPriorityIndex(int32_t index, int& nice) {
+    // "Критический" .. "Низкий": the six levels of the settings dialog.
+    static constexpr int Nice[6] = {-15, -10, -5, 0, 5, 10};
+    if (index < 0 || index > 5) return false;
+    nice = Nice[index];
+    return true;
+}
+
+TBurstModel::TBurstModel() : Params(BurstModelDefaults()) {
+    std::memset(OutDir, 0, sizeof OutDir);
+    std::strcpy(OutDir, "./");
+    std::memset(LibName, 0, sizeof LibName);
+    std::strcpy(LibName, "Kelvaro.dll");
+}
+
+TBurstModel::~TBurstModel() {
+    // The threads use this object's events and bindings: they must all have ended first.
+    StopRequested.store(true);
+    if (Running.load()) Stop();
+    JoinAll();
+}
+
+bool TBurstModel::SetOutDir(const std::string& dir) {
+    std::string withSlash = dir;
+    if (withSlash.empty() || withSlash.back() != '/') withSlash += '/';
+    if (withSlash.size() > static_cast<std::size_t>(MaxOutDirLength) ||
+        withSlash.find('\0') != std::string::npos)
+        return false;
+    std::memset(OutDir, 0, sizeof OutDir);
+    std::memcpy(OutDir, withSlash.data(), withSlash.size());
+    return true;
+}
+
+void TBurstModel::ReportError(const std::string& message) {
+    if (OnError)
+        OnError(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+bool TBurstModel::Start() {
+    JoinAll();
+    if (strnlen(OutDir, sizeof OutDir) > static_cast<std::size_t>(MaxOutDirLength)) {
+        ReportError(OutDirTooLongMessage(std::string(OutDir, strnlen(OutDir, sizeof OutDir))));
+        return false;
+    }
+    RunResult.store(0);
+    if (EngineChoice == 0) std::strcpy(LibName, "Kelvaro_alt");
+    if (EngineChoice == 1) std::strcpy(LibName, "Kelvaro_eng");
+    InitResult = 0;
+    ExitCode = 0;
+    LastError.clear();
+    StopRequested.store(false);
+    PollerAttached.store(false);
+    // The calculation thread resets these too; resetting them before it exists keeps a stop
+    // request or a watcher from seeing the previous run's signals in the meantime.
+    FinalReadEvent.Reset();
+    StartedEvent.Reset();
+    RunEndedEvent.Reset();
+    StartGate.Reset();
+
+    // The thread waits at the gate until its priority is applied, as a suspended thread would.
+    std::promise<void> tidKnown;
+    auto tidReady = tidKnown.get_future();
+    CalcThread = std::thread([this, &tidKnown] {
+        {
+            std::lock_guard lock(TidMutex);
+            CalcTid = gettid();
+        }
+        tidKnown.set_value();
+        StartGate.Wait(-1);
+        CountThread();
+        std::lock_guard lock(TidMutex);
+        CalcTid = 0;
+    });
+    tidReady.wait();
+    ApplyPriority(PriorityIndex);
+    StartGate.Set();
+    return true;
+}
+
+void TBurstModel::ApplyPriority(int32_t index) {
+    int nice = 0;
+    if (!NiceOfPriorityIndex(index, nice)) return;
+    std::lock_guard lock(TidMutex);
+    // Raising above normal needs privilege; a refusal leaves the thread as it is.
+    if (CalcTid != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(CalcTid), nice);
+}
+
+void TBurstModel::SetPriority(int32_t index) {
+    PriorityIndex = index;
+    ApplyPriority(index);
+}
+
+pid_t TBurstModel::CalcThreadTid() {
+    std::lock_guard lock(TidMutex);
+    return CalcTid;
+}
+
+bool TBurstModel::Stop() {
+    // Kept for a calculation that is still starting: it is honoured right after the set-up,
+    // which would otherwise clear an engine stop flag set before it.
+    StopRequested.store(true);
+    if (Running.load()) {
+        try {
+            // A second reference to the module the calculation thread has loaded.
+            Dll::TDll lib(LibName, LibDir);
+            reinterpret_cast<TStopFunc>(lib.GetFunc(StopFuncName))();
+        } catch (const std::exception& e) {
+            ReportError(e.what());
+        }
+    }
+    return FinalReadEvent.Wait(EventTimeoutMs);
+}
+
+void TBurstModel::StartProgress(TProgressSink& sink, const TProgressSetup& setup) {
+    if (ProgressWatcher.joinable()) ProgressWatcher.join();
+    PollerAttached.store(true);
+    ProgressWatcher = std::thread([this, &sink, setup] { ProgressThread(*this, setup, sink); });
+}
+
+void TBurstModel::StartTick(std::function<void()> onTick) {
+    if (TickWatcher.joinable()) TickWatcher.join();
+    TickWatcher = std::thread([this, tick = std::move(onTick)] { TickThread(*this, tick); });
+}
+
+void TBurstModel::JoinAll() {
+    for (std::thread* t : {&CalcThread, &ProgressWatcher, &TickWatcher})
+        if (t->joinable()) t->join();
+}
+
+void TBurstModel::WaitForEnd() {
+    JoinAll();
+}
+
+void TBurstModel::CountThread() {
+    // The directory argument: OutDir and exactly 21 blanks (the engine squeezes them out).
+    char dirArg[OutDirCapacity] = {};
+    const std::size_t dirLength = strnlen(OutDir, MaxOutDirLength);
+    std::memcpy(dirArg, OutDir, dirLength);
+    std::memset(dirArg + dirLength, ' ', OutDirPadding);
+
+    FinalReadEvent.Reset();
+    StartedEvent.Reset();
+
+    std::optional<Dll::TDll> lib;
+    bool bound = false;
+    bool finished = false;
+    // Clears Running, lets the poller take its final values, then drops the bindings: the
+    // library may be unloaded only after this.
+    auto finish = [&] {
+        finished = true;
+        Running.exchange(0);
+        RunEndedEvent.Set();
+        if (!FinalReadEvent.Wait(EventTimeoutMs)) {
+            // A poller that is still reading (its sink is slow) would read unloaded memory.
+            while (PollerAttached.load() && !FinalReadEvent.Wait(100)) {
+            }
+        }
+        StartedEvent.Reset();
+        TimeVar.store(nullptr);
+        CellVar.store(nullptr);
+        IterVar.store(nullptr);
+        WchVar.store(nullptr);
+    };
+    try {
+        lib.emplace(LibName, LibDir);
+        const auto run = reinterpret_cast<TRunFunc>(lib->GetFunc(RunFuncName));
+        const auto stop = reinterpret_cast<TStopFunc>(lib->GetFunc(StopFuncName));
+        const auto init = reinterpret_cast<TInitFunc>(lib->GetFunc(InitFuncName));
+        auto* var = static_cast<int32_t*>(lib->GetVar("VAR"));
+        auto* var2 = static_cast<int32_t*>(lib->GetVar("VAR2"));
+        auto* var3 = static_cast<int32_t*>(lib->GetVar("VAR3"));
+        auto* var1 = static_cast<float*>(lib->GetVar("VAR1"));
+        TimeVar.store(var);
+        CellVar.store(var2);
+        IterVar.store(var3);
+        WchVar.store(var1);
+
+        Running.exchange(1);
+        bound = true;
+        StartedEvent.Set();
+
+        const TThreadCpuTimes cpuStart = ReadThreadCpuTimes();
+        TModelParams& p = Params;
+        InitResult = init(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
+                          &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg);
+        if (InitResult != 0) {
+            // A stop asked for before the set-up was cleared by it: ask again.
+            if (StopRequested.load()) stop();
+            RunResult.store(static_cast<float>(run()));
+        }
+        const TCpuTimeMs cpu = CpuTimeBetween(cpuStart, ReadThreadCpuTimes());
+        UserTimeMs.store(cpu.UserMs);
+        CpuTimeMs.store(cpu.CpuMs);
+
+        finish();
+        lib.reset();
+        return;
+    } catch (const std::exception& e) {
+        LastError = e.what();
+    } catch (...) {
+        LastError = "Ошибка расчета: неизвестное исключение";
+    }
+    if (bound && !finished) finish();
+    TimeVar.store(nullptr);
+    CellVar.store(nullptr);
+    IterVar.store(nullptr);
+    WchVar.store(nullptr);
+    lib.reset();
+    ExitCode = 1;
+    ReportError(LastError);
+}

@@ -1,0 +1,31 @@
+#include "Event.h"
+
+#include <chrono>
+
+void TEvent::Set() {
+    {
+        std::lock_guard lock(Mutex);
+        Signalled = true;
+    }
+    Changed.notify_all();
+}
+
+void TEvent::Reset() {
+    std::lock_guard lock(Mutex);
+    Signalled = false;
+}
+
+bool TEvent::Wait(int32_t timeoutMs) {
+    std::unique_lock lock(Mutex);
+    if (timeoutMs < 0) {
+        Changed.wait(lock, [this] { return Signalled; });
+        return true;
+    }
+    return Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return Signalled; });
+}
+
+bool TEvent::IsSet() {
+    std::lock_guard lock(Mutex);
+    return Signalled;
+}
