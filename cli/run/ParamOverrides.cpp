@@ -1,0 +1,45 @@
+#include "ParamOverrides.h"
+
+#include "ModelFields.h"
+
+#include <charconv>
+#include <cmath>
+
+bool ParseNumber(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    const char* end = text.data() + text.size();
+    double v = 0;
+    const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+std::string ApplySet(TModelParams& params, std::string_view assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string_view::npos)
+        return "--set " + std::string(assignment) + ": expected NAME=VALUE";
+    const std::string_view name = assignment.substr(0, eq);
+    const std::string_view text = assignment.substr(eq + 1);
+    const TParamInfo* info = FindModelParam(name);
+    if (!info)
+        return "--set: unknown parameter '" + std::string(name) +
+               "' (kelvaro-run --list MODEL.cfg shows the names)";
+    double value = 0;
+    if (!ParseNumber(text, value))
+        return "--set " + std::string(name) + ": '" + std::string(text) +
+               "' is not a number (write it with a decimal point, e.g. 2.5e-5)";
+    info->Ref(params) = value;
+    return {};
+}
+
+std::string ListParams(const TModelParams& params) {
+    std::string out;
+    for (const TParamInfo& info : ModelParamInfos()) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, info.Get(params));
+        out += info.FullName() + "=" + std::string(buf, r.ptr) + "\n";
+    }
+    return out;
+}

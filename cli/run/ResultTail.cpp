@@ -1,0 +1,88 @@
+#include "ResultTail.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Enough for the header line of any table and for its last row, several times over.
+constexpr long ChunkSize = 4096;
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool ReadAt(std::FILE* f, long offset, long count, std::string& out) {
+    out.assign(static_cast<std::size_t>(count), '\0');
+    if (std::fseek(f, offset, SEEK_SET) != 0) return false;
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+    return true;
+}
+
+} // namespace
+
+TTailResult ReadLastRowValue(const std::string& path, const std::string& column, double& value) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return TTailResult::Unreadable;
+    const long size = std::ftell(f.get());
+    if (size < 0) return TTailResult::Unreadable;
+
+    std::string head;
+    if (!ReadAt(f.get(), 0, std::min(size, ChunkSize), head)) return TTailResult::Unreadable;
+    const std::vector<std::string_view> headLines = Lines(head);
+    if (headLines.empty()) return TTailResult::NoColumn;
+    const std::vector<std::string_view> names = Fields(headLines[0]);
+    std::size_t index = names.size();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == column) index = i;
+    if (index == names.size()) return TTailResult::NoColumn;
+
+    // The rows: after the two header lines of a short file, or the complete lines of the end
+    // of a long one (its first line there may be cut).
+    std::string tail;
+    std::vector<std::string_view> rows;
+    if (size <= ChunkSize) {
+        rows = headLines;
+        rows.erase(rows.begin(), rows.begin() + std::min<std::size_t>(2, rows.size()));
+    } else {
+        if (!ReadAt(f.get(), size - ChunkSize, ChunkSize, tail)) return TTailResult::Unreadable;
+        rows = Lines(tail);
+        if (!rows.empty()) rows.erase(rows.begin());
+    }
+    while (!rows.empty() && Fields(rows.back()).empty())
+        rows.pop_back();
+    if (rows.empty()) return TTailResult::NoRows;
+
+    const std::vector<std::string_view> fields = Fields(rows.back());
+    if (index >= fields.size()) return TTailResult::BadValue;
+    const std::string_view text = fields[index];
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return TTailResult::BadValue;
+    return TTailResult::Ok;
+}

@@ -1,0 +1,20 @@
+// One calculation from the command line: kelvaro-run's whole flow.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+// Exit statuses of kelvaro-run.
+enum TRunnerExit : int {
+    ExitFinished = 0,
+    ExitBadInput = 1,      // bad arguments, a model file that does not read cleanly, no output
+    ExitModelRefused = 2,  // the grid checks or the engine's set-up refused the model
+    ExitEngineMissing = 3, // the engine library could not be loaded or bound
+    ExitInterrupted = 130, // stopped by SIGINT (Ctrl-C); 128 + the signal number in general
+};
+
+// Runs kelvaro-run with argv[1..]. stopSignal is set (to the signal's number) by the program's
+// signal handler; the run then asks the engine to stop, waits for its files to be closed, and
+// returns 128 + that number.
+int RunKelvaro(const std::vector<std::string>& args, const volatile std::sig_atomic_t& stopSignal);

@@ -1,0 +1,29 @@
+// The command line of kelvaro-run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TRunnerArgs {
+    std::string ModelPath;
+    std::string OutDir;            // --out DIR or the second positional argument
+    std::string ProjectDir;        // --project DIR
+    std::vector<std::string> Sets; // "NAME=VALUE" of every --set, in order
+    bool List = false;
+    bool Help = false;
+    int EngineChoice = 1;  // --engine: 0 alt, 1 eng
+    int PriorityIndex = 3; // --priority 0..5; normal, as the settings' default
+};
+
+struct TArgsResult {
+    bool Ok = false;
+    TRunnerArgs Args;
+    std::string Error; // what is wrong, naming the argument
+};
+
+// Parses argv[1..]. Options take their value as the next argument or after '='. A lone "--" ends
+// the options. Exactly one output (--out, --project or OUTDIR) is needed unless --list or --help.
+TArgsResult ParseRunnerArgs(const std::vector<std::string>& args);
+
+// The usage text for --help and for argument errors.
+const char* RunnerUsage();
