@@ -1,0 +1,17 @@
+#include "PlotPicture.h"
+#include "Scope.h"
+
+#include <QString>
+
+bool SavePlotPicture(TScope& scope, const TColorScheme& scheme, const std::string& fileName) {
+    const TColorScheme kept = scope.ColorScheme();
+    const int width = scope.Width();
+    const int height = scope.Height();
+    scope.SetColorScheme(scheme);
+    scope.SetSize(PictureWidth, PictureHeight);
+    scope.Draw();
+    const bool saved = scope.Bitmap().save(QString::fromStdString(fileName), "BMP");
+    scope.SetColorScheme(kept);
+    scope.SetSize(width, height);
+    return saved;
+}

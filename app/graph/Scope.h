@@ -1,0 +1,154 @@
+// The plot engine of one graph: its curves with their display settings, the common X axis and
+// every curve's own Y scale, the off-screen bitmap it draws into, and the hit tests the graph
+// window's mouse handlers ask. It knows nothing of windows; callers change the model, then ask
+// for Draw and show the bitmap.
+//
+// Scales are kept as the value of one division (a whole number in display units) times a
+// display multiplier that is a power of 1000. The grid has 10 divisions across the plot and 8
+// over its height; the pixel scales are derived from the steps at each drawing.
+#pragma once
+
+#include "ColorScheme.h"
+#include "CurveSettings.h"
+#include "Points.h"
+
+#include <QFont>
+#include <QImage>
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+
+class QPainter;
+
+using TCurveMap = std::map<int, TPointsVector>;
+using TCurveSetsMap = std::map<int, TcurveSettings>;
+
+// Graph data file versions: the current one, and the two older ones still read.
+constexpr std::int32_t GraphFileVersion = 986380;
+constexpr std::int32_t GraphFileVersionNoXOrigin = 986379;
+constexpr std::int32_t GraphFileVersionOldSettings = 986378;
+
+class TScope {
+public:
+    static constexpr int AxisColumn = 90; // pixel column of the Y axis; the legend strip is left
+    static constexpr int LabelStrip = 45; // rows below the X axis, for the X labels
+    static constexpr int XDivisions = 10;
+    static constexpr int YDivisions = 8;
+    static constexpr int LegendPitch = 40; // rows per legend entry
+
+    TScope();
+
+    // Curves. Keys are small non-negative integers; every walk goes in ascending key order,
+    // which is also the drawing and legend order. Per-key operations on a key without a curve
+    // change nothing.
+    void PutCurve(int key, TPointsVector points, bool visible, std::string_view legend,
+                  std::string_view units, int yStep);
+    void PutCurveWithSettings(int key, TPointsVector points, const TcurveSettings& settings);
+    void RemoveCurve(int key);
+    void ClearCurves();
+    int NextCurveKey() const;
+    void ShowCurve(int key);
+    void HideCurve(int key);
+    void ClearActive();
+    void SetActive(int key);
+    int FirstActive() const;
+    std::string GetLegend(int key) const;
+    void SetLegend(int key, std::string_view legend);
+    TcurveSettings GetSettings(int key) const;
+    TPointsVector GetPoints(int key) const;
+    void SetDistanceAxis(bool distance) { DistanceAxisKind = distance; }
+    bool DistanceAxis() const { return DistanceAxisKind; }
+    const TCurveMap& Curves() const { return CurveMap; }
+    const TCurveSetsMap& Settings() const { return SettingsMap; }
+    int CurveCount() const { return static_cast<int>(CurveMap.size()); }
+
+    // Scales and geometry.
+    void FitXScale(int key, double xMax);
+    void FitYScale(int key);
+    void ResetScale();
+    void ResetOrigin();
+    void ZoomXIn();
+    void ZoomXOut();
+    void ZoomYIn(int key);
+    void ZoomYOut(int key);
+    void ZoomYInAll();
+    void ZoomYOutAll();
+    void SpreadYScale(int key);
+    void SetSize(int width, int height);
+    void SetXOrigin(int x);
+    void SetYOrigin(int y);
+
+    int XOrigin() const { return XOriginPx; }
+    int YOrigin() const { return YOriginPx; }
+    int AxisRow() const { return AxisRowPx; }
+    int Width() const { return WidthPx; }
+    int Height() const { return HeightPx; }
+    double XScale() const { return XScalePx; }
+    double XMult() const { return XMultiplier; }
+    int XStep() const { return XStepValue; }
+    double XOriginFrac() const { return XOriginFraction; }
+    double YOriginFrac() const { return YOriginFraction; }
+    bool ShowGrid() const { return ShowGridLines; }
+
+    void SetColorScheme(const TColorScheme& scheme) { Colors = scheme; }
+    const TColorScheme& ColorScheme() const { return Colors; }
+
+    // Drawing. Draw paints the whole plot into the bitmap; DrawOn paints it on any device whose
+    // logical size is Width x Height (a high-DPI image, an SVG generator).
+    void Draw();
+    void DrawOn(QPainter& painter);
+    void DrawAxes(QPainter& painter);
+    void DrawCurve(QPainter& painter, int key);
+    const QImage& Bitmap() const { return Image; }
+    // The bitmap is made at this many device pixels per plot pixel (1 unless set).
+    void SetDevicePixelRatio(double ratio);
+    // The plot's small sans-serif font, about 6 pixels per character.
+    static QFont PlotFont(bool bold);
+
+    // Hit testing, in bitmap coordinates.
+    int HitLegend(int x, int y) const;
+    int HitCurve(int x, int y) const;
+    int LegendTop(int key) const;
+    int LegendLeft(int key) const;
+    int LegendIndex(int key) const;
+
+    // Graph data file. ReadGraphFile gives 1 when the file was taken, 0 when refused (the plot
+    // then holds what it held, apart from the header of a file that has no curves).
+    bool WriteGraphFile(const std::string& fileName);
+    int ReadGraphFile(const std::string& fileName);
+    void WriteGraphData(std::ostream& out) const;
+    int ReadGraphData(std::istream& in, std::uint64_t size);
+
+    // The text table of all curves, in the layout of the engine's result files.
+    bool WriteDatFile(const std::string& fileName) const;
+    void WriteDatData(std::ostream& out) const;
+
+private:
+    void PlaceXOrigin();
+    void PlaceYOrigin();
+    void UpdateXOriginFrac();
+    void UpdateYOriginFrac();
+    void ResizeBitmap();
+    double LegendWidth(const TcurveSettings& s) const;
+
+    int XOriginPx = AxisColumn;
+    int YOriginPx = 0;
+    int AxisRowPx = 315;
+    double XScalePx = 1.0;
+    double XMultiplier = 1.0;
+    double YOriginFraction = 0.0;
+    double XOriginFraction = 0.0;
+    int WidthPx = 480;
+    int HeightPx = 360;
+    TColorScheme Colors;
+    bool ShowGridLines = true;
+    QImage Image;
+    double PixelRatio = 1.0;
+    TCurveMap CurveMap;
+    TCurveSetsMap SettingsMap;
+    bool DistanceAxisKind = false;
+    int XStepValue = 25;
+};

@@ -1,0 +1,191 @@
+// Automatic scaling, the zoom steps, spreading one curve's scale, panning and resizing.
+#include "ScaleMath.h"
+#include "Scope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A multiplier scaled by a power of 1000 lands on the exact power again, so that later
+// comparisons with the limits 10^-6 and 10^6 hold; a value that is no power stays as it is.
+double ScaledMultiplier(double m, double factor) {
+    const double scaled = m * factor;
+    const double power = PowerOf1000(PowerOf1000Exponent(scaled));
+    return std::fabs(scaled - power) <= 1e-9 * power ? power : scaled;
+}
+
+} // namespace
+
+void TScope::FitXScale(int key, double xMax) {
+    const auto it = CurveMap.find(key);
+    if (it == CurveMap.end()) return;
+    double m = 0.0;
+    for (const TPoints& p : it->second)
+        if (std::isfinite(p.X) && p.X > m) m = p.X;
+    if (xMax != 0.0) m = xMax;
+    if (m != 0.0) {
+        XMultiplier = ScaleMultiplier(m * 0.1);
+        XStepValue = NiceStep(m * XMultiplier, 7);
+    }
+}
+
+void TScope::FitYScale(int key) {
+    const auto it = CurveMap.find(key);
+    if (it == CurveMap.end()) return;
+    TcurveSettings& s = SettingsMap[key];
+    // Values that are not finite (a damaged or diverged column) would make every scale
+    // meaningless; they are left out of the fit.
+    double top = 0.0;
+    double bottom = 0.0;
+    for (const TPoints& p : it->second) {
+        if (!std::isfinite(p.Y)) continue;
+        if (p.Y > top) top = p.Y;
+        if (p.Y < bottom) bottom = p.Y;
+    }
+    int c1 = 0;
+    int c2 = 0;
+    if (top != 0.0) {
+        s.YMult = ScaleMultiplier(top);
+        c1 = NiceStep(s.YMult * top, 3);
+    }
+    if (bottom != 0.0 && bottom * -2.0 > top) {
+        s.YMult = ScaleMultiplier(-bottom);
+        c2 = NiceStep(s.YMult * -bottom, 2);
+    }
+    s.YStep = c2 < c1 ? c1 : c2;
+    if (s.YStep == 0) s.YStep = 1;
+}
+
+void TScope::ResetScale() {
+    if (!CurveMap.empty()) FitXScale(CurveMap.begin()->first, 0.0);
+    for (const auto& [key, points] : CurveMap)
+        FitYScale(key);
+    ResetOrigin();
+}
+
+void TScope::ResetOrigin() {
+    XOriginPx = AxisColumn;
+    YOriginPx = AxisRowPx - AxisRowPx / 4;
+    UpdateYOriginFrac();
+    XOriginFraction = 0.0;
+}
+
+void TScope::ZoomYIn(int key) {
+    const auto it = SettingsMap.find(key);
+    if (it == SettingsMap.end()) return;
+    TcurveSettings& s = it->second;
+    if (s.YStep < 8) {
+        s.YMult = ScaledMultiplier(s.YMult, 1000.0);
+        s.YStep = TruncToInt(s.YStep * 1000.0);
+    }
+    s.YStep = NiceStep(7.0 * s.YStep, 8);
+}
+
+void TScope::ZoomYOut(int key) {
+    const auto it = SettingsMap.find(key);
+    if (it == SettingsMap.end()) return;
+    TcurveSettings& s = it->second;
+    if (s.YStep > 4000) {
+        s.YMult = ScaledMultiplier(s.YMult, 0.001);
+        s.YStep = TruncToInt(s.YStep * 0.001);
+    }
+    s.YStep = NiceStep(16.0 * s.YStep, 8);
+}
+
+void TScope::ZoomYInAll() {
+    for (const auto& [key, s] : SettingsMap)
+        ZoomYIn(key);
+}
+
+void TScope::ZoomYOutAll() {
+    for (const auto& [key, s] : SettingsMap)
+        ZoomYOut(key);
+}
+
+void TScope::ZoomXIn() {
+    if (!(XMultiplier < 1e6)) return;
+    if (XStepValue < 10) {
+        XMultiplier = ScaledMultiplier(XMultiplier, 1000.0);
+        XStepValue = TruncToInt(XStepValue * 1000.0);
+    }
+    const double s0 = XStepValue;
+    XStepValue = NiceStep(8.0 * s0, 10);
+    // Keeps the data X that sits on the Y axis where it is.
+    XOriginFraction = XOriginFraction / (XStepValue / s0);
+    PlaceXOrigin();
+}
+
+void TScope::ZoomXOut() {
+    if (!(XMultiplier > 1e-6)) return;
+    if (XStepValue > 3000) {
+        XMultiplier = ScaledMultiplier(XMultiplier, 0.001);
+        XStepValue = TruncToInt(XStepValue * 0.001);
+    }
+    const double s0 = XStepValue;
+    XStepValue = NiceStep(20.0 * s0, 10);
+    XOriginFraction = XOriginFraction / (XStepValue / s0);
+    PlaceXOrigin();
+}
+
+void TScope::SpreadYScale(int key) {
+    const auto it = SettingsMap.find(key);
+    if (it == SettingsMap.end()) return;
+    const std::int32_t step = it->second.YStep;
+    const double mult = it->second.YMult;
+    for (auto& [k, s] : SettingsMap) {
+        s.YStep = step;
+        s.YMult = mult;
+    }
+}
+
+void TScope::SetSize(int width, int height) {
+    WidthPx = width;
+    HeightPx = height;
+    ResizeBitmap();
+    AxisRowPx = height - LabelStrip;
+    PlaceYOrigin();
+    PlaceXOrigin();
+}
+
+void TScope::SetXOrigin(int x) {
+    XOriginPx = x > AxisColumn ? AxisColumn : x;
+    UpdateXOriginFrac();
+}
+
+void TScope::SetYOrigin(int y) {
+    YOriginPx = y;
+    UpdateYOriginFrac();
+}
+
+void TScope::PlaceXOrigin() {
+    XOriginPx = TruncToInt(RoundTo((WidthPx - AxisColumn) * XOriginFraction, 0) + AxisColumn);
+}
+
+void TScope::PlaceYOrigin() {
+    YOriginPx = TruncToInt(RoundTo(AxisRowPx * YOriginFraction, 0));
+}
+
+// A plot no wider than the legend strip, or exactly 45 rows high, has no extent to measure a
+// fraction against; the fraction then keeps its value.
+void TScope::UpdateXOriginFrac() {
+    if (WidthPx != AxisColumn)
+        XOriginFraction = static_cast<double>(XOriginPx - AxisColumn) / (WidthPx - AxisColumn);
+}
+
+void TScope::UpdateYOriginFrac() {
+    if (AxisRowPx != 0) YOriginFraction = static_cast<double>(YOriginPx) / AxisRowPx;
+}
+
+void TScope::ResizeBitmap() {
+    // A window can be made smaller than a bitmap can be; the bitmap keeps at least one pixel.
+    const int w = std::max(1, TruncToInt(std::max(WidthPx, 1) * PixelRatio));
+    const int h = std::max(1, TruncToInt(std::max(HeightPx, 1) * PixelRatio));
+    Image = QImage(w, h, QImage::Format_RGB32);
+    Image.setDevicePixelRatio(PixelRatio);
+}
+
+void TScope::SetDevicePixelRatio(double ratio) {
+    PixelRatio = ratio > 0.0 && std::isfinite(ratio) ? ratio : 1.0;
+    ResizeBitmap();
+}

@@ -1,0 +1,27 @@
+// Fonts and painting on images need a QGuiApplication; the tests run offscreen.
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TGuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        App = std::make_unique<QGuiApplication>(Argc, Argv);
+    }
+    void TearDown() override { App.reset(); }
+
+private:
+    int Argc = 1;
+    char Name[16] = "graph_test";
+    char* Argv[2] = {Name, nullptr};
+    std::unique_ptr<QGuiApplication> App;
+};
+
+const auto* const Registered = ::testing::AddGlobalTestEnvironment(new TGuiEnvironment);
+
+} // namespace

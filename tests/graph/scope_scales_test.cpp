@@ -1,0 +1,311 @@
+#include "Scope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Points with the given abscissae and ordinates.
+TPointsVector Curve(std::initializer_list<std::pair<float, float>> xy) {
+    TPointsVector points;
+    for (const auto& [x, y] : xy)
+        points.push_back({x, y});
+    return points;
+}
+
+TPointsVector Line(int n, float xMax, float yFrom, float yTo) {
+    TPointsVector points;
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / (n - 1);
+        points.push_back({t * xMax, yFrom + t * (yTo - yFrom)});
+    }
+    return points;
+}
+
+// The data X that sits on the Y axis, from the model's steps (the drawing derives XScale so).
+double XOnYAxis(const TScope& s) {
+    const double xScale = (s.Width() - TScope::AxisColumn) / (s.XStep() * 10.0 / s.XMult());
+    return (TScope::AxisColumn - s.XOrigin()) / xScale;
+}
+
+} // namespace
+
+TEST(ScopeCurves, NewPlotStartsWithTheDocumentedGeometry) {
+    TScope s;
+    EXPECT_EQ(s.Width(), 480);
+    EXPECT_EQ(s.Height(), 360);
+    EXPECT_EQ(s.AxisRow(), 315);
+    EXPECT_EQ(s.XOrigin(), 90);
+    EXPECT_EQ(s.YOrigin(), 315 - 315 / 4);
+    EXPECT_EQ(s.XStep(), 25);
+    EXPECT_EQ(s.XMult(), 1.0);
+    EXPECT_FALSE(s.DistanceAxis());
+    EXPECT_EQ(s.Bitmap().width(), 480);
+    EXPECT_EQ(s.Bitmap().height(), 360);
+}
+
+TEST(ScopeCurves, PutCurveStoresTextsCutToTheirFieldsAndFitsY) {
+    TScope s;
+    s.PutCurve(0, Line(10, 300, 0, 5), true, "Давление в канале очень длинно", "МПа на метр кв", 0);
+    const TcurveSettings set = s.GetSettings(0);
+    EXPECT_EQ(s.GetLegend(0), "Давление в канале о"); // 19 characters
+    EXPECT_EQ(UnitsText(set), "МПа на метр");         // 11 characters
+    EXPECT_EQ(set.Visible, 1);
+    EXPECT_EQ(set.Active, 0);
+    EXPECT_EQ(set.YMult, 1000.0);
+    EXPECT_EQ(set.YStep, 1000); // NiceStep(5000, 3): q = 1667.7
+
+    s.PutCurve(0, Line(10, 300, 0, 5), false, "b", "kA", 40);
+    EXPECT_EQ(s.GetSettings(0).YStep, 40);
+    EXPECT_EQ(s.GetSettings(0).YMult, 1.0);
+    EXPECT_EQ(s.GetSettings(0).Visible, 0);
+    EXPECT_EQ(s.CurveCount(), 1);
+}
+
+TEST(ScopeCurves, NextCurveKeyIsTheSmallestFreeKey) {
+    struct Case {
+        std::vector<int> keys;
+        int expected;
+    } cases[] = {{{}, 0}, {{0, 1, 3}, 2}, {{0, 1, 2}, 3}, {{1, 2}, 0}, {{0, 5}, 1}};
+    for (const Case& c : cases) {
+        TScope s;
+        for (int k : c.keys)
+            s.PutCurve(k, Line(5, 1, 0, 1), true, "c", "u", 1);
+        EXPECT_EQ(s.NextCurveKey(), c.expected);
+    }
+}
+
+TEST(ScopeCurves, FlagsChangeOnlyOnDrawableCurves) {
+    TScope s;
+    s.PutCurve(0, Line(2, 1, 0, 1), true, "two", "u", 1);
+    s.PutCurve(1, Line(3, 1, 0, 1), true, "three", "u", 1);
+    s.HideCurve(0);
+    s.HideCurve(1);
+    s.SetActive(0);
+    s.SetActive(1);
+    EXPECT_EQ(s.GetSettings(0).Visible, 1);
+    EXPECT_EQ(s.GetSettings(1).Visible, 0);
+    EXPECT_EQ(s.GetSettings(0).Active, 0);
+    EXPECT_EQ(s.FirstActive(), 1);
+    s.ShowCurve(1);
+    s.ClearActive();
+    EXPECT_EQ(s.GetSettings(1).Visible, 1);
+    EXPECT_EQ(s.FirstActive(), -1);
+
+    s.RemoveCurve(-1);
+    s.RemoveCurve(7);
+    EXPECT_EQ(s.CurveCount(), 2);
+    s.RemoveCurve(0);
+    EXPECT_EQ(s.CurveCount(), 1);
+    EXPECT_TRUE(s.GetPoints(0).empty());
+}
+
+TEST(ScopeCurves, PutCurveWithSettingsKeepsTheCopiedScaleUnlessItIsZero) {
+    TScope source;
+    source.PutCurve(0, Line(10, 300, 0, 5), true, "IGit", "kA", 0);
+    source.SetActive(0);
+    TScope target;
+    target.PutCurveWithSettings(2, source.GetPoints(0), source.GetSettings(0));
+    EXPECT_EQ(target.GetSettings(2).YStep, 1000);
+    EXPECT_EQ(target.GetSettings(2).Active, 1);
+    EXPECT_EQ(target.GetLegend(2), "IGit");
+
+    TcurveSettings unscaled = source.GetSettings(0);
+    unscaled.YStep = 0;
+    unscaled.YMult = 1.0;
+    target.PutCurveWithSettings(3, Line(10, 300, 0, 50), unscaled);
+    EXPECT_EQ(target.GetSettings(3).YStep, 10); // fitted: NiceStep(50, 3)
+}
+
+TEST(ScopeScales, FitYScaleCases) {
+    struct Case {
+        float top, bottom;
+        double mult;
+        int step;
+    } cases[] = {
+        {0, -5, 1000, 2500},  // all values <= 0: the negative range decides
+        {5, 0, 1000, 1000},   // q = 1667.7 lies below 2b
+        {300, -100, 1, 100},  // bottom * -2 not above top: the top decides
+        {300, -200, 1, 100},  // c2 = NiceStep(200, 2) = 100 beats c1 = NiceStep(300, 3) = 100
+        {10, -400, 1, 200},   // bottom dominates
+        {0, 0, 1, 1},         // a flat zero curve still gets a step
+        {20000, 0, 0.001, 5}, // NiceStep(20, 3) = 5
+    };
+    for (const Case& c : cases) {
+        TScope s;
+        s.PutCurve(0, Curve({{0, c.top}, {1, c.bottom}, {2, 0}}), true, "c", "u", 0);
+        EXPECT_EQ(s.GetSettings(0).YMult, c.mult) << c.top << " " << c.bottom;
+        EXPECT_EQ(s.GetSettings(0).YStep, c.step) << c.top << " " << c.bottom;
+    }
+}
+
+TEST(ScopeScales, FitXScaleFromTheLargestAbscissaOrTheGivenMaximum) {
+    struct Case {
+        float xMax;
+        double given, mult;
+        int step;
+    } cases[] = {
+        {300, 0, 1, 25},       // microseconds
+        {50, 0, 1000, 5000},   // millimetres
+        {300, 50, 1000, 5000}, // the given maximum wins
+        {1e6f, 0, 0.001, 100}, // q = 143.9
+    };
+    for (const Case& c : cases) {
+        TScope s;
+        s.PutCurve(0, Curve({{-900, 1}, {c.xMax / 2, 2}, {c.xMax, 3}}), true, "c", "u", 0);
+        s.FitXScale(0, c.given);
+        EXPECT_EQ(s.XMult(), c.mult) << c.xMax;
+        EXPECT_EQ(s.XStep(), c.step) << c.xMax;
+    }
+    TScope negative; // only negative abscissae: the X scale stays
+    negative.PutCurve(0, Curve({{-3, 1}, {-2, 2}, {-1, 3}}), true, "c", "u", 0);
+    negative.FitXScale(0, 0);
+    EXPECT_EQ(negative.XStep(), 25);
+}
+
+TEST(ScopeScales, ResetScaleFitsXToTheFirstCurveAndEveryY) {
+    TScope s;
+    s.PutCurve(1, Line(10, 50, 0, 5), true, "a", "u", 7);
+    s.PutCurve(4, Line(10, 300, 0, 300), true, "b", "u", 7);
+    s.SetYOrigin(12);
+    s.SetXOrigin(-200);
+    s.ResetScale();
+    EXPECT_EQ(s.XMult(), 1000.0);
+    EXPECT_EQ(s.XStep(), 5000);
+    EXPECT_EQ(s.GetSettings(1).YStep, 1000);
+    EXPECT_EQ(s.GetSettings(4).YStep, 100);
+    EXPECT_EQ(s.XOrigin(), 90);
+    EXPECT_EQ(s.YOrigin(), 237);
+    EXPECT_EQ(s.XOriginFrac(), 0.0);
+}
+
+TEST(ScopeScales, YZoomSequencesSwitchTheMultiplier) {
+    TScope s;
+    s.PutCurve(0, Line(5, 1, 0, 1), true, "c", "u", 1);
+    const int outSteps[] = {2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 2500, 5000, 10};
+    for (int expected : outSteps) {
+        s.ZoomYOut(0);
+        EXPECT_EQ(s.GetSettings(0).YStep, expected);
+    }
+    EXPECT_EQ(s.GetSettings(0).YMult, 0.001); // 5000 switched to 5 before stepping to 10
+
+    TScope in;
+    in.PutCurve(0, Line(5, 1, 0, 1), true, "c", "u", 50);
+    const int inSteps[] = {25, 20, 10, 5, 2500};
+    for (int expected : inSteps) {
+        in.ZoomYIn(0);
+        EXPECT_EQ(in.GetSettings(0).YStep, expected);
+    }
+    EXPECT_EQ(in.GetSettings(0).YMult, 1000.0);
+}
+
+TEST(ScopeScales, YZoomOfAllCurvesAndSpreadScale) {
+    TScope s;
+    s.PutCurve(0, Line(5, 1, 0, 1), true, "a", "u", 10);
+    s.PutCurve(2, Line(5, 1, 0, 1), false, "b", "u", 50);
+    s.ZoomYOutAll();
+    EXPECT_EQ(s.GetSettings(0).YStep, 20);
+    EXPECT_EQ(s.GetSettings(2).YStep, 100);
+    s.ZoomYInAll();
+    EXPECT_EQ(s.GetSettings(0).YStep, 10);
+    EXPECT_EQ(s.GetSettings(2).YStep, 50);
+
+    s.ZoomYIn(0); // 10 -> 5
+    s.ZoomYIn(0); // 5 < 8: x1000, 5000 -> 2500
+    s.SpreadYScale(0);
+    EXPECT_EQ(s.GetSettings(2).YStep, 2500);
+    EXPECT_EQ(s.GetSettings(2).YMult, 1000.0); // hidden curves too
+}
+
+TEST(ScopeScales, XZoomStepsAndLimits) {
+    TScope s;
+    s.ZoomXIn();
+    EXPECT_EQ(s.XStep(), 20);
+    s.ZoomXOut();
+    EXPECT_EQ(s.XStep(), 25);
+    s.ZoomXOut();
+    EXPECT_EQ(s.XStep(), 50);
+
+    TScope in;
+    for (int i = 0; i < 200; ++i)
+        in.ZoomXIn();
+    EXPECT_EQ(in.XMult(), 1e6); // stopped exactly at the limit
+    const int step = in.XStep();
+    in.ZoomXIn();
+    EXPECT_EQ(in.XStep(), step);
+
+    TScope out;
+    for (int i = 0; i < 200; ++i)
+        out.ZoomXOut();
+    EXPECT_EQ(out.XMult(), 1e-6);
+    const int outStep = out.XStep();
+    out.ZoomXOut();
+    EXPECT_EQ(out.XStep(), outStep);
+}
+
+TEST(ScopeScales, XZoomKeepsTheAbscissaOnTheYAxis) {
+    TScope s;
+    s.SetSize(1040, 760);
+    s.SetXOrigin(-1500);
+    const double before = XOnYAxis(s);
+    const double pixel = 1.0 / ((s.Width() - 90) / (s.XStep() * 10.0 / s.XMult()));
+    for (int i = 0; i < 6; ++i) {
+        s.ZoomXIn();
+        const double xScale = (s.Width() - 90) / (s.XStep() * 10.0 / s.XMult());
+        EXPECT_NEAR(XOnYAxis(s), before, 1.0 / xScale) << "in " << i;
+    }
+    for (int i = 0; i < 6; ++i)
+        s.ZoomXOut();
+    EXPECT_NEAR(XOnYAxis(s), before, 2 * pixel);
+}
+
+TEST(ScopeScales, PanningKeepsXOriginLeftOfTheYAxis) {
+    TScope s;
+    s.SetXOrigin(300);
+    EXPECT_EQ(s.XOrigin(), 90);
+    EXPECT_EQ(s.XOriginFrac(), 0.0);
+    s.SetXOrigin(-105);
+    EXPECT_DOUBLE_EQ(s.XOriginFrac(), -195.0 / 390.0);
+    s.SetYOrigin(-5000); // any row, also far outside the plot
+    EXPECT_EQ(s.YOrigin(), -5000);
+    EXPECT_DOUBLE_EQ(s.YOriginFrac(), -5000.0 / 315.0);
+}
+
+TEST(ScopeScales, ResizeRoundTripsRestoreTheOrigins) {
+    struct Case {
+        int x, y;
+    } origins[] = {{90, 250}, {-37, 101}, {-4000, -300}, {89, 7}};
+    for (const Case& c : origins) {
+        TScope s;
+        s.SetSize(520, 380);
+        s.SetXOrigin(c.x);
+        s.SetYOrigin(c.y);
+        for (int i = 0; i < 5; ++i) {
+            s.SetSize(1040, 760);
+            s.SetSize(520, 380);
+        }
+        EXPECT_EQ(s.XOrigin(), c.x);
+        EXPECT_EQ(s.YOrigin(), c.y);
+        EXPECT_EQ(s.AxisRow(), 335);
+        EXPECT_EQ(s.Bitmap().size(), QSize(520, 380));
+    }
+    TScope s;
+    s.SetSize(520, 380);
+    s.SetYOrigin(100);
+    s.SetSize(1040, 760);
+    EXPECT_EQ(s.YOrigin(), 213); // 100 / 335 of 715 rows
+}
+
+TEST(ScopeScales, DegenerateSizesKeepTheFractions) {
+    TScope s;
+    s.SetXOrigin(-100);
+    const double frac = s.XOriginFrac();
+    s.SetSize(90, 45); // no plot width, no plot height
+    s.SetXOrigin(0);
+    s.SetYOrigin(3);
+    EXPECT_EQ(s.XOriginFrac(), frac);
+    s.SetSize(480, 360);
+    EXPECT_EQ(s.XOrigin(), -100);
+    EXPECT_EQ(s.YOrigin(), 237);
+}
