@@ -267,8 +267,15 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                     resultPath.c_str());
         return 128 + stopSignal;
     }
-    std::printf("Finished at model time %lld us of %s us.\n",
-                static_cast<long long>(end.FinalModelTimeUs), setup.EndTimeText.c_str());
+    // The model time of the last row written; the engine's time variable holds whole
+    // microseconds only.
+    double lastRowUs = 0;
+    const bool haveLastRow = ReadLastRowValue((fs::path(resultDir) / ExplosionTable).string(), "t",
+                                              lastRowUs) == TTailResult::Ok;
+    std::printf("Finished at model time %s us of %s us.\n",
+                haveLastRow ? Number(lastRowUs, 3).c_str()
+                            : std::to_string(end.FinalModelTimeUs).c_str(),
+                setup.EndTimeText.c_str());
     std::printf("Delivered energy: %s J (Wch, the engine's result)\n",
                 Number(model.RunResult.load(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());

@@ -1,0 +1,281 @@
+// kelvaro-run as scripts use it: a separate process, its exit status, its messages and the files
+// it leaves. Every calculation here is short (a few microseconds of model time).
+#include "CfgFile.h"
+#include "ModelFields.h"
+#include "ModelReport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path BinDir = KELVARO_BIN_DIR;
+const fs::path DefModel = BinDir / "Models" / "DefModel.cfg";
+
+const char* const ResultTables[] = {
+    "301_ElectricParams.dat", "302_ChannelParams.dat", "303_PressureParams.dat",
+    "304_EnergyParams.dat",   "305_EnergyParams2.dat", "307_MatParams_mid.dat",
+    "314_PuzirParams.dat",    "315_tWavetoBorder.dat",
+};
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct TRun {
+    int Status = -1; // exit status, or -1 when the process did not exit normally
+    std::string Out, Err;
+};
+
+class RunnerCliTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("kelvaro_runner_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Starts the runner with stdout and stderr going to files in the test directory.
+    pid_t Spawn(const std::vector<std::string>& args, const fs::path& program) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all{program.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0) << program;
+        return pid;
+    }
+
+    TRun Wait(pid_t pid) {
+        TRun r;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.Status = WEXITSTATUS(status);
+        r.Out = ReadText(dir / "stdout");
+        r.Err = ReadText(dir / "stderr");
+        return r;
+    }
+
+    TRun Run(const std::vector<std::string>& args,
+             const fs::path& program = BinDir / "kelvaro-run") {
+        return Wait(Spawn(args, program));
+    }
+
+    fs::path WriteBytes(const char* name, std::size_t count) {
+        std::ofstream(dir / name, std::ios::binary) << std::string(count, '\x01');
+        return dir / name;
+    }
+};
+
+// A model that runs to its end within a few milliseconds: the wire explodes at about 3 us.
+const std::vector<std::string> Tiny = {"--set", "time.EndTime=4e-6"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void ExpectAllTables(const fs::path& resultDir) {
+    for (const char* table : ResultTables) {
+        const std::string text = ReadText(resultDir / table);
+        EXPECT_FALSE(text.empty()) << table;
+        // Closed and complete: every row ends with its line break.
+        EXPECT_EQ(text.empty() ? '?' : text.back(), '\n') << table;
+    }
+}
+
+} // namespace
+
+TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
+    const fs::path shortCfg = WriteBytes("short.cfg", 100);
+    const fs::path longCfg = WriteBytes("long.cfg", 300);
+    const std::string out = (dir / "out").string();
+    struct {
+        std::vector<std::string> Args;
+        const char* Message;
+    } const cases[] = {
+        {{DefModel.string()}, "no output"},
+        {{"--set", "gen.X=1", DefModel.string(), out}, "unknown parameter 'gen.X'"},
+        {{"--set", "gen.U=2,5", DefModel.string(), out}, "gen.U: '2,5' is not a number"},
+        {{"--priority", "9", DefModel.string(), out}, "--priority must be"},
+        {{shortCfg.string(), out}, "the model file is too short (100 bytes"},
+        {{longCfg.string(), out}, "wrong size of the model file (300 bytes"},
+        {{(dir / "none.cfg").string(), out}, "no such model file"},
+        {{dir.string(), out}, "is a directory"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Run(c.Args);
+        EXPECT_EQ(r.Status, 1) << c.Message << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(out)) << "nothing is made for a refused command";
+}
+
+TEST_F(RunnerCliTest, ListShowsTheModelWithItsOverrides) {
+    const TRun r =
+        Run({"--list", "--set", "gen.U=25000", "--set", "trmat.SparkK=180", DefModel.string()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("gen.U=25000\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("trmat.SparkK=180\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("time.EndTime=3.05e-05\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 32);
+
+    const TRun help = Run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(RunnerCliTest, ModelsTheProgramOrTheEngineRefuse) {
+    const std::string out = (dir / "out").string();
+    struct {
+        std::vector<std::string> Sets;
+        const char* Message;
+    } const cases[] = {
+        // The count command's checks.
+        {{"--set", "grid.LengthTrMat=600000"}, "model refused: the total distance"},
+        {{"--set", "grid.StepTrMat=5e-5"}, "smaller than the step in the transfer medium"},
+        // The engine's set-up, with its reason.
+        {{"--set", "grid.StepMat=0", "--set", "grid.StepTrMat=0"},
+         "model refused by the engine's set-up: a grid step is not a positive finite number"},
+        {{"--set", "grid.StepMat=1e-6", "--set", "grid.StepTrMat=1e-6"},
+         "model refused by the engine's set-up: the grid needs more than 25999 nodes"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Run(With(c.Sets, {DefModel.string(), out}));
+        EXPECT_EQ(r.Status, 2) << c.Message << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(RunnerCliTest, EngineThatCannotBeLoadedOrBound) {
+    // A program directory of its own: the runner, the engine, and an alternative build that
+    // is missing or lacks a variable.
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(BinDir / "kelvaro-run", bin / "kelvaro-run");
+    fs::copy_file(BinDir / "Kelvaro_eng.so", bin / "Kelvaro_eng.so");
+    const std::vector<std::string> args = {"--engine", "alt", DefModel.string(),
+                                           (dir / "out").string()};
+
+    TRun r = Run(args, bin / "kelvaro-run");
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_NE(r.Err.find("kelvaro-run: Ошибка загрузки библиотеки: Kelvaro_alt\n"),
+              std::string::npos)
+        << r.Err;
+
+    fs::copy_file(fs::path(FAKE_ENGINE_WITHOUT_VAR3), bin / "Kelvaro_alt.so");
+    r = Run(args, bin / "kelvaro-run");
+    EXPECT_EQ(r.Status, 3) << r.Err;
+    EXPECT_NE(r.Err.find("kelvaro-run: Ошибка получения адреса переменной: VAR3\n"),
+              std::string::npos)
+        << r.Err;
+
+    // The real engine in the same place runs.
+    r = Run(With(Tiny, {DefModel.string(), (dir / "out").string()}), bin / "kelvaro-run");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+}
+
+TEST_F(RunnerCliTest, FinishedRunIntoAPlainDirectory) {
+    struct {
+        fs::path Out;
+        std::vector<std::string> Args;
+    } const cases[] = {
+        {dir / "a", {"--out", (dir / "a").string(), DefModel.string()}},
+        // The first runner's form, with the other engine build and the lowest priority.
+        {dir / "b",
+         {"--engine", "alt", "--priority", "5", DefModel.string(), (dir / "b").string()}},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Run(With(Tiny, c.Args));
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        ExpectAllTables(c.Out);
+        for (const char* line : {"Finished at model time 3.900 us of 4 us.",
+                                 "Delivered energy: ", "Explosion time:   3.",
+                                 "(TwireExpl, last row of 302_ChannelParams.dat)",
+                                 "Wall time:", "CPU time:", "Results:          "})
+            EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
+        EXPECT_NE(r.Out.find(fs::absolute(c.Out).string()), std::string::npos) << r.Out;
+    }
+}
+
+TEST_F(RunnerCliTest, ProjectGetsACalculationDirectoryAsTheProgramMakesIt) {
+    const fs::path project = dir / "project";
+    const std::vector<std::string> args =
+        With(Tiny, {"--set", "gen.U=25000", "--project", project.string(), DefModel.string()});
+    const TRun first = Run(args);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const TRun second = Run(args);
+    ASSERT_EQ(second.Status, 0) << second.Err;
+
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(project))
+        names.insert(e.path().filename().string());
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path calc = project / name;
+        TModelParams p = BurstModelDefaults();
+        ASSERT_EQ(ReadCfg((calc / "DefModel.cfg").string(), p), CfgReadOk);
+        EXPECT_EQ(p.Gen.U, 25000); // the copy holds the model as calculated
+        EXPECT_EQ(p.Time.EndTime, 4e-6);
+        EXPECT_EQ(ReadText(calc / "ReadmeModel.txt"), FormatReport(p));
+        ExpectAllTables(calc / "dat-files");
+    }
+    // Two runs within a minute (or across its end): the second has a counter or a new minute.
+    const std::string a = *names.begin(), b = *names.rbegin();
+    EXPECT_TRUE(b == a + "_1" || b.size() == a.size()) << a << " " << b;
+    EXPECT_NE(first.Out.find("Calculation " + a), std::string::npos) << first.Out;
+}
+
+TEST_F(RunnerCliTest, InterruptStopsTheEngineAndLeavesClosedFiles) {
+    // The default model runs for seconds; it is stopped once its first rows are written.
+    const fs::path out = dir / "out";
+    const pid_t pid = Spawn({DefModel.string(), out.string()}, BinDir / "kelvaro-run");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadText(out / "301_ElectricParams.dat").size() < 4096 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const TRun r = Wait(pid);
+    EXPECT_EQ(r.Status, 130) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("Stopped at model time"), std::string::npos) << r.Out;
+    ExpectAllTables(out);
+    // Stopped well before the end: the last row is far from 30.5 us.
+    const std::string rows = ReadText(out / "301_ElectricParams.dat");
+    EXPECT_LT(std::count(rows.begin(), rows.end(), '\n'), 2 + 300) << "the run was not stopped";
+}

@@ -1,0 +1,222 @@
+// The runner's pieces without a calculation: its command line, parameter overrides, the last
+// row of a result table and the progress line.
+#include "ModelFields.h"
+#include "ParamOverrides.h"
+#include "ResultTail.h"
+#include "RunnerArgs.h"
+#include "TerminalProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+TEST(RunnerArgs, OptionsAndTheirErrors) {
+    struct {
+        std::vector<std::string> Args;
+        const char* Error; // nullptr: accepted
+    } const cases[] = {
+        {{"m.cfg", "out"}, nullptr},
+        {{"--out", "out", "m.cfg"}, nullptr},
+        {{"--out=out", "m.cfg"}, nullptr},
+        {{"--project", "p", "--set", "gen.U=1", "--set=grid.StepMat=4e-5", "m.cfg"}, nullptr},
+        {{"--list", "m.cfg"}, nullptr},
+        {{"--help"}, nullptr},
+        {{"--engine", "alt", "--priority", "5", "m.cfg", "out"}, nullptr},
+        {{}, "no model file given"},
+        {{"m.cfg"}, "no output"},
+        {{"m.cfg", "out", "more"}, "too many arguments"},
+        {{"--out", "a", "m.cfg", "b"}, "both --out and OUTDIR"},
+        {{"--out", "a", "--project", "p", "m.cfg"}, "not both"},
+        {{"--engine", "other", "m.cfg", "out"}, "--engine must be eng or alt"},
+        {{"--priority", "6", "m.cfg", "out"}, "--priority must be"},
+        {{"--priority", "1x", "m.cfg", "out"}, "--priority must be"},
+        {{"m.cfg", "out", "--set"}, "--set needs a value"},
+        {{"--list=yes", "m.cfg"}, "--list takes no value"},
+        {{"--bogus", "m.cfg", "out"}, "unknown option --bogus"},
+    };
+    for (const auto& c : cases) {
+        const TArgsResult r = ParseRunnerArgs(c.Args);
+        std::string joined;
+        for (const std::string& a : c.Args)
+            joined += a + " ";
+        if (!c.Error) {
+            EXPECT_TRUE(r.Ok) << joined << ": " << r.Error;
+        } else {
+            EXPECT_FALSE(r.Ok) << joined;
+            EXPECT_NE(r.Error.find(c.Error), std::string::npos) << joined << ": " << r.Error;
+        }
+    }
+    const TArgsResult r =
+        ParseRunnerArgs({"--project", "p", "--set", "gen.U=1", "--set=gen.C=2", "--engine=alt",
+                         "--priority", "0", "--", "-odd name.cfg"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Args.ProjectDir, "p");
+    EXPECT_EQ(r.Args.Sets, (std::vector<std::string>{"gen.U=1", "gen.C=2"}));
+    EXPECT_EQ(r.Args.EngineChoice, 0);
+    EXPECT_EQ(r.Args.PriorityIndex, 0);
+    EXPECT_EQ(r.Args.ModelPath, "-odd name.cfg");
+}
+
+TEST(ParamOverrides, SetNamesTheParameterOrTheValue) {
+    // Numbers are read the same under a decimal-comma locale.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_ALL, "ru_RU.UTF-8");
+
+    struct {
+        const char* Assignment;
+        const char* Error; // nullptr: accepted
+        const char* Name;
+        double Value;
+    } const cases[] = {
+        {"gen.U=25000", nullptr, "gen.U", 25000},
+        {"trmat.SparkK=180", nullptr, "trmat.SparkK", 180},
+        {"time.EndTime=3e-4", nullptr, "time.EndTime", 3e-4},
+        {"grid.StepMat=+4.5E-05", nullptr, "grid.StepMat", 4.5e-5},
+        {"other.kPist=-0.5", nullptr, "other.kPist", -0.5},
+        {"gen.X=1", "unknown parameter 'gen.X'", nullptr, 0},
+        {"U=1", "unknown parameter 'U'", nullptr, 0},
+        {"gen.U", "expected NAME=VALUE", nullptr, 0},
+        {"gen.U=2,5", "gen.U: '2,5' is not a number", nullptr, 0},
+        {"gen.U=", "gen.U: '' is not a number", nullptr, 0},
+        {"gen.U=25kV", "gen.U: '25kV' is not a number", nullptr, 0},
+        {"gen.U=nan", "gen.U: 'nan' is not a number", nullptr, 0},
+        {"gen.U=inf", "gen.U: 'inf' is not a number", nullptr, 0},
+        {"gen.U=1e999", "gen.U: '1e999' is not a number", nullptr, 0},
+        {"gen.U=++1", "gen.U: '++1' is not a number", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        TModelParams p = DefaultDialogModel();
+        const TModelParams before = p;
+        const std::string error = ApplySet(p, c.Assignment);
+        if (!c.Error) {
+            EXPECT_EQ(error, "") << c.Assignment;
+            EXPECT_EQ(FindModelParam(c.Name)->Get(p), c.Value) << c.Assignment;
+        } else {
+            EXPECT_NE(error.find(c.Error), std::string::npos) << c.Assignment << ": " << error;
+            EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0) << c.Assignment;
+        }
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(ParamOverrides, ListReadsBackExactly) {
+    TModelParams p = DefaultDialogModel();
+    p.Wire.Resistivity = 1.78e-8;
+    p.Other.tPist = 1.0 / 3.0;
+    const std::string list = ListParams(p);
+    TModelParams back{};
+    std::size_t lines = 0, start = 0;
+    for (std::size_t end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
+        EXPECT_EQ(ApplySet(back, list.substr(start, end - start)), "");
+        ++lines;
+    }
+    EXPECT_EQ(lines, ModelParamsCount);
+    EXPECT_EQ(std::memcmp(&p, &back, sizeof p), 0);
+    EXPECT_NE(list.find("gen.U=20000\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("wire.Resistivity=1.78e-08\n"), std::string::npos) << list;
+}
+
+namespace {
+
+std::string Header302() {
+    return "           t        RaCh         LCh         PCh       RABch    Wch/Vch        Ragr1"
+           "       Ragr2   TwireExpl   WwireExpl\n"
+           "         mks          mm         mkH         MPa          kJ      kJ/cm3          mm"
+           "          mm         mks           J\n";
+}
+
+std::string Row302(double t, double twire) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "  %s  5.887E+000  5.553E-002  1.152E+002  2.746E+000  1.972E+000  1.337E+001"
+                  "  5.121E+002  %s  0.000E+000\n",
+                  t < 10 ? "1.000E+000" : "3.040E+001", twire > 0 ? "3.134E+000" : "0.000E+000");
+    return buf;
+}
+
+} // namespace
+
+TEST(ResultTail, LastRowOfShortAndLongTables) {
+    const fs::path dir = fs::temp_directory_path() / ("kelvaro_tail_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    std::string longTable = Header302();
+    for (int i = 0; i < 200; ++i) // well beyond the part of the file that is read
+        longTable += Row302(1, 0);
+    longTable += Row302(30.4, 3.134);
+    struct {
+        std::string Path;
+        const char* Column;
+        TTailResult Expected;
+        double Value;
+    } const cases[] = {
+        {write("short.dat", Header302() + Row302(1, 0) + Row302(30.4, 3.134)), "TwireExpl",
+         TTailResult::Ok, 3.134},
+        {write("long.dat", longTable), "TwireExpl", TTailResult::Ok, 3.134},
+        {write("long.dat", longTable), "t", TTailResult::Ok, 30.4},
+        {write("crlf.dat", Header302() + "  3.040E+001  1.000E+000\r\n\r\n"), "RaCh",
+         TTailResult::Ok, 1.0},
+        {write("not_exploded.dat", Header302() + Row302(1, 0)), "TwireExpl", TTailResult::Ok, 0},
+        {write("headers.dat", Header302()), "TwireExpl", TTailResult::NoRows, 0},
+        {write("empty.dat", ""), "TwireExpl", TTailResult::NoColumn, 0},
+        {write("cut.dat", Header302() + "  3.040E+001  5.887E+000\n"), "TwireExpl",
+         TTailResult::BadValue, 0},
+        {write("garbage.dat", Header302() + Row302(1, 0).replace(100, 5, "xxxxx")), "TwireExpl",
+         TTailResult::BadValue, 0},
+        {(dir / "missing.dat").string(), "TwireExpl", TTailResult::Unreadable, 0},
+        {write("other.dat", Header302() + Row302(1, 0)), "Twire", TTailResult::NoColumn, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(ReadLastRowValue(c.Path, c.Column, value), c.Expected) << c.Path;
+        if (c.Expected == TTailResult::Ok) {
+            EXPECT_DOUBLE_EQ(value, c.Value) << c.Path;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(TerminalProgress, LineFollowsThePollersMessages) {
+    TGridParams grid{12010, 500000, 4e-5, 4e-5};
+    TTimeParams time{1e-7, 3.05e-5, 1e-5, 5e-6};
+    const TProgressSetup setup = MakeProgressSetup(grid, time);
+    TProgressState s = InitialProgressState(setup);
+
+    ApplyProgressMsg(s, {WM_CALC_TIME, 1234, 30, {}, {}, {}, {}}, setup);
+    ApplyProgressMsg(s, {WM_CALC_CELL, 0, 150, {}, {}, {}, {}}, setup);
+    EXPECT_EQ(ProgressLine(s, setup, 3723004),
+              "t 30 of 30.5 us 96% | front cell 150 of 290 (transfer medium), 6.0 of 12.0 mm | "
+              "energy 1234 J | 01:02:03.004");
+
+    // The front passes to the material: counted against the whole domain from now on.
+    ApplyProgressMsg(s, {WM_CALC_CELLMAX, 0, setup.TotalCells, {}, {}, {}, {}}, setup);
+    ApplyProgressMsg(s, {WM_CALC_CELL, 291, 400, {}, {}, {}, {}}, setup);
+    EXPECT_NE(ProgressLine(s, setup, 0)
+                  .find("front cell 400 of 12800 (medium + material), 16.0 of 512.0 mm"),
+              std::string::npos)
+        << ProgressLine(s, setup, 0);
+
+    // The end: 100% only now, and the final values.
+    for (const TProgressMsg& m : {TProgressMsg{WM_CALC_END, CalcEndCpuTime, 5000, {}, {}, {}, {}},
+                                  TProgressMsg{WM_CALC_END, CalcEndModelTime, 30, {}, {}, {}, {}},
+                                  TProgressMsg{WM_CALC_END, CalcEndWch, 1300, {}, {}, {}, {}}})
+        ApplyProgressMsg(s, m, setup);
+    EXPECT_TRUE(s.Ended);
+    EXPECT_EQ(s.FinalCpuMs, 5000);
+    EXPECT_EQ(s.FinalWch, 1300);
+    EXPECT_NE(ProgressLine(s, setup, 0).find("t 30 of 30.5 us 100%"), std::string::npos);
+}
