@@ -241,5 +241,6 @@ void TBurstModel::CountThread() {
     WchVar.store(nullptr);
     lib.reset();
     ExitCode = 1;
+    RunEndedEvent.Set();
     ReportError(LastError);
 }

@@ -145,7 +145,7 @@ public:
     pid_t CalcThreadTid();
 
     // Watchers' side of the protocol (used by ProgressThread and TickThread).
-    TEvent RunEndedEvent;                    // set when Running drops to 0; wakes the tick thread
+    TEvent RunEndedEvent; // set when the run is over (Running 0 again, or it never started)
     std::atomic<bool> PollerAttached{false}; // a poller will take the final values of this run
 
 private:

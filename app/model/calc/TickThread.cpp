@@ -2,8 +2,16 @@
 
 #include "BurstModel.h"
 
+#include <chrono>
+
 void TickThread(TBurstModel& model, const std::function<void()>& onTick) {
-    if (model.StartedEvent.Wait(5000)) {
+    // Wait at most 5 s for the engine to start, but not for a run that is already over: a
+    // short run can end before this thread first looks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    bool started = false;
+    while (!started && !model.RunEndedEvent.IsSet() && std::chrono::steady_clock::now() < deadline)
+        started = model.StartedEvent.Wait(20);
+    if (started) {
         while (model.Running.load() != 0) {
             onTick();
             // A second between ticks; the end of the run cuts the wait short so that the last
