@@ -227,6 +227,11 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
 
     const TProgressSetup setup = MakeProgressSetup(model.Params.Grid, model.Params.Time);
     TTerminalProgress display(setup, stdout, isatty(fileno(stdout)) != 0);
+    // Which model this is, so that the outputs of a sweep tell their runs apart.
+    std::string modelLine = "Model " + args.ModelPath;
+    for (const std::string& set : args.Sets)
+        modelLine += (&set == &args.Sets.front() ? " with " : ", ") + set;
+    display.Message(stdout, modelLine);
     if (!calcLine.empty()) display.Message(stdout, calcLine);
     const auto wallStart = std::chrono::steady_clock::now();
     if (!model.Start()) {
