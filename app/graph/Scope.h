@@ -100,7 +100,8 @@ public:
     // logical size is Width x Height (a high-DPI image, an SVG generator).
     void Draw();
     void DrawOn(QPainter& painter);
-    void DrawAxes(QPainter& painter);
+    // False when the plot has no height: then nothing but the axis lines is drawn.
+    bool DrawAxes(QPainter& painter);
     void DrawCurve(QPainter& painter, int key);
     const QImage& Bitmap() const { return Image; }
     // The bitmap is made at this many device pixels per plot pixel (1 unless set).

@@ -152,13 +152,14 @@ void TScope::DrawOn(QPainter& painter) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(PlotFont(false));
-    DrawAxes(painter);
-    for (const auto& [key, points] : CurveMap)
-        DrawCurve(painter, key);
+    // A window too low for a plot shows only its background and the two axis lines.
+    if (DrawAxes(painter))
+        for (const auto& [key, points] : CurveMap)
+            DrawCurve(painter, key);
     painter.restore();
 }
 
-void TScope::DrawAxes(QPainter& p) {
+bool TScope::DrawAxes(QPainter& p) {
     const int plotWidth = WidthPx - AxisColumn;
     XScalePx = plotWidth / (XStepValue * 10.0 / XMultiplier);
     const double dy = AxisRowPx * 0.125;
@@ -168,7 +169,7 @@ void TScope::DrawAxes(QPainter& p) {
     p.setPen(QPen(QColor(Colors.Axes), 1));
     p.drawLine(0, AxisRowPx, WidthPx, AxisRowPx);
     p.drawLine(AxisColumn, 0, AxisColumn, HeightPx);
-    if (!(dy > 0.0)) return;
+    if (!(dy > 0.0)) return false;
 
     const QPen tickPen(QColor(Colors.Axes), 1);
     const QPen gridPen(QColor(Colors.Grid), 1, Qt::DotLine);
@@ -240,6 +241,7 @@ void TScope::DrawAxes(QPainter& p) {
         DrawCellText(p, TruncToInt(XOriginPx + gx + 3.0 * firstLabelChars + 3.0), AxisRowPx + 5,
                      QString::fromLatin1(unit), Colors.Font, Colors.Background);
     }
+    return true;
 }
 
 void TScope::DrawCurve(QPainter& p, int key) {
@@ -267,11 +269,19 @@ void TScope::DrawCurve(QPainter& p, int key) {
     const std::int64_t n = static_cast<std::int64_t>(points.size());
     if (s.Visible && walk.First <= walk.Last && walk.First < n) {
         TPolylineBuilder line(p);
-        for (std::int64_t i = walk.First; i <= walk.Last;) {
+        auto add = [&](std::int64_t i) {
             line.Add(points[i].X * XScalePx + XOriginPx, YOriginPx - s.YScale * points[i].Y);
+        };
+        std::int64_t i = walk.First;
+        for (;;) {
+            add(i);
             if (walk.Stride > walk.Last - i) break;
             i += walk.Stride;
         }
+        // The last index in view is the point at or before the right edge; one more point
+        // carries the line to the edge, or a sparse curve zoomed in between two of its points
+        // would show nothing.
+        if (i < n - 1) add(walk.Stride > n - 1 - i ? n - 1 : i + walk.Stride);
         line.Flush();
     }
 
