@@ -24,14 +24,16 @@ public:
     // The next line; false at the end of the stream. The view stays valid until the next call.
     bool Next(std::string_view& line) {
         for (;;) {
-            const char* base = Buf.data();
-            if (const void* lf = std::memchr(base + Scanned, '\n', End - Scanned)) {
-                const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-                line = Cut(Pos, at);
-                Pos = Scanned = at + 1;
-                return true;
+            if (End > Scanned) {
+                if (const void* lf = std::memchr(Buf.get() + Scanned, '\n', End - Scanned)) {
+                    const auto at =
+                        static_cast<std::size_t>(static_cast<const char*>(lf) - Buf.get());
+                    line = Cut(Pos, at);
+                    Pos = Scanned = at + 1;
+                    return true;
+                }
+                Scanned = End;
             }
-            Scanned = End;
             if (Eof) {
                 if (Pos == End) return false;
                 line = Cut(Pos, End);
@@ -45,26 +47,32 @@ public:
 private:
     std::string_view Cut(std::size_t from, std::size_t to) const {
         if (to > from && Buf[to - 1] == '\r') --to;
-        return std::string_view(Buf.data() + from, to - from);
+        return std::string_view(Buf.get() + from, to - from);
     }
 
     void Fill() {
         if (Pos > 0) { // the unfinished line moves to the front
-            std::memmove(Buf.data(), Buf.data() + Pos, End - Pos);
+            std::memmove(Buf.get(), Buf.get() + Pos, End - Pos);
             End -= Pos;
             Scanned -= Pos;
             Pos = 0;
         }
-        if (Buf.size() - End < Chunk) Buf.resize(std::max(Buf.size() * 2, End + Chunk));
-        const std::size_t got =
-            std::fread(Buf.data() + End, 1, std::min(Chunk, Buf.size() - End), File);
+        if (Capacity - End < Chunk) { // grows only for a line longer than the buffer
+            const std::size_t capacity = std::max(Capacity * 2, End + Chunk);
+            std::unique_ptr<char[]> grown(new char[capacity]); // left uninitialised: read over
+            if (End > 0) std::memcpy(grown.get(), Buf.get(), End);
+            Buf = std::move(grown);
+            Capacity = capacity;
+        }
+        const std::size_t got = std::fread(Buf.get() + End, 1, Chunk, File);
         End += got;
         if (got == 0) Eof = true; // the end, or a read error: what was read is kept
     }
 
     std::FILE* File;
     std::size_t Chunk;
-    std::string Buf;
+    std::unique_ptr<char[]> Buf;
+    std::size_t Capacity = 0;
     std::size_t Pos = 0;     // start of the current line
     std::size_t Scanned = 0; // bytes from Pos up to here hold no LF
     std::size_t End = 0;     // bytes in Buf

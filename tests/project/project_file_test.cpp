@@ -524,3 +524,28 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndTheUnsavedMark) {
     EXPECT_FALSE(d.SaveToFile());
     EXPECT_FALSE(d.Opened);
 }
+
+// The sample projects committed beside these tests (the fuzz seeds) load whole.
+TEST_F(ProjectFileTest, SampleProjectsLoadWhole) {
+    const std::string samples = std::string(KELVARO_SOURCE_DIR) + "/tests/project/data/projects/";
+    struct Case {
+        const char* file;
+        std::string name;
+        std::size_t graphs;
+        std::size_t calcs;
+    };
+    const Case cases[] = {
+        {"empty.kvpr", "Project 1", 0, 0},
+        {"two_graphs.kvpr", "\xD0\x9E\xD0\xBF\xD1\x8B\xD1\x82 1", 2, 1}, // "Опыт 1"
+        {"earlier.kvpr", "Old", 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.file);
+        TAppConfig c;
+        ASSERT_EQ(c.LoadFromFile(samples + k.file), ProjectLoaded);
+        EXPECT_FALSE(c.LoadedInPart);
+        EXPECT_EQ(c.ProjectName, k.name);
+        EXPECT_EQ(c.Graphs.size(), k.graphs);
+        EXPECT_EQ(c.Calcs.size(), k.calcs);
+    }
+}
