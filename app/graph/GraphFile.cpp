@@ -14,7 +14,7 @@ namespace {
 
 // Header after the version: YOriginFrac, [XOriginFrac], XMult, XStep, DistanceAxis, curve
 // count, two empty mark-table sizes.
-constexpr std::uint64_t HeaderTail = 8 + 8 + 4 + 1 + 4 + 4 + 4;
+constexpr std::uint64_t HeaderTail = 8 + 8 + 8 + 4 + 1 + 4 + 4 + 4;
 
 class TByteSource {
 public:
@@ -43,7 +43,7 @@ bool IsMultiplier(double m) {
 
 void TScope::WriteGraphData(std::ostream& out) const {
     using namespace LittleEndian;
-    unsigned char header[4 + HeaderTail + 8] = {};
+    unsigned char header[4 + HeaderTail] = {};
     unsigned char* p = header;
     PutI32(p, GraphFileVersion);
     PutF64(p + 4, YOriginFraction);
