@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto a =
             ReadWith(data, size, [&](std::FILE* f) { return ReadHeaderFields(f, line, chunk); });
         const auto b =
-            ReadWith(data, size, [&](std::FILE* f) { return ReadHeaderFields(f, line); });
+            ReadWith(data, size, [&](std::FILE* f) { return ReadHeaderFields(f, line, 4096); });
         if (a != b) __builtin_trap();
     }
 

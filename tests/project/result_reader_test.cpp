@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,43 @@ TEST_F(ResultReaderTest, EngineTableColumnsReadAsWritten) {
     EXPECT_EQ(Ys(s1), (std::vector<float>{-150.0f, -75.5f, 12.25f}));
 
     EXPECT_TRUE(ReadColumnPoints(Fixtures + "315_tWavetoBorder.dat", 0, 1).empty());
+}
+
+// Files written by the engine itself (a short run of the default model): every column of every
+// row reads as the same number a plain whitespace-separated read in the classic locale gives.
+TEST_F(ResultReaderTest, EngineWrittenFilesReadEveryColumn) {
+    for (const char* name : {"engine-301_ElectricParams.dat", "engine-302_ChannelParams.dat",
+                             "engine-307_MatParams_mid.dat", "engine-SRad_003.3_mks.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string f = Fixtures + name;
+        std::ifstream in(f);
+        in.imbue(std::locale::classic());
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        std::vector<std::vector<float>> rows;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            fields.imbue(std::locale::classic());
+            std::vector<float> row;
+            double v;
+            while (fields >> v)
+                row.push_back(static_cast<float>(v));
+            rows.push_back(row);
+        }
+        const std::size_t columns = ReadHeaderFields(f, 1).size();
+        ASSERT_GE(rows.size(), 10u);
+        ASSERT_EQ(ReadHeaderFields(f, 2).size(), columns);
+        for (std::size_t c = 1; c < columns; ++c) {
+            const TPointsVector p = ReadColumnPoints(f, 0, static_cast<int>(c));
+            ASSERT_EQ(p.size(), rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                ASSERT_EQ(rows[r].size(), columns);
+                EXPECT_EQ(p[r].X, rows[r][0]);
+                EXPECT_EQ(p[r].Y, rows[r][c]) << "row " << r << ", column " << c;
+            }
+        }
+    }
 }
 
 // Rows that are short, empty, begin without a blank or end in CR; lines far longer than any
