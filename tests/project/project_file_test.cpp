@@ -285,8 +285,7 @@ TEST_F(ProjectFileTest, MissingFileAndWrongTypeChangeNothing) {
         EXPECT_EQ(c.Calcs.size(), 1u);
         EXPECT_EQ(c.Saved, 0);
         EXPECT_FALSE(c.Opened);
-        EXPECT_EQ(c.FullFileName(),
-                  k.path.back() == '/' ? k.path.substr(0, k.path.size() - 1) + "/" : k.path);
+        EXPECT_EQ(c.FullFileName(), k.path); // Path and FileName follow the name tried
     }
 }
 
