@@ -1,0 +1,92 @@
+#include "PlotBuild.h"
+
+#include "ResultReader.h"
+#include "Scope.h"
+
+#include <filesystem>
+
+namespace {
+
+// Column index of `column` in the file's names (line 1), or a number given as the column.
+std::string FindColumn(const TCurveSource& source, int& index) {
+    const std::vector<std::string> names = ReadHeaderFields(source.File, 1);
+    if (names.empty()) return source.File + ": not a result table (it has no column names)";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != source.Column) continue;
+        if (i == 0)
+            return source.File + ": '" + source.Column +
+                   "' is the abscissa of the table; choose one of the other columns";
+        index = static_cast<int>(i);
+        return {};
+    }
+    const bool digits = source.Column.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && source.Column.size() < 6) {
+        const int number = std::stoi(source.Column);
+        if (number >= 1 && number < static_cast<int>(names.size())) {
+            index = number;
+            return {};
+        }
+    }
+    std::string list;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        list += (i > 1 ? " " : "") + names[i];
+    return source.File + ": no column '" + source.Column + "' (its columns: " + list + ")";
+}
+
+const char* AxisKind(bool distance) {
+    return distance ? "distance" : "time";
+}
+
+} // namespace
+
+std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
+                                 std::vector<std::string>& warnings) {
+    std::vector<int> indices;
+    bool distance = false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TCurveSource& c = columns[i];
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(c.File, ec)) return c.File + ": no such file";
+        int index = 0;
+        if (std::string error = FindColumn(c, index); !error.empty()) return error;
+        indices.push_back(index);
+        const bool d = FileHasDistanceAxis(c.File);
+        if (i == 0) {
+            distance = d;
+        } else if (d != distance) {
+            return c.File + ":" + c.Column + " is plotted against " + AxisKind(d) + ", but " +
+                   columns[0].File + ":" + columns[0].Column + " against " + AxisKind(distance) +
+                   "; one picture has one kind of X axis";
+        }
+    }
+
+    const std::vector<std::string> legends = CurveLegends(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TCurveSource& c = columns[i];
+        const std::string units = ReadColumnUnits(c.File, indices[i]);
+        TPointsVector points = ReadColumnPoints(c.File, 0, indices[i]);
+        if (points.size() < 3)
+            warnings.push_back(c.File + ":" + c.Column + " has " + std::to_string(points.size()) +
+                               " rows; a curve needs three to be drawn");
+        const int key = scope.NextCurveKey();
+        scope.PutCurve(key, std::move(points), true, legends[i], units, 0);
+        if (i == 0) {
+            scope.SetDistanceAxis(distance);
+            scope.FitXScale(0, 0);
+        }
+    }
+    return {};
+}
+
+void ShareLargestYScale(TScope& scope) {
+    int widest = -1;
+    double largest = 0;
+    for (const auto& [key, s] : scope.Settings()) {
+        const double perDivision = s.YStep / s.YMult;
+        if (widest < 0 || perDivision > largest) {
+            widest = key;
+            largest = perDivision;
+        }
+    }
+    if (widest >= 0) scope.SpreadYScale(widest);
+}

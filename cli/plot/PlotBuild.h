@@ -1,0 +1,21 @@
+// Filling a plot for kelvaro-plot exactly as a graph window fills it.
+#pragma once
+
+#include "CurveLegends.h"
+
+#include <string>
+#include <vector>
+
+class TScope;
+
+// The columns become curves as a graph window adds them: the first under key 0 with the axis
+// kind of its file and the X scale fitted to it, each further one under the next free key with
+// its own fitted Y scale. An empty text means success; otherwise the plot may be partly
+// filled and the text names the file or column at fault. Warnings (curves too short to draw)
+// are appended to `warnings`.
+std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
+                                 std::vector<std::string>& warnings);
+
+// Every curve on the Y scale of the curve whose division stands for the largest value, so that
+// all of them fit and can be compared by eye.
+void ShareLargestYScale(TScope& scope);

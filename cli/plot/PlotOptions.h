@@ -1,0 +1,23 @@
+// The command line of kelvaro-plot.
+#pragma once
+
+#include "CurveLegends.h"
+
+#include <string>
+#include <vector>
+
+struct TPlotOptions {
+    std::vector<TCurveSource> Columns; // FILE:COLUMN arguments, in order
+    std::string GraphFile;             // --gdt FILE
+    std::string Output;                // -o FILE
+    int Width = 640;
+    int Height = 480;
+    double Scale = 1.0; // device pixels per plot pixel of a PNG or BMP
+    bool SameY = false; // every curve on the Y scale of the widest one
+    bool Help = false;
+};
+
+// Parses argv[1..]; an empty text means success, otherwise the text says what is wrong.
+std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& options);
+
+extern const char* const PlotUsage;

@@ -1,0 +1,11 @@
+// Writing a plot in the form its output file's extension asks for.
+#pragma once
+
+#include <string>
+
+class TScope;
+
+// .png, .bmp (drawn at width x height, `scale` device pixels per pixel), .svg (vector),
+// .gdt (graph data file), .dat (text table). An empty text means success.
+std::string WritePlotOutput(TScope& scope, const std::string& fileName, int width, int height,
+                            double scale);

@@ -1,0 +1,170 @@
+// kelvaro-plot as a user runs it, and the legends it gives compared calculations.
+#include "CurveLegends.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A result table in the engine's layout: 12-character fields, three-digit exponents, CR LF.
+void WriteTable(const fs::path& file, const std::vector<std::string>& names,
+                const std::vector<std::string>& units, int rows, double amplitude) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    auto field = [&](const std::string& s) { out << std::string(12 - s.size(), ' ') << s; };
+    for (const auto& n : names)
+        field(n);
+    out << "\r\n";
+    for (const auto& u : units)
+        field(u);
+    out << "\r\n";
+    for (int i = 0; i < rows; ++i) {
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            const double v = c == 0 ? i * 0.5 : amplitude * c * std::sin(i * 0.05);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.3E", v); // two-digit exponent: the reader takes it
+            field(buf);
+        }
+        out << "\r\n";
+    }
+}
+
+struct TRun {
+    int ExitCode;
+    std::string Errors;
+};
+
+TRun RunPlot(const QStringList& args, const fs::path& dir) {
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(dir.string()));
+    p.start(QStringLiteral(KELVARO_BIN_DIR "/kelvaro-plot"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            p.readAllStandardError().toStdString()};
+}
+
+class PlotCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("kelvaro_plot_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Dir);
+        const std::vector<std::string> names = {"t", "rCh", "IGit"};
+        const std::vector<std::string> units = {"mks", "Ohm", "kA"};
+        WriteTable(Dir / "CALC_A/dat-files/301_ElectricParams.dat", names, units, 200, 10);
+        WriteTable(Dir / "CALC_B/dat-files/301_ElectricParams.dat", names, units, 150, 25);
+        WriteTable(Dir / "CALC_A/dat-files/315_tWavetoBorder.dat", {"R", "P(sig)", "t"},
+                   {"mm", "MPa", "mks"}, 30, 5);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    fs::path Dir;
+};
+
+} // namespace
+
+TEST(CurveLegends, EachCalculationIsToldApartWithinNineteenCharacters) {
+    struct Case {
+        std::vector<TCurveSource> sources;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{{"c/dat-files/301_ElectricParams.dat", "IGit"}, {"c/dat-files/301_E.dat", "UrCh"}},
+         {"IGit", "UrCh"}},
+        {{{"c/dat-files/302_ChannelParams.dat", "PCh"}, {"c/dat-files/303_Pressure.dat", "PCh"}},
+         {"302:PCh", "303:PCh"}},
+        {{{"CALC_A/dat-files/301.dat", "IGit"}, {"CALC_B/dat-files/301.dat", "IGit"}},
+         {"A:IGit", "B:IGit"}},
+        {{{"p/16.12.2026_07.05/dat-files/301.dat", "IGit"},
+          {"p/17.12.2026_09.30/dat-files/301.dat", "IGit"}},
+         {"16_07_05:IGit", "17_09_30:IGit"}},
+        {{{"run-U20kV/301.dat", "IGit"}, {"run-U30kV/301.dat", "IGit"}},
+         {"U20kV:IGit", "U30kV:IGit"}},
+        {{{"calc/301.dat", "IGit"}, {"calc2/301.dat", "IGit"}}, {"calc:IGit", "calc2:IGit"}},
+        {{{"a_very_long_calculation_name_one/x.dat", "Wch/Vch"},
+          {"another_quite_long_calculation/x.dat", "Wch/Vch"}},
+         {"a_very_long:Wch/Vch", "another_qui:Wch/Vch"}},
+        {{{"same_start_1/x.dat", "AVeryLongColumnName"},
+          {"same_start_2/x.dat", "AVeryLongColumnName"}},
+         {"1:AVeryLongColumnNa", "2:AVeryLongColumnNa"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> legends = CurveLegends(c.sources);
+        EXPECT_EQ(legends, c.expected) << c.sources[0].File;
+        for (const std::string& l : legends)
+            EXPECT_LE(QString::fromStdString(l).size(), 19);
+    }
+}
+
+TEST_F(PlotCli, PngAndSvgOfTwoCalculations) {
+    const QStringList columns = {"CALC_A/dat-files/301_ElectricParams.dat:IGit",
+                                 "CALC_B/dat-files/301_ElectricParams.dat:IGit"};
+    TRun run = RunPlot(columns + QStringList{"-o", "current.png"}, Dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const QImage png(QString::fromStdString((Dir / "current.png").string()));
+    ASSERT_EQ(png.size(), QSize(640, 480));
+    EXPECT_EQ(png.pixel(300, 470) & 0xFFFFFF, 0xFFFFFFu); // white: the picture colours
+    int first = 0, second = 0;
+    for (int y = 0; y < 430; ++y)
+        for (int x = 95; x < 640; ++x) {
+            const QRgb c = png.pixel(x, y) & 0xFFFFFF;
+            first += c == 0x008000;
+            second += c == 0x00CC00;
+        }
+    EXPECT_GT(first, 100);
+    EXPECT_GT(second, 100);
+
+    run = RunPlot(columns + QStringList{"-o", "current.svg", "--size", "800x600"}, Dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    std::ifstream in(Dir / "current.svg");
+    const std::string svg((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 800 600\""), std::string::npos);
+    EXPECT_NE(svg.find("A:IGit"), std::string::npos);
+    EXPECT_NE(svg.find("B:IGit"), std::string::npos);
+    EXPECT_NE(svg.find("mkS"), std::string::npos);
+}
+
+TEST_F(PlotCli, ClearErrorsForWrongInput) {
+    const std::string a = "CALC_A/dat-files/301_ElectricParams.dat";
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* mentions;
+    } cases[] = {
+        {{QString::fromStdString(a + ":Nope"), "-o", "x.png"}, 1, "no column 'Nope'"},
+        {{"CALC_C/dat-files/301.dat:IGit", "-o", "x.png"}, 1, "CALC_C/dat-files/301.dat: no such"},
+        {{QString::fromStdString(a + ":IGit"), "CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)",
+          "-o", "x.png"},
+         1,
+         "one kind of X axis"},
+        {{QString::fromStdString(a + ":IGit"), "-o", "x.jpg"}, 1, "unknown output type"},
+        {{"--gdt", "missing.gdt", "-o", "x.png"}, 1, "missing.gdt: no such file"},
+        {{"--gdt", QString::fromStdString(a), "-o", "x.png"}, 1, "not a graph data file"},
+        {{QString::fromStdString(a + ":IGit")}, 2, "no output file"},
+        {{QString::fromStdString(a + ":IGit"), "-o", "x.png", "--size", "12"}, 2, "--size"},
+    };
+    for (const Case& c : cases) {
+        const TRun run = RunPlot(c.args, Dir);
+        EXPECT_EQ(run.ExitCode, c.exitCode) << c.mentions;
+        EXPECT_NE(run.Errors.find(c.mentions), std::string::npos) << run.Errors;
+    }
+    EXPECT_FALSE(fs::exists(Dir / "x.png"));
+}
+
+TEST_F(PlotCli, GraphDataFileMadeAndDrawnAgain) {
+    TRun run = RunPlot({"CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)", "-o", "wave.gdt"}, Dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    run = RunPlot({"--gdt", "wave.gdt", "-o", "wave.bmp", "--size", "300x200"}, Dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    EXPECT_EQ(QImage(QString::fromStdString((Dir / "wave.bmp").string())).size(), QSize(300, 200));
+}
