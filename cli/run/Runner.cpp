@@ -176,6 +176,15 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         return ExitModelRefused;
     }
 
+    // Before anything is made on disk: without an engine there is nothing to calculate.
+    model.EngineChoice = args.EngineChoice;
+    model.PriorityIndex = args.PriorityIndex;
+    const char* libName = args.EngineChoice == 0 ? "Kelvaro_alt" : "Kelvaro_eng";
+    if (const auto problem = CheckEngineBinds(model, libName)) {
+        Error(*problem);
+        return ExitEngineMissing;
+    }
+
     // The output directory: a plain one, or a new calculation directory in a project.
     std::string resultDir = args.OutDir;
     std::string calcLine;
@@ -202,13 +211,6 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         return ExitBadInput;
     }
 
-    model.EngineChoice = args.EngineChoice;
-    model.PriorityIndex = args.PriorityIndex;
-    const char* libName = args.EngineChoice == 0 ? "Kelvaro_alt" : "Kelvaro_eng";
-    if (const auto problem = CheckEngineBinds(model, libName)) {
-        Error(*problem);
-        return ExitEngineMissing;
-    }
     if (stopSignal != 0) return 128 + stopSignal;
 
     // Errors of the calculation thread arrive on that thread: keep them for the main thread.

@@ -205,6 +205,8 @@ TEST_F(RunnerCliTest, EngineThatCannotBeLoadedOrBound) {
               std::string::npos)
         << r.Err;
 
+    EXPECT_FALSE(fs::exists(dir / "out")) << "nothing is made without an engine";
+
     // The real engine in the same place runs.
     r = Run(With(Tiny, {DefModel.string(), (dir / "out").string()}), bin / "kelvaro-run");
     EXPECT_EQ(r.Status, 0) << r.Err;
