@@ -10,8 +10,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -219,4 +222,48 @@ TEST(TerminalProgress, LineFollowsThePollersMessages) {
     EXPECT_EQ(s.FinalCpuMs, 5000);
     EXPECT_EQ(s.FinalWch, 1300);
     EXPECT_NE(ProgressLine(s, setup, 0).find("t 30 of 30.5 us 100%"), std::string::npos);
+}
+
+TEST(TerminalProgress, RedrawsOnATerminalAndPrintsPlainLinesElsewhere) {
+    const TProgressSetup setup =
+        MakeProgressSetup({12010, 500000, 4e-5, 4e-5}, {1e-7, 3.05e-5, 1e-5, 5e-6});
+    const auto output = [](std::FILE* f) {
+        std::fflush(f);
+        std::rewind(f);
+        std::string text;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            text += static_cast<char>(c);
+        std::fclose(f);
+        return text;
+    };
+    struct {
+        bool Redraw;
+        std::chrono::milliseconds Period;
+        int Draws;
+        const char* Begins; // what the output starts with, nullptr: nothing at all
+        std::size_t Lines;
+    } const cases[] = {
+        {true, std::chrono::hours(1), 2, "\rt 0 of 30.5 us 0%", 1}, // final line break only
+        {false, std::chrono::hours(1), 2, nullptr, 0},              // not due yet
+        {false, std::chrono::milliseconds(0), 2, "t 0 of 30.5 us 0%", 2},
+    };
+    for (const auto& c : cases) {
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        {
+            TTerminalProgress display(setup, f, c.Redraw, c.Period);
+            for (int i = 0; i < c.Draws; ++i)
+                display.Draw();
+            display.Finish();
+        }
+        const std::string text = output(f);
+        if (!c.Begins) {
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(text.rfind(c.Begins, 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(c.Lines)) << text;
+        EXPECT_EQ(text.find('\r') != std::string::npos, c.Redraw) << text;
+        EXPECT_EQ(text.find("\033[K") != std::string::npos, c.Redraw) << text;
+    }
 }
