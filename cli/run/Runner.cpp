@@ -107,10 +107,6 @@ std::string SetupRefusalReason(TBurstModel& model) {
 
 // The output directory as the engine will use it, or an error.
 std::string PrepareOutDir(TBurstModel& model, const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir))
-        return "cannot create the output directory " + dir + (ec ? ": " + ec.message() : "");
     if (!model.SetOutDir(dir))
         return "the output directory path is too long for the engine (at most " +
                std::to_string(MaxOutDirLength - 1) + " characters): " + dir;
@@ -119,6 +115,10 @@ std::string PrepareOutDir(TBurstModel& model, const std::string& dir) {
         return "the engine cannot write into a directory whose path has leading or repeated "
                "blanks: '" +
                dir + "'";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir))
+        return "cannot create the output directory " + dir + (ec ? ": " + ec.message() : "");
     return {};
 }
 
@@ -188,6 +188,7 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     // The output directory: a plain one, or a new calculation directory in a project.
     std::string resultDir = args.OutDir;
     std::string calcLine;
+    std::string madeCalcDir; // the calculation directory this run made
     if (!args.ProjectDir.empty()) {
         std::error_code ec;
         fs::create_directories(args.ProjectDir, ec);
@@ -203,11 +204,16 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
             return ExitBadInput;
         }
         resultDir = made.CountDir;
+        madeCalcDir = made.CalcDir;
         calcLine = "Calculation " + made.CalcName + " in project " +
                    fs::absolute(args.ProjectDir).lexically_normal().string();
     }
     if (const std::string problem = PrepareOutDir(model, resultDir); !problem.empty()) {
         Error(problem);
+        // The engine could not have written there: the new calculation directory (made by this
+        // run under a name no other run can take) would be an empty entry in the project.
+        std::error_code ec;
+        if (!madeCalcDir.empty()) fs::remove_all(madeCalcDir, ec);
         return ExitBadInput;
     }
 

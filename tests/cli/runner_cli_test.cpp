@@ -137,6 +137,10 @@ TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
         {{longCfg.string(), out}, "wrong size of the model file (300 bytes"},
         {{(dir / "none.cfg").string(), out}, "no such model file"},
         {{dir.string(), out}, "is a directory"},
+        // Directories the engine could not write into as named.
+        {{"--out", (dir / std::string(240, 'd')).string(), DefModel.string()}, "too long"},
+        {{"--project", (dir / "two  blanks").string(), DefModel.string()},
+         "leading or repeated blanks"},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);
@@ -144,6 +148,8 @@ TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
     }
     EXPECT_FALSE(fs::exists(out)) << "nothing is made for a refused command";
+    EXPECT_FALSE(fs::exists(dir / std::string(240, 'd')));
+    EXPECT_TRUE(fs::is_empty(dir / "two  blanks")) << "no calculation is left in the project";
 }
 
 TEST_F(RunnerCliTest, ListShowsTheModelWithItsOverrides) {
