@@ -272,23 +272,20 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         return ExitModelRefused;
     }
 
-    const TProgressState end = display.Snapshot();
-    if (stopSignal != 0) {
-        std::printf("Stopped at model time %lld us of %s us; the result files up to then are "
-                    "closed in %s\n",
-                    static_cast<long long>(end.FinalModelTimeUs), setup.EndTimeText.c_str(),
-                    resultPath.c_str());
-        return 128 + stopSignal;
-    }
     // The model time of the last row written; the engine's time variable holds whole
     // microseconds only.
+    const TProgressState end = display.Snapshot();
     double lastRowUs = 0;
-    const bool haveLastRow = ReadLastRowValue((fs::path(resultDir) / ExplosionTable).string(), "t",
-                                              lastRowUs) == TTailResult::Ok;
-    std::printf("Finished at model time %s us of %s us.\n",
-                haveLastRow ? Number(lastRowUs, 3).c_str()
-                            : std::to_string(end.FinalModelTimeUs).c_str(),
-                setup.EndTimeText.c_str());
+    const std::string reached = ReadLastRowValue((fs::path(resultDir) / ExplosionTable).string(),
+                                                 "t", lastRowUs) == TTailResult::Ok
+                                    ? Number(lastRowUs, 3)
+                                    : std::to_string(end.FinalModelTimeUs);
+    if (stopSignal != 0)
+        std::printf("Stopped at model time %s us of %s us; the result files are closed.\n",
+                    reached.c_str(), setup.EndTimeText.c_str());
+    else
+        std::printf("Finished at model time %s us of %s us.\n", reached.c_str(),
+                    setup.EndTimeText.c_str());
     std::printf("Delivered energy: %s J (Wch, the engine's result)\n",
                 Number(model.RunResult.load(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());
@@ -297,5 +294,5 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                 Number(model.CpuTimeMs.load() / 1000.0, 3).c_str(),
                 Number(model.UserTimeMs.load() / 1000.0, 3).c_str());
     std::printf("Results:          %s\n", resultPath.c_str());
-    return ExitFinished;
+    return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }
