@@ -6,10 +6,11 @@
 //   watched: TBurstModel::Start with the progress poller and the tick thread, until WaitForEnd;
 // and prints the median wall times and the overhead of the watched runs in percent.
 //
-// Usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR]
+// Usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] [--only default|long]
 //   --runs N    runs of each kind per model (default 5)
 //   --lib NAME  engine library (default Kelvaro_eng)
 //   --dir DIR   directory searched first for it (default: the program's directory)
+//   --only M    run only the model "default" or "long"
 #include "BurstModel.h"
 #include "Dll.h"
 #include "ModelParams.h"
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -35,6 +37,7 @@ struct TOptions {
     int Runs = 5;
     std::string Lib = "Kelvaro_eng";
     std::string Dir;
+    std::string Only; // "default" or "long": that model alone
 };
 
 // A sink as cheap as a sink can be: it only counts, so the figure is the poller's own cost.
@@ -69,10 +72,11 @@ double Seconds(Clock::duration d) {
 }
 
 // The engine called as plainly as possible: same thread, no watchers.
-double BareRun(const TOptions& opt, TModelParams params) {
+TTiming BareRun(const TOptions& opt, TModelParams params) {
     TScratchDir out;
     char dirArg[OutDirCapacity] = {};
     std::snprintf(dirArg, sizeof dirArg, "%s/%*s", out.Path.c_str(), OutDirPadding, "");
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     {
         Dll::TDll lib(opt.Lib, opt.Dir);
@@ -86,11 +90,11 @@ double BareRun(const TOptions& opt, TModelParams params) {
         }
         run();
     }
-    return Seconds(Clock::now() - t0);
+    return {Seconds(Clock::now() - t0), ProcessCpuSeconds() - cpu0};
 }
 
 struct TWatchedResult {
-    double Seconds = 0;
+    TTiming Time;
     long Messages = 0;
     int Ticks = 0;
 };
@@ -101,16 +105,21 @@ TWatchedResult WatchedRun(const TOptions& opt, const TModelParams& params, TBurs
     model.EngineChoice = 2; // keep LibName as set below
     std::snprintf(model.LibName, sizeof model.LibName, "%s", opt.Lib.c_str());
     model.LibDir = opt.Dir;
+    model.PriorityIndex = 3; // normal, as the bare run on this thread
+
     model.SetOutDir(out.Path);
     TCountingSink sink;
     std::atomic<int> ticks{0};
     const TProgressSetup setup = MakeProgressSetup(params.Grid, params.Time);
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     if (!model.Start()) std::exit(1);
     model.StartProgress(sink, setup);
     model.StartTick([&] { ticks.fetch_add(1); });
     model.WaitForEnd();
-    TWatchedResult r{Seconds(Clock::now() - t0), sink.Messages.load(), ticks.load()};
+    TWatchedResult r{{Seconds(Clock::now() - t0), ProcessCpuSeconds() - cpu0},
+                     sink.Messages.load(),
+                     ticks.load()};
     if (model.ExitCode != 0 || model.InitResult == 0 || sink.Stops.load() != 0) {
         std::fprintf(stderr, "the watched run failed: %s\n", model.LastError.c_str());
         std::exit(1);
@@ -134,9 +143,13 @@ TOptions ParseArgs(int argc, char** argv) {
             opt.Lib = argv[++i];
         else if (a == "--dir" && i + 1 < argc)
             opt.Dir = argv[++i];
+        else if (a == "--only" && i + 1 < argc &&
+                 (std::strcmp(argv[i + 1], "default") == 0 ||
+                  std::strcmp(argv[i + 1], "long") == 0))
+            opt.Only = argv[++i];
         else {
-            std::fprintf(stderr,
-                         "usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR]\n");
+            std::fprintf(stderr, "usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] "
+                                 "[--only default|long]\n");
             std::exit(2);
         }
     }
@@ -157,27 +170,34 @@ int main(int argc, char** argv) {
     TModelParams longModel = DefaultDialogModel();
     longModel.Time.EndTime = 3e-4;
     const struct {
+        const char* key;
         const char* name;
         TModelParams params;
-    } models[] = {{"default", DefaultDialogModel()}, {"long (EndTime 300 us)", longModel}};
+    } models[] = {{"default", "default", DefaultDialogModel()},
+                  {"long", "long (EndTime 300 us)", longModel}};
 
-    std::printf("%d runs of each kind per model, alternating; medians of wall time\n", opt.Runs);
-    std::printf("%-24s %12s %12s %10s %10s %7s\n", "model", "bare s", "watched s", "overhead",
-                "messages", "ticks");
+    std::printf("%d runs of each kind per model, alternating; medians of wall time and of the\n"
+                "process CPU time (all threads); overhead = watched / bare - 1\n",
+                opt.Runs);
+    std::printf("%-22s %10s %10s %9s %10s %10s %9s %9s %6s\n", "model", "bare wall", "watched",
+                "overhead", "bare CPU", "watched", "overhead", "messages", "ticks");
     TBurstModel model;
     for (const auto& m : models) {
-        std::vector<double> bare, watched;
+        if (!opt.Only.empty() && opt.Only != m.key) continue;
+        std::vector<double> bareWall, bareCpu, watchedWall, watchedCpu;
         TWatchedResult last;
-        BareRun(opt, m.params); // warm the page cache and the loader once
         for (int i = 0; i < opt.Runs; ++i) {
-            bare.push_back(BareRun(opt, m.params));
+            const TTiming bare = BareRun(opt, m.params);
+            bareWall.push_back(bare.Wall);
+            bareCpu.push_back(bare.Cpu);
             last = WatchedRun(opt, m.params, model);
-            watched.push_back(last.Seconds);
+            watchedWall.push_back(last.Time.Wall);
+            watchedCpu.push_back(last.Time.Cpu);
         }
-        const double b = Median(bare);
-        const double w = Median(watched);
-        std::printf("%-24s %12.4f %12.4f %9.2f%% %10ld %7d\n", m.name, b, w, (w - b) / b * 100,
-                    last.Messages, last.Ticks);
+        const double bw = Median(bareWall), ww = Median(watchedWall);
+        const double bc = Median(bareCpu), wc = Median(watchedCpu);
+        std::printf("%-22s %10.3f %10.3f %8.2f%% %10.3f %10.3f %8.2f%% %9ld %6d\n", m.name, bw, ww,
+                    (ww / bw - 1) * 100, bc, wc, (wc / bc - 1) * 100, last.Messages, last.Ticks);
         std::fflush(stdout);
     }
     return 0;
