@@ -71,6 +71,20 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// CPU time of the whole process (every thread), s: what the watchers add, whatever else the
+// machine is doing.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec * 1e-6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct TTiming {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
 // The engine called as plainly as possible: same thread, no watchers.
 TTiming BareRun(const TOptions& opt, TModelParams params) {
     TScratchDir out;
