@@ -57,14 +57,15 @@ private:
             Scanned -= Pos;
             Pos = 0;
         }
-        if (Capacity - End < Chunk) { // grows only for a line longer than the buffer
-            const std::size_t capacity = std::max(Capacity * 2, End + Chunk);
+        if (End == Capacity) { // full of one unfinished line: grow
+            const std::size_t capacity = std::max(Capacity * 2, Chunk);
             std::unique_ptr<char[]> grown(new char[capacity]); // left uninitialised: read over
             if (End > 0) std::memcpy(grown.get(), Buf.get(), End);
             Buf = std::move(grown);
             Capacity = capacity;
         }
-        const std::size_t got = std::fread(Buf.get() + End, 1, Chunk, File);
+        const std::size_t got =
+            std::fread(Buf.get() + End, 1, std::min(Chunk, Capacity - End), File);
         End += got;
         if (got == 0) Eof = true; // the end, or a read error: what was read is kept
     }
