@@ -1,107 +1,177 @@
 #include "WaveScheme.h"
 
+#include <algorithm>
 #include <cmath>
+
+// The cell loops are independent per cell and vectorize; wider vectors are used where the
+// processor has them. Every clone performs the same IEEE operations in the same order (there is
+// no contraction into fused multiply-adds), so the results do not depend on the clone chosen.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KELVARO_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define KELVARO_VECTOR_CLONES
+#endif
 
 namespace Engine {
 
-double TransferMediumPressure(double v, double rho0, double a, double b) {
-    const double rho = 1 / v;
-    const double den = (1 - b) * rho + b * rho0;
-    return rho * rho0 * (a * a) * (rho - rho0) / (den * den);
+namespace {
+
+// Transfer-medium nodes: each reads the previous step's cells only, so they are independent.
+KELVARO_VECTOR_CLONES
+void MediumNodes(int from, int to, double tau, double coef, double* __restrict u,
+                 double* __restrict r, const double* __restrict rl, const double* __restrict p,
+                 const double* __restrict q) {
+    for (int i = from; i <= to; ++i) {
+        const double un = u[i] - coef * (r[i] / rl[i]) * ((p[i] + q[i]) - (p[i - 1] + q[i - 1]));
+        u[i] = un;
+        r[i] = r[i] + un * tau;
+    }
 }
 
-double MaterialPressure(double v, double rho0, double a, double b) {
-    const double eta = 1 - rho0 * v;
-    const double den = 1 - b * eta;
-    return rho0 * (a * a) * eta / (den * den);
+// Material nodes: a serial chain, since the hoop term of a node divides by the radius its
+// inner neighbour reached in this same step. The first node of the material has only its own
+// cell's hoop term.
+void MaterialNodes(int from, int to, int nInt, double tau, double coef, double* __restrict u,
+                   double* __restrict r, const double* __restrict rl, const double* __restrict p,
+                   const double* __restrict q, const double* __restrict s1,
+                   const double* __restrict s2, const double* __restrict v) {
+    double rInner = r[from - 1];
+    for (int i = from; i <= to; ++i) {
+        const double sig = p[i] + q[i] - s1[i];
+        const double sigIn = p[i - 1] + q[i - 1] - s1[i - 1];
+        const double own = (s1[i] - s2[i]) * v[i] / r[i];
+        const double hoop =
+            i == nInt ? own : 0.5 * ((s1[i - 1] - s2[i - 1]) * v[i - 1] / rInner + own);
+        const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
+        u[i] = un;
+        rInner = r[i] + un * tau;
+        r[i] = rInner;
+    }
 }
+
+// Transfer-medium cells: no deviators, so their works take zero increments.
+KELVARO_VECTOR_CLONES
+void MediumCells(int from, int to, double tau, double rho0, double a, double b,
+                 double* __restrict vc, double* __restrict pc, double* __restrict qc,
+                 double* __restrict s1, double* __restrict s2, double* __restrict ec,
+                 double* __restrict w1, double* __restrict w2, double* __restrict wc,
+                 const double* __restrict e1, const double* __restrict e2,
+                 const double* __restrict r, const double* __restrict rl,
+                 const double* __restrict u) {
+    for (int i = from; i <= to; ++i) {
+        const double vr =
+            (r[i + 1] * r[i + 1] - r[i] * r[i]) / (rl[i + 1] * rl[i + 1] - rl[i] * rl[i]);
+        const double v = vr / rho0;
+        const double vPrev = vc[i];
+        const double pPrev = pc[i];
+        const double p = TransferMediumPressure(v, rho0, a, b);
+        const double du = u[i + 1] - u[i];
+        const double qCompressed = QCoef * (du * du) / (v + vPrev);
+        const double qn = vPrev > v ? qCompressed : 0.0;
+        const double e = ec[i] - ((pPrev + p) / 2 + qn) * (v - vPrev);
+        const double wa = w1[i] + e1[i] * 0.0 * v * tau;
+        const double wb = w2[i] + e2[i] * 0.0 * v * tau;
+        s1[i] = 0;
+        s2[i] = 0;
+        ec[i] = e;
+        w1[i] = wa;
+        w2[i] = wb;
+        wc[i] = wb + wa + e;
+        qc[i] = qn;
+        vc[i] = v;
+        pc[i] = p;
+    }
+}
+
+struct TMaterialConsts {
+    double Tau, Rho0, A, B, TwoG, YieldLimit, RootYieldLimit;
+};
+
+// Material cells: elastic trial deviators, radial return to the von Mises surface where the
+// trial state lies outside it, Hugoniot pressure, viscosity and works. Both sides of every
+// condition are computed and one is selected, so the loop vectorizes.
+KELVARO_VECTOR_CLONES
+void MaterialCells(int from, int to, const TMaterialConsts& k, double* __restrict vc,
+                   double* __restrict pc, double* __restrict qc, double* __restrict s1,
+                   double* __restrict s2, double* __restrict s3, double* __restrict ec,
+                   double* __restrict w1, double* __restrict w2, double* __restrict wc,
+                   double* __restrict e1, double* __restrict e2, const double* __restrict r,
+                   const double* __restrict rl, const double* __restrict u) {
+    const double tau = k.Tau, rho0 = k.Rho0, a = k.A, b = k.B, twoG = k.TwoG;
+    const double limit = k.YieldLimit, rootLimit = k.RootYieldLimit;
+    for (int i = from; i <= to; ++i) {
+        const double vr =
+            (r[i + 1] * r[i + 1] - r[i] * r[i]) / (rl[i + 1] * rl[i + 1] - rl[i] * rl[i]);
+        const double v = vr / rho0;
+        const double vPrev = vc[i];
+        const double pPrev = pc[i];
+        const double eps1 = (u[i + 1] - u[i]) / (r[i + 1] - r[i]);
+        const double eps2 = (u[i] + u[i + 1]) / (r[i + 1] + r[i]);
+        const double ev = (v - vPrev) / (0.5 * (v + vPrev) * 3.0);
+        const double t1 = s1[i] + twoG * (eps1 * tau - ev);
+        const double t2 = s2[i] + twoG * (eps2 * tau - ev);
+        const double t3 = -t1 - t2;
+        const double j = t2 * t2 + t3 * t3 + t1 * t1;
+        const double f = rootLimit / std::sqrt(j);
+        const bool plastic = j > limit;
+        const double d1 = plastic ? t1 * f : t1;
+        const double d2 = plastic ? t2 * f : t2;
+        const double d3 = plastic ? t3 * f : t3;
+        const double p = MaterialPressure(v, rho0, a, b);
+        const double du = u[i + 1] - u[i];
+        const double qCompressed = QCoef * (du * du) / (v + vPrev);
+        const double qn = vPrev > v ? qCompressed : 0.0;
+        const double e = ec[i] - ((pPrev + p) / 2 + qn) * (v - vPrev);
+        const double wa = w1[i] + eps1 * d1 * v * tau;
+        const double wb = w2[i] + eps2 * d2 * v * tau;
+        e1[i] = eps1;
+        e2[i] = eps2;
+        s1[i] = d1;
+        s2[i] = d2;
+        s3[i] = d3;
+        ec[i] = e;
+        w1[i] = wa;
+        w2[i] = wb;
+        wc[i] = wb + wa + e;
+        qc[i] = qn;
+        vc[i] = v;
+        pc[i] = p;
+    }
+}
+
+// The first material index of the active range (past the range on the one-layer grid).
+int FirstMaterialIndex(const TEngineState& s) {
+    return s.TwoLayer == 1 ? std::max(s.NInt, 2) : s.NAct + 1;
+}
+
+} // namespace
 
 void StepNodes(TEngineState& s) {
+    const int nAct = s.NAct;
+    const int firstMaterial = FirstMaterialIndex(s);
     const double tau = s.tau;
-    const double* p = s.PCell;
-    const double* q = s.QCell;
-    const double* s1 = s.S1Dev;
-    const double* s2 = s.S2Dev;
-    const double* v = s.VCell;
-    for (int i = 2; i <= s.NAct; ++i) {
-        const bool material = s.TwoLayer == 1 && i >= s.NInt;
-        if (!material) {
-            const double sig = p[i] + q[i];
-            const double sigIn = p[i - 1] + q[i - 1];
-            s.UNode[i] = s.UNode[i] - tau / (s.P.TrDensity * s.DeltaR) * (s.RNode[i] / s.RLag[i]) *
-                                          (sig - sigIn);
-        } else {
-            const double sig = p[i] + q[i] - s1[i];
-            const double sigIn = p[i - 1] + q[i - 1] - s1[i - 1];
-            // Hoop term; the inner node has already moved in this step.
-            double hoop;
-            if (i == s.NInt)
-                hoop = (s1[i] - s2[i]) * v[i] / s.RNode[i];
-            else
-                hoop = 0.5 * ((s1[i - 1] - s2[i - 1]) * v[i - 1] / s.RNode[i - 1] +
-                              (s1[i] - s2[i]) * v[i] / s.RNode[i]);
-            s.UNode[i] =
-                s.UNode[i] -
-                tau / (s.P.MatDensity * s.DeltaR) * (s.RNode[i] / s.RLag[i]) * (sig - sigIn) +
-                hoop * tau;
-        }
-        s.RNode[i] = s.RNode[i] + s.UNode[i] * tau;
-    }
+    MediumNodes(2, std::min(nAct, firstMaterial - 1), tau, tau / (s.P.TrDensity * s.DeltaR),
+                s.UNode, s.RNode, s.RLag, s.PCell, s.QCell);
+    MaterialNodes(firstMaterial, nAct, s.NInt, tau, tau / (s.P.MatDensity * s.DeltaR), s.UNode,
+                  s.RNode, s.RLag, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.VCell);
     s.RNode[1] = s.RLag[1];
     s.UNode[1] = 0;
 }
 
 void StepCells(TEngineState& s) {
+    const int lastCell = s.NAct - 1;
+    const int firstMaterial = FirstMaterialIndex(s);
     const double tau = s.tau;
-    const double yieldLimit = 2.0 / 3.0 * (s.P.Y * s.P.Y);
-    const double twoG = 2 * s.P.G;
-    for (int i = 2; i <= s.NAct - 1; ++i) {
-        const bool material = s.TwoLayer == 1 && i >= s.NInt;
-        const double r0 = s.RNode[i], r1 = s.RNode[i + 1];
-        const double l0 = s.RLag[i], l1 = s.RLag[i + 1];
-        const double vr = (r1 * r1 - r0 * r0) / (l1 * l1 - l0 * l0);
-        const double vPrev = s.VCell[i];
-        const double pPrev = s.PCell[i];
-        double v, pNew;
-        if (!material) {
-            v = vr / s.P.TrDensity;
-            s.S1Dev[i] = 0;
-            s.S2Dev[i] = 0;
-            pNew = TransferMediumPressure(v, s.P.TrDensity, s.P.TrCoefA, s.P.TrCoefB);
-        } else {
-            v = vr / s.P.MatDensity;
-            s.Eps1Rate[i] = (s.UNode[i + 1] - s.UNode[i]) / (r1 - r0);
-            s.Eps2Rate[i] = (s.UNode[i] + s.UNode[i + 1]) / (r1 + r0);
-            const double e = (v - vPrev) / (0.5 * (v + vPrev) * 3.0);
-            double d1 = s.S1Dev[i] + twoG * (s.Eps1Rate[i] * tau - e);
-            double d2 = s.S2Dev[i] + twoG * (s.Eps2Rate[i] * tau - e);
-            double d3 = -d1 - d2;
-            const double j = d2 * d2 + d3 * d3 + d1 * d1;
-            if (j > yieldLimit) {
-                // Radial return to the von Mises surface.
-                const double f = std::sqrt(yieldLimit) / std::sqrt(j);
-                d1 = d1 * f;
-                d2 = d2 * f;
-                d3 = d3 * f;
-            }
-            s.S1Dev[i] = d1;
-            s.S2Dev[i] = d2;
-            s.S3Dev[i] = d3;
-            pNew = MaterialPressure(v, s.P.MatDensity, s.P.MatCoefA, s.P.MatCoefB);
-        }
-
-        const double du = s.UNode[i + 1] - s.UNode[i];
-        const double qNew = vPrev > v ? QCoef * (du * du) / (v + vPrev) : 0.0;
-
-        s.ECell[i] = s.ECell[i] - ((pPrev + pNew) / 2 + qNew) * (v - vPrev);
-        s.W1Cell[i] = s.W1Cell[i] + s.Eps1Rate[i] * s.S1Dev[i] * v * tau;
-        s.W2Cell[i] = s.W2Cell[i] + s.Eps2Rate[i] * s.S2Dev[i] * v * tau;
-        s.WCell[i] = s.W2Cell[i] + s.W1Cell[i] + s.ECell[i];
-
-        s.QCell[i] = qNew;
-        s.VCell[i] = v;
-        s.PCell[i] = pNew;
-    }
+    MediumCells(2, std::min(lastCell, firstMaterial - 1), tau, s.P.TrDensity, s.P.TrCoefA,
+                s.P.TrCoefB, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.ECell, s.W1Cell,
+                s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag, s.UNode);
+    const double limit = 2.0 / 3.0 * (s.P.Y * s.P.Y);
+    const TMaterialConsts k{tau,       s.P.MatDensity, s.P.MatCoefA,    s.P.MatCoefB,
+                            2 * s.P.G, limit,          std::sqrt(limit)};
+    MaterialCells(firstMaterial, lastCell, k, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.S3Dev,
+                  s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag,
+                  s.UNode);
 }
 
 void UpdateGhostCell(TEngineState& s) {

@@ -17,9 +17,18 @@ void StepCells(TEngineState& s);
 // Mirrors the last computed cell into the ghost cell NTot, so the outer surface is free.
 void UpdateGhostCell(TEngineState& s);
 
-// Hugoniot pressure of a transfer-medium cell of specific volume v.
-double TransferMediumPressure(double v, double rho0, double a, double b);
-// Hugoniot pressure of a material cell of specific volume v.
-double MaterialPressure(double v, double rho0, double a, double b);
+// Hugoniot pressure of a transfer-medium cell of specific volume v, written with densities.
+inline double TransferMediumPressure(double v, double rho0, double a, double b) {
+    const double rho = 1 / v;
+    const double den = (1 - b) * rho + b * rho0;
+    return rho * rho0 * (a * a) * (rho - rho0) / (den * den);
+}
+
+// Hugoniot pressure of a material cell of specific volume v, written with the compression.
+inline double MaterialPressure(double v, double rho0, double a, double b) {
+    const double eta = 1 - rho0 * v;
+    const double den = 1 - b * eta;
+    return rho0 * (a * a) * eta / (den * den);
+}
 
 } // namespace Engine

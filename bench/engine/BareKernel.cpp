@@ -1,0 +1,142 @@
+#include "BareKernel.h"
+
+#include <cmath>
+
+namespace {
+
+// Transfer-medium nodes: independent of each other, vectorizable.
+void MediumNodes(int from, int to, double tau, double coef, double* __restrict u,
+                 double* __restrict r, const double* __restrict rl, const double* __restrict p,
+                 const double* __restrict q) {
+    for (int i = from; i <= to; ++i) {
+        u[i] = u[i] - coef * (r[i] / rl[i]) * ((p[i] + q[i]) - (p[i - 1] + q[i - 1]));
+        r[i] = r[i] + u[i] * tau;
+    }
+}
+
+// Material nodes: a serial chain through the radius of the inner node.
+void MaterialNodes(int nInt, int to, double tau, double coef, double* __restrict u,
+                   double* __restrict r, const double* __restrict rl, const double* __restrict p,
+                   const double* __restrict q, const double* __restrict s1,
+                   const double* __restrict s2, const double* __restrict v) {
+    double rPrev = r[nInt - 1];
+    for (int i = nInt; i <= to; ++i) {
+        const double sig = p[i] + q[i] - s1[i];
+        const double sigIn = p[i - 1] + q[i - 1] - s1[i - 1];
+        const double own = (s1[i] - s2[i]) * v[i] / r[i];
+        const double inner = (s1[i - 1] - s2[i - 1]) * v[i - 1] / rPrev;
+        const double hoop = i == nInt ? own : 0.5 * (inner + own);
+        const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
+        u[i] = un;
+        rPrev = r[i] + un * tau;
+        r[i] = rPrev;
+    }
+}
+
+void MediumCells(int from, int to, double tau, double rho0, double a, double b,
+                 double* __restrict vc, double* __restrict pc, double* __restrict qc,
+                 double* __restrict ec, double* __restrict wc, double* __restrict s1,
+                 double* __restrict s2, double* __restrict w1, double* __restrict w2,
+                 const double* __restrict e1, const double* __restrict e2,
+                 const double* __restrict r, const double* __restrict rl,
+                 const double* __restrict u) {
+    for (int i = from; i <= to; ++i) {
+        const double vr =
+            (r[i + 1] * r[i + 1] - r[i] * r[i]) / (rl[i + 1] * rl[i + 1] - rl[i] * rl[i]);
+        const double v = vr / rho0;
+        const double vPrev = vc[i];
+        const double rho = 1 / v;
+        const double den = (1 - b) * rho + b * rho0;
+        const double p = rho * rho0 * (a * a) * (rho - rho0) / (den * den);
+        const double du = u[i + 1] - u[i];
+        const double qv = 72 * (du * du) / (v + vPrev);
+        const double qn = vPrev > v ? qv : 0.0;
+        const double e = ec[i] - ((pc[i] + p) / 2 + qn) * (v - vPrev);
+        // The liquid has no deviators; its works still take their (zero) increments.
+        const double wa = w1[i] + e1[i] * 0.0 * v * tau;
+        const double wb = w2[i] + e2[i] * 0.0 * v * tau;
+        s1[i] = 0;
+        s2[i] = 0;
+        ec[i] = e;
+        w1[i] = wa;
+        w2[i] = wb;
+        wc[i] = wb + wa + e;
+        qc[i] = qn;
+        vc[i] = v;
+        pc[i] = p;
+    }
+}
+
+void MaterialCells(const TKernelGrid& g, int from, int to, double* __restrict vc,
+                   double* __restrict pc, double* __restrict qc, double* __restrict s1,
+                   double* __restrict s2, double* __restrict s3, double* __restrict ec,
+                   double* __restrict w1, double* __restrict w2, double* __restrict wc,
+                   double* __restrict e1, double* __restrict e2, const double* __restrict r,
+                   const double* __restrict rl, const double* __restrict u) {
+    const double tau = g.Tau, rho0 = g.RhoM, a = g.AM, b = g.BM, twoG = 2 * g.G;
+    const double limit = 2.0 / 3.0 * (g.Y * g.Y);
+    const double rootLimit = std::sqrt(limit);
+    for (int i = from; i <= to; ++i) {
+        const double vr =
+            (r[i + 1] * r[i + 1] - r[i] * r[i]) / (rl[i + 1] * rl[i + 1] - rl[i] * rl[i]);
+        const double v = vr / rho0;
+        const double vPrev = vc[i];
+        const double eps1 = (u[i + 1] - u[i]) / (r[i + 1] - r[i]);
+        const double eps2 = (u[i] + u[i + 1]) / (r[i + 1] + r[i]);
+        const double ev = (v - vPrev) / (0.5 * (v + vPrev) * 3.0);
+        double d1 = s1[i] + twoG * (eps1 * tau - ev);
+        double d2 = s2[i] + twoG * (eps2 * tau - ev);
+        double d3 = -d1 - d2;
+        const double j = d2 * d2 + d3 * d3 + d1 * d1;
+        const double f = rootLimit / std::sqrt(j);
+        const bool plastic = j > limit;
+        d1 = plastic ? d1 * f : d1;
+        d2 = plastic ? d2 * f : d2;
+        d3 = plastic ? d3 * f : d3;
+        const double eta = 1 - rho0 * v;
+        const double den = 1 - b * eta;
+        const double p = rho0 * (a * a) * eta / (den * den);
+        const double du = u[i + 1] - u[i];
+        const double qv = 72 * (du * du) / (v + vPrev);
+        const double qn = vPrev > v ? qv : 0.0;
+        const double e = ec[i] - ((pc[i] + p) / 2 + qn) * (v - vPrev);
+        const double wa = w1[i] + eps1 * d1 * v * tau;
+        const double wb = w2[i] + eps2 * d2 * v * tau;
+        e1[i] = eps1;
+        e2[i] = eps2;
+        s1[i] = d1;
+        s2[i] = d2;
+        s3[i] = d3;
+        ec[i] = e;
+        w1[i] = wa;
+        w2[i] = wb;
+        wc[i] = wb + wa + e;
+        qc[i] = qn;
+        vc[i] = v;
+        pc[i] = p;
+    }
+}
+
+} // namespace
+
+void KernelStep(TKernelGrid& g) {
+    const double tau = g.Tau;
+    const int lastMediumNode = g.NAct < g.NInt ? g.NAct : g.NInt - 1;
+    MediumNodes(2, lastMediumNode, tau, tau / (g.RhoT * g.DeltaR), g.UNode.data(), g.RNode.data(),
+                g.RLag.data(), g.PCell.data(), g.QCell.data());
+    if (g.NAct >= g.NInt)
+        MaterialNodes(g.NInt, g.NAct, tau, tau / (g.RhoM * g.DeltaR), g.UNode.data(),
+                      g.RNode.data(), g.RLag.data(), g.PCell.data(), g.QCell.data(), g.S1Dev.data(),
+                      g.S2Dev.data(), g.VCell.data());
+    const int lastCell = g.NAct - 1;
+    const int lastMediumCell = lastCell < g.NInt ? lastCell : g.NInt - 1;
+    MediumCells(2, lastMediumCell, tau, g.RhoT, g.AT, g.BT, g.VCell.data(), g.PCell.data(),
+                g.QCell.data(), g.ECell.data(), g.WCell.data(), g.S1Dev.data(), g.S2Dev.data(),
+                g.W1Cell.data(), g.W2Cell.data(), g.Eps1Rate.data(), g.Eps2Rate.data(),
+                g.RNode.data(), g.RLag.data(), g.UNode.data());
+    if (lastCell >= g.NInt)
+        MaterialCells(g, g.NInt, lastCell, g.VCell.data(), g.PCell.data(), g.QCell.data(),
+                      g.S1Dev.data(), g.S2Dev.data(), g.S3Dev.data(), g.ECell.data(),
+                      g.W1Cell.data(), g.W2Cell.data(), g.WCell.data(), g.Eps1Rate.data(),
+                      g.Eps2Rate.data(), g.RNode.data(), g.RLag.data(), g.UNode.data());
+}

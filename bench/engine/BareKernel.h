@@ -1,0 +1,19 @@
+// The bare arithmetic of one step of the wave scheme: the node and cell updates on a two-layer
+// grid, without circuit, channel, bubble, front logic or files. It is the yardstick for the
+// engine's step loop: the same operations in the same order, written as tightly as they go.
+#pragma once
+
+#include <vector>
+
+struct TKernelGrid {
+    // Media and step.
+    double RhoT, AT, BT, RhoM, AM, BM, G, Y, Tau, DeltaR;
+    int NInt; // first material node/cell
+    int NAct; // last node visited
+    // Node and cell arrays, index 0 unused.
+    std::vector<double> RNode, RLag, UNode, VCell, PCell, QCell, S1Dev, S2Dev, S3Dev, ECell, W1Cell,
+        W2Cell, WCell, Eps1Rate, Eps2Rate;
+};
+
+// One step: nodes 2..NAct, then cells 2..NAct-1.
+void KernelStep(TKernelGrid& g);

@@ -1,0 +1,193 @@
+// Speed of the engine's step loop against the bare arithmetic of the wave scheme.
+//
+//   kelvaro-bench-engine [--repeat N] [--default-only]
+//
+// For the default model and a long model (the default model run to 300 us, so that the whole
+// material becomes active) it prints the steps, the cell updates (the sum over steps of the
+// nodes visited by the wave scheme), the wall time, the time per cell update and the peak
+// memory; beside them the time per cell update of the bare kernel on the same grid and for as
+// many cell updates (at most 2e9). Times per update are CPU times of the running thread (on a
+// shared machine the wall time also counts waits). With --repeat the figures are medians.
+#include "BareKernel.h"
+
+#include "EngineSetup.h"
+#include "EngineState.h"
+#include "ModelParams.h"
+#include "ResultFiles.h"
+#include "TimeLoop.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TEngineFigures {
+    long long Steps = 0;
+    long long CellUpdates = 0;
+    double Seconds = 0;
+    double Cpu = 0;
+    double Wch = 0;
+    TKernelGrid EndGrid; // the wave field at the end, the bare kernel's starting state
+};
+
+double Seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// CPU time of this thread: on a shared machine the wall time also counts the waits.
+double CpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+long PeakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::vector<double> Copy(const double* a, int n) {
+    return std::vector<double>(a, a + n);
+}
+
+TEngineFigures RunEngine(const TModelParams& p, const std::filesystem::path& dir) {
+    std::int32_t var = 0, var2 = 0, var3 = 0;
+    float var1 = 0;
+    unsigned char stop = 0;
+    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
+    auto state = std::make_unique<Engine::TEngineState>();
+    Engine::TEngineState& s = *state;
+
+    TEngineFigures f;
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    if (Engine::SetupEngine(s, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
+                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
+                            dir.c_str(), link) != Engine::EEngineSetup::Ok) {
+        std::fprintf(stderr, "the engine refused the model\n");
+        std::exit(1);
+    }
+    while (Engine::Step(s, link) == Engine::EStepEnd::Continue) {
+        ++f.Steps;
+        // The wave scheme ran over nodes 2..NAct (NAct as published before the physics).
+        if (s.WireStage == 0) f.CellUpdates += var2 - 1;
+    }
+    Engine::CloseResultTables(s);
+    f.Seconds = Seconds(start);
+    f.Cpu = CpuSeconds() - cpuStart;
+    f.Wch = s.Wch;
+
+    TKernelGrid& g = f.EndGrid;
+    g.RhoT = s.P.TrDensity;
+    g.AT = s.P.TrCoefA;
+    g.BT = s.P.TrCoefB;
+    g.RhoM = s.P.MatDensity;
+    g.AM = s.P.MatCoefA;
+    g.BM = s.P.MatCoefB;
+    g.G = s.P.G;
+    g.Y = s.P.Y;
+    g.Tau = s.tau;
+    g.DeltaR = s.DeltaR;
+    g.NInt = s.TwoLayer == 1 ? s.NInt : s.NAct + 1;
+    g.NAct = s.NAct;
+    const int n = Engine::MaxNodes;
+    g.RNode = Copy(s.RNode, n);
+    g.RLag = Copy(s.RLag, n);
+    g.UNode = Copy(s.UNode, n);
+    g.VCell = Copy(s.VCell, n);
+    g.PCell = Copy(s.PCell, n);
+    g.QCell = Copy(s.QCell, n);
+    g.S1Dev = Copy(s.S1Dev, n);
+    g.S2Dev = Copy(s.S2Dev, n);
+    g.S3Dev = Copy(s.S3Dev, n);
+    g.ECell = Copy(s.ECell, n);
+    g.W1Cell = Copy(s.W1Cell, n);
+    g.W2Cell = Copy(s.W2Cell, n);
+    g.WCell = Copy(s.WCell, n);
+    g.Eps1Rate = Copy(s.Eps1Rate, n);
+    g.Eps2Rate = Copy(s.Eps2Rate, n);
+    return f;
+}
+
+// Seconds per cell update of the bare kernel on the engine's final grid.
+double RunKernel(TKernelGrid g, long long cellUpdates) {
+    const long long perStep = g.NAct - 1;
+    const long long steps = std::max(1LL, std::min(cellUpdates, 2000000000LL) / perStep);
+    const double start = CpuSeconds();
+    for (long long n = 0; n < steps; ++n)
+        KernelStep(g);
+    const double seconds = CpuSeconds() - start;
+    // Keep the result alive.
+    volatile double sink = g.RNode[g.NAct];
+    (void)sink;
+    return seconds / static_cast<double>(steps * perStep);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+void Bench(const char* name, const TModelParams& p, int repeat, const std::filesystem::path& dir) {
+    std::vector<double> seconds, cpu, kernel;
+    TEngineFigures f;
+    for (int r = 0; r < repeat; ++r) {
+        f = RunEngine(p, dir);
+        seconds.push_back(f.Seconds);
+        cpu.push_back(f.Cpu);
+        kernel.push_back(RunKernel(f.EndGrid, f.CellUpdates));
+    }
+    const double wall = Median(seconds);
+    const double nsEngine = Median(cpu) / static_cast<double>(f.CellUpdates) * 1e9;
+    const double nsKernel = Median(kernel) * 1e9;
+    std::printf("%-8s %9lld %13lld %8.2f %8.2f %10.2f %12.2f %6.2f %9ld   (Wch %.6g J, NAct %d)\n",
+                name, f.Steps, f.CellUpdates, wall, Median(cpu), nsEngine, nsKernel,
+                nsEngine / nsKernel, PeakMemoryKiB(), f.Wch, f.EndGrid.NAct);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int repeat = 1;
+    bool defaultOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--default-only") == 0)
+            defaultOnly = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--repeat N] [--default-only]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kelvaro-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+
+    std::printf("%-8s %9s %13s %8s %8s %10s %12s %6s %9s\n", "model", "steps", "cell updates",
+                "wall s", "cpu s", "ns/update", "kernel ns/u", "ratio", "peak KiB");
+    const TModelParams defaultModel = DefaultDialogModel();
+    Bench("default", defaultModel, repeat, dir);
+    if (!defaultOnly) {
+        TModelParams longModel = defaultModel;
+        longModel.Time.EndTime = 300e-6;
+        Bench("long", longModel, repeat, dir);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
