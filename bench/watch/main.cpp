@@ -109,6 +109,7 @@ TTiming BareRun(const TOptions& opt, TModelParams params) {
 
 struct TWatchedResult {
     TTiming Time;
+    double EngineCpu = 0; // CPU time of the calculation thread alone, as the model measured it
     long Messages = 0;
     int Ticks = 0;
 };
@@ -132,6 +133,7 @@ TWatchedResult WatchedRun(const TOptions& opt, const TModelParams& params, TBurs
     model.StartTick([&] { ticks.fetch_add(1); });
     model.WaitForEnd();
     TWatchedResult r{{Seconds(Clock::now() - t0), ProcessCpuSeconds() - cpu0},
+                     model.CpuTimeMs.load() * 1e-3,
                      sink.Messages.load(),
                      ticks.load()};
     if (model.ExitCode != 0 || model.InitResult == 0 || sink.Stops.load() != 0) {
@@ -190,15 +192,15 @@ int main(int argc, char** argv) {
     } models[] = {{"default", "default", DefaultDialogModel()},
                   {"long", "long (EndTime 300 us)", longModel}};
 
-    std::printf("%d runs of each kind per model, alternating; medians of wall time and of the\n"
-                "process CPU time (all threads); overhead = watched / bare - 1\n",
+    std::printf("%d runs of each kind per model, alternating. wall: elapsed time; CPU: process\n"
+                "CPU time of all threads; engine: CPU time of the calculation thread alone.\n"
+                "Medians; overhead = watched / bare - 1.\n",
                 opt.Runs);
-    std::printf("%-22s %10s %10s %9s %10s %10s %9s %9s %6s\n", "model", "bare wall", "watched",
-                "overhead", "bare CPU", "watched", "overhead", "messages", "ticks");
     TBurstModel model;
     for (const auto& m : models) {
         if (!opt.Only.empty() && opt.Only != m.key) continue;
-        std::vector<double> bareWall, bareCpu, watchedWall, watchedCpu;
+        std::printf("\n%s\n", m.name);
+        std::vector<double> bareWall, bareCpu, watchedWall, watchedCpu, engineCpu;
         TWatchedResult last;
         for (int i = 0; i < opt.Runs; ++i) {
             const TTiming bare = BareRun(opt, m.params);
@@ -207,11 +209,20 @@ int main(int argc, char** argv) {
             last = WatchedRun(opt, m.params, model);
             watchedWall.push_back(last.Time.Wall);
             watchedCpu.push_back(last.Time.Cpu);
+            engineCpu.push_back(last.EngineCpu);
+            std::printf("  run %d: bare wall %.3f s CPU %.3f s | watched wall %.3f s CPU %.3f s "
+                        "engine %.3f s, %ld messages, %d ticks\n",
+                        i + 1, bare.Wall, bare.Cpu, last.Time.Wall, last.Time.Cpu, last.EngineCpu,
+                        last.Messages, last.Ticks);
+            std::fflush(stdout);
         }
         const double bw = Median(bareWall), ww = Median(watchedWall);
-        const double bc = Median(bareCpu), wc = Median(watchedCpu);
-        std::printf("%-22s %10.3f %10.3f %8.2f%% %10.3f %10.3f %8.2f%% %9ld %6d\n", m.name, bw, ww,
-                    (ww / bw - 1) * 100, bc, wc, (wc / bc - 1) * 100, last.Messages, last.Ticks);
+        const double bc = Median(bareCpu), wc = Median(watchedCpu), ec = Median(engineCpu);
+        std::printf("  median: bare wall %.3f s, watched wall %.3f s: overhead %.2f%%\n", bw, ww,
+                    (ww / bw - 1) * 100);
+        std::printf("  median: bare CPU %.3f s, watched CPU %.3f s: overhead %.2f%% "
+                    "(watchers' share %.2f%% of the watched CPU)\n",
+                    bc, wc, (wc / bc - 1) * 100, (wc - ec) / wc * 100);
         std::fflush(stdout);
     }
     return 0;

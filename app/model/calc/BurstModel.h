@@ -17,8 +17,16 @@
 //     model.WaitForEnd();                        // joins the calculation thread and both watchers
 //     model.CpuTimeMs, model.InitResult, model.ExitCode, model.LastError   // after WaitForEnd
 //
+// How the run ended, after WaitForEnd: ExitCode 1 - the library or a symbol could not be bound
+// (LastError holds the message, also given to OnError); ExitCode 0 with InitResult 0 - the
+// engine's set-up refused the model and the run was skipped; ExitCode 0 with InitResult 1 - the
+// run ended (at EndTime or on a stop request).
+//
 // The poller must be started for every run: the calculation thread waits for its final read
-// (FinalReadEvent) before it releases the engine, at most 5 s when no poller watches.
+// (FinalReadEvent) before it releases the engine, at most 5 s when no poller watches. A GUI owner
+// need not call WaitForEnd between runs: the threads end within milliseconds of the poller's last
+// message, and the next Start waits for them (after a library that failed to load, for the
+// watchers' 5-s wait for a start).
 //
 // Threads and callbacks: OnError runs on the calculation thread (or, for a failed stop request,
 // on the thread calling Stop); the sink's methods and the tick callback run on the watcher
