@@ -7,10 +7,12 @@
 // and prints the median wall times and the overhead of the watched runs in percent.
 //
 // Usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] [--only default|long]
+//                            [--poll MS]
 //   --runs N    runs of each kind per model (default 5)
 //   --lib NAME  engine library (default Kelvaro_eng)
 //   --dir DIR   directory searched first for it (default: the program's directory)
 //   --only M    run only the model "default" or "long"
+//   --poll MS   the poller's pause between passes (default 1 ms, as the program uses)
 #include "BurstModel.h"
 #include "Dll.h"
 #include "ModelParams.h"
@@ -38,6 +40,7 @@ struct TOptions {
     std::string Lib = "Kelvaro_eng";
     std::string Dir;
     std::string Only; // "default" or "long": that model alone
+    int PollMs = 1;   // the poller's pause between passes
 };
 
 // A sink as cheap as a sink can be: it only counts, so the figure is the poller's own cost.
@@ -125,7 +128,8 @@ TWatchedResult WatchedRun(const TOptions& opt, const TModelParams& params, TBurs
     model.SetOutDir(out.Path);
     TCountingSink sink;
     std::atomic<int> ticks{0};
-    const TProgressSetup setup = MakeProgressSetup(params.Grid, params.Time);
+    TProgressSetup setup = MakeProgressSetup(params.Grid, params.Time);
+    setup.PollIntervalMs = opt.PollMs;
     const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     if (!model.Start()) std::exit(1);
@@ -159,13 +163,15 @@ TOptions ParseArgs(int argc, char** argv) {
             opt.Lib = argv[++i];
         else if (a == "--dir" && i + 1 < argc)
             opt.Dir = argv[++i];
+        else if (a == "--poll" && i + 1 < argc)
+            opt.PollMs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--only" && i + 1 < argc &&
                  (std::strcmp(argv[i + 1], "default") == 0 ||
                   std::strcmp(argv[i + 1], "long") == 0))
             opt.Only = argv[++i];
         else {
             std::fprintf(stderr, "usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] "
-                                 "[--only default|long]\n");
+                                 "[--only default|long] [--poll MS]\n");
             std::exit(2);
         }
     }
@@ -194,8 +200,8 @@ int main(int argc, char** argv) {
 
     std::printf("%d runs of each kind per model, alternating. wall: elapsed time; CPU: process\n"
                 "CPU time of all threads; engine: CPU time of the calculation thread alone.\n"
-                "Medians; overhead = watched / bare - 1.\n",
-                opt.Runs);
+                "Medians; overhead = watched / bare - 1. Poller pause %d ms.\n",
+                opt.Runs, opt.PollMs);
     TBurstModel model;
     for (const auto& m : models) {
         if (!opt.Only.empty() && opt.Only != m.key) continue;

@@ -2,13 +2,13 @@
 
 #include "BurstModel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -147,9 +147,10 @@ void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sin
             sink.Post({WM_CALC_ITER, ms, n, {}, {}, {}, {}});
             lastIter = n;
         }
-        // A short sleep rather than a bare yield: a spinning poller would take a whole core
-        // from the engine, and the values change at most once per engine step anyway.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A short pause rather than a bare yield: a spinning poller would take a whole core
+        // from the engine, and the values change at most once per engine step anyway. The end
+        // of the run ends the pause at once.
+        model.RunEndedEvent.Wait(std::max(setup.PollIntervalMs, 1));
     }
     // The calculation thread has cleared Running and waits for FinalReadEvent: the bindings
     // are still valid here.

@@ -68,14 +68,19 @@ struct TProgressSetup {
     std::string EndTimeText;
     double StepMat = 0;          // material step (m), for the switch to the whole domain
     char DecimalSeparator = '.'; // of the numbers in the texts (',' in a comma locale)
+    // Pause between the poller's passes. Each wake-up costs CPU (about 30 us on a virtual
+    // machine), so 1 ms takes about 3% of a core; a terminal display that refreshes a few times
+    // a second can pause longer and leave that to the engines of a parameter sweep.
+    int32_t PollIntervalMs = 1;
 };
 
 TProgressSetup MakeProgressSetup(const TGridParams& grid, const TTimeParams& time,
                                  char decimalSeparator = '.');
 
 // The poller. Waits at most 5 s for the engine to start (else PostCalcStop), then posts a
-// message whenever a watched value changes, sleeping about 1 ms between passes, and after the
-// run the three WM_CALC_END messages; then sets the model's FinalReadEvent.
+// message whenever a watched value changes, pausing PollIntervalMs between passes (the end of the
+// run cuts a pause short), and after the run the three WM_CALC_END messages; then sets the
+// model's FinalReadEvent.
 void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sink);
 
 // Time of day of a millisecond count: "hh:mm:ss.zzz" (hours wrap at 24).
