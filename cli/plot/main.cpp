@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <iostream>
 
+// Fontconfig keeps its caches to the end of the process (Qt's font database never releases
+// them); the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 // Qt's own notices (a missing runtime directory and the like) are no business of the user's.

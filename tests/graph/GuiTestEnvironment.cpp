@@ -5,6 +5,12 @@
 
 #include <memory>
 
+// Fontconfig keeps its caches to the end of the process (Qt's font database never releases
+// them); the leak checker of the sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 class TGuiEnvironment : public ::testing::Environment {

@@ -396,3 +396,27 @@ TEST_F(GraphFileTest, PictureIs640By480InTheImageSchemeAndThePlotComesBack) {
     EXPECT_EQ(s.ColorScheme().Background, ScreenColorScheme().Background);
     EXPECT_EQ(s.XOrigin(), -61);
 }
+
+TEST_F(GraphFileTest, CommittedSamplesOfEveryVersionAreTaken) {
+    const fs::path samples = fs::path(KELVARO_SOURCE_DIR) / "tests/graph/gdt";
+    struct Case {
+        const char* file;
+        int curves;
+        bool distance;
+    } cases[] = {
+        {"time_two_curves.gdt", 2, false},   {"time_flags_panned.gdt", 2, false},
+        {"distance_one_curve.gdt", 1, true}, {"v986379.gdt", 2, false},
+        {"v986378.gdt", 2, false},
+    };
+    for (const Case& c : cases) {
+        TScope s;
+        ASSERT_EQ(s.ReadGraphFile((samples / c.file).string()), 1) << c.file;
+        EXPECT_EQ(s.CurveCount(), c.curves) << c.file;
+        EXPECT_EQ(s.DistanceAxis(), c.distance) << c.file;
+    }
+    TScope flags;
+    ASSERT_EQ(flags.ReadGraphFile((samples / "v986378.gdt").string()), 1);
+    EXPECT_EQ(flags.FirstActive(), 0);
+    EXPECT_EQ(flags.GetSettings(1).Visible, 0);
+    EXPECT_EQ(flags.GetLegend(1), "UrCh");
+}
