@@ -51,8 +51,7 @@ void StepPhysics(TEngineState& s) {
     // While the wire is intact only the circuit is integrated.
     if (s.WireStage == 1) return;
     StepChannel(s);
-    StepNodes(s);
-    StepCells(s);
+    StepWaves(s);
     StepBubble(s);
     UpdateGhostCell(s);
     CheckBorderProfile(s);

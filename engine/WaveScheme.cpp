@@ -29,27 +29,6 @@ void MediumNodes(int from, int to, double tau, double coef, double* __restrict u
     }
 }
 
-// Material nodes: a serial chain, since the hoop term of a node divides by the radius its
-// inner neighbour reached in this same step. The first node of the material has only its own
-// cell's hoop term.
-void MaterialNodes(int from, int to, int nInt, double tau, double coef, double* __restrict u,
-                   double* __restrict r, const double* __restrict rl, const double* __restrict p,
-                   const double* __restrict q, const double* __restrict s1,
-                   const double* __restrict s2, const double* __restrict v) {
-    double rInner = r[from - 1];
-    for (int i = from; i <= to; ++i) {
-        const double sig = p[i] + q[i] - s1[i];
-        const double sigIn = p[i - 1] + q[i - 1] - s1[i - 1];
-        const double own = (s1[i] - s2[i]) * v[i] / r[i];
-        const double hoop =
-            i == nInt ? own : 0.5 * ((s1[i - 1] - s2[i - 1]) * v[i - 1] / rInner + own);
-        const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
-        u[i] = un;
-        rInner = r[i] + un * tau;
-        r[i] = rInner;
-    }
-}
-
 // Transfer-medium cells: no deviators, so their works take zero increments.
 KELVARO_VECTOR_CLONES
 void MediumCells(int from, int to, double tau, double rho0, double a, double b,
@@ -91,13 +70,13 @@ struct TMaterialConsts {
 // Material cells: elastic trial deviators, radial return to the von Mises surface where the
 // trial state lies outside it, Hugoniot pressure, viscosity and works. Both sides of every
 // condition are computed and one is selected, so the loop vectorizes.
-KELVARO_VECTOR_CLONES
-void MaterialCells(int from, int to, const TMaterialConsts& k, double* __restrict vc,
-                   double* __restrict pc, double* __restrict qc, double* __restrict s1,
-                   double* __restrict s2, double* __restrict s3, double* __restrict ec,
-                   double* __restrict w1, double* __restrict w2, double* __restrict wc,
-                   double* __restrict e1, double* __restrict e2, const double* __restrict r,
-                   const double* __restrict rl, const double* __restrict u) {
+[[gnu::always_inline]] inline void
+MaterialCells(int from, int to, const TMaterialConsts& k, double* __restrict vc,
+              double* __restrict pc, double* __restrict qc, double* __restrict s1,
+              double* __restrict s2, double* __restrict s3, double* __restrict ec,
+              double* __restrict w1, double* __restrict w2, double* __restrict wc,
+              double* __restrict e1, double* __restrict e2, const double* __restrict r,
+              const double* __restrict rl, const double* __restrict u) {
     const double tau = k.Tau, rho0 = k.Rho0, a = k.A, b = k.B, twoG = k.TwoG;
     const double limit = k.YieldLimit, rootLimit = k.RootYieldLimit;
     for (int i = from; i <= to; ++i) {
@@ -140,6 +119,47 @@ void MaterialCells(int from, int to, const TMaterialConsts& k, double* __restric
     }
 }
 
+// Material nodes and cells in one pass. The nodes are a serial chain: the hoop term of a node
+// divides by the radius its inner neighbour reached in this same step. After each block of nodes
+// has moved, the cells behind it are updated (they read only moved nodes, and no node still to
+// move reads them), so their independent, vectorized work overlaps the chain's latency. The
+// first node of the material has only its own cell's hoop term.
+KELVARO_VECTOR_CLONES
+void MaterialNodesAndCells(int from, int to, int nInt, double coef, const TMaterialConsts& k,
+                           double* __restrict u, double* __restrict r, const double* __restrict rl,
+                           double* __restrict vc, double* __restrict pc, double* __restrict qc,
+                           double* __restrict s1, double* __restrict s2, double* __restrict s3,
+                           double* __restrict ec, double* __restrict w1, double* __restrict w2,
+                           double* __restrict wc, double* __restrict e1, double* __restrict e2) {
+    constexpr int Block = 8;
+    const double tau = k.Tau;
+    double rInner = r[from - 1];
+    int cell = from;
+    for (int first = from; first <= to; first += Block) {
+        const int last = std::min(first + Block - 1, to);
+        for (int i = first; i <= last; ++i) {
+            const double sig = pc[i] + qc[i] - s1[i];
+            const double sigIn = pc[i - 1] + qc[i - 1] - s1[i - 1];
+            const double own = (s1[i] - s2[i]) * vc[i] / r[i];
+            const double hoop =
+                i == nInt ? own : 0.5 * ((s1[i - 1] - s2[i - 1]) * vc[i - 1] / rInner + own);
+            const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
+            u[i] = un;
+            rInner = r[i] + un * tau;
+            r[i] = rInner;
+        }
+        // A whole block of cells has a fixed count, which the vectorizer lays out without a
+        // remainder loop.
+        if (last - cell == Block)
+            MaterialCells(cell, cell + Block - 1, k, vc, pc, qc, s1, s2, s3, ec, w1, w2, wc, e1, e2,
+                          r, rl, u);
+        else
+            MaterialCells(cell, last - 1, k, vc, pc, qc, s1, s2, s3, ec, w1, w2, wc, e1, e2, r, rl,
+                          u);
+        cell = last;
+    }
+}
+
 // The first material index of the active range (past the range on the one-layer grid).
 int FirstMaterialIndex(const TEngineState& s) {
     return s.TwoLayer == 1 ? std::max(s.NInt, 2) : s.NAct + 1;
@@ -147,31 +167,26 @@ int FirstMaterialIndex(const TEngineState& s) {
 
 } // namespace
 
-void StepNodes(TEngineState& s) {
+void StepWaves(TEngineState& s) {
     const int nAct = s.NAct;
     const int firstMaterial = FirstMaterialIndex(s);
     const double tau = s.tau;
+    // Medium nodes first: they read the previous step's cells, including the medium cell that
+    // the interface node also reads.
     MediumNodes(2, std::min(nAct, firstMaterial - 1), tau, tau / (s.P.TrDensity * s.DeltaR),
                 s.UNode, s.RNode, s.RLag, s.PCell, s.QCell);
-    MaterialNodes(firstMaterial, nAct, s.NInt, tau, tau / (s.P.MatDensity * s.DeltaR), s.UNode,
-                  s.RNode, s.RLag, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.VCell);
-    s.RNode[1] = s.RLag[1];
-    s.UNode[1] = 0;
-}
-
-void StepCells(TEngineState& s) {
-    const int lastCell = s.NAct - 1;
-    const int firstMaterial = FirstMaterialIndex(s);
-    const double tau = s.tau;
-    MediumCells(2, std::min(lastCell, firstMaterial - 1), tau, s.P.TrDensity, s.P.TrCoefA,
-                s.P.TrCoefB, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.ECell, s.W1Cell,
-                s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag, s.UNode);
     const double limit = 2.0 / 3.0 * (s.P.Y * s.P.Y);
     const TMaterialConsts k{tau,       s.P.MatDensity, s.P.MatCoefA,    s.P.MatCoefB,
                             2 * s.P.G, limit,          std::sqrt(limit)};
-    MaterialCells(firstMaterial, lastCell, k, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.S3Dev,
-                  s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag,
-                  s.UNode);
+    MaterialNodesAndCells(firstMaterial, nAct, s.NInt, tau / (s.P.MatDensity * s.DeltaR), k,
+                          s.UNode, s.RNode, s.RLag, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev,
+                          s.S3Dev, s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate);
+    s.RNode[1] = s.RLag[1];
+    s.UNode[1] = 0;
+    // Medium cells last: the last of them reads the interface node, moved above.
+    MediumCells(2, std::min(nAct - 1, firstMaterial - 1), tau, s.P.TrDensity, s.P.TrCoefA,
+                s.P.TrCoefB, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.ECell, s.W1Cell,
+                s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag, s.UNode);
 }
 
 void UpdateGhostCell(TEngineState& s) {

@@ -8,11 +8,10 @@
 
 namespace Engine {
 
-// Nodes 2 to NAct with the cell values of the previous step, then the axis node.
-void StepNodes(TEngineState& s);
-
-// Cells 2 to NAct - 1 with the moved nodes.
-void StepCells(TEngineState& s);
+// One step of the scheme: every node 2 to NAct moves with the cell values of the previous step
+// (and the axis node is reset), then every cell 2 to NAct - 1 follows its moved nodes. The
+// loops interleave nodes and cells where that gives the same values.
+void StepWaves(TEngineState& s);
 
 // Mirrors the last computed cell into the ghost cell NTot, so the outer surface is free.
 void UpdateGhostCell(TEngineState& s);

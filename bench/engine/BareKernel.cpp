@@ -2,9 +2,18 @@
 
 #include <cmath>
 
+// The same processor-specific vector clones as the engine's loops.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) &&                             \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KERNEL_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define KERNEL_VECTOR_CLONES
+#endif
+
 namespace {
 
 // Transfer-medium nodes: independent of each other, vectorizable.
+KERNEL_VECTOR_CLONES
 void MediumNodes(int from, int to, double tau, double coef, double* __restrict u,
                  double* __restrict r, const double* __restrict rl, const double* __restrict p,
                  const double* __restrict q) {
@@ -14,25 +23,7 @@ void MediumNodes(int from, int to, double tau, double coef, double* __restrict u
     }
 }
 
-// Material nodes: a serial chain through the radius of the inner node.
-void MaterialNodes(int nInt, int to, double tau, double coef, double* __restrict u,
-                   double* __restrict r, const double* __restrict rl, const double* __restrict p,
-                   const double* __restrict q, const double* __restrict s1,
-                   const double* __restrict s2, const double* __restrict v) {
-    double rPrev = r[nInt - 1];
-    for (int i = nInt; i <= to; ++i) {
-        const double sig = p[i] + q[i] - s1[i];
-        const double sigIn = p[i - 1] + q[i - 1] - s1[i - 1];
-        const double own = (s1[i] - s2[i]) * v[i] / r[i];
-        const double inner = (s1[i - 1] - s2[i - 1]) * v[i - 1] / rPrev;
-        const double hoop = i == nInt ? own : 0.5 * (inner + own);
-        const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
-        u[i] = un;
-        rPrev = r[i] + un * tau;
-        r[i] = rPrev;
-    }
-}
-
+KERNEL_VECTOR_CLONES
 void MediumCells(int from, int to, double tau, double rho0, double a, double b,
                  double* __restrict vc, double* __restrict pc, double* __restrict qc,
                  double* __restrict ec, double* __restrict wc, double* __restrict s1,
@@ -67,12 +58,13 @@ void MediumCells(int from, int to, double tau, double rho0, double a, double b,
     }
 }
 
-void MaterialCells(const TKernelGrid& g, int from, int to, double* __restrict vc,
-                   double* __restrict pc, double* __restrict qc, double* __restrict s1,
-                   double* __restrict s2, double* __restrict s3, double* __restrict ec,
-                   double* __restrict w1, double* __restrict w2, double* __restrict wc,
-                   double* __restrict e1, double* __restrict e2, const double* __restrict r,
-                   const double* __restrict rl, const double* __restrict u) {
+[[gnu::always_inline]] inline void
+MaterialCells(const TKernelGrid& g, int from, int to, double* __restrict vc, double* __restrict pc,
+              double* __restrict qc, double* __restrict s1, double* __restrict s2,
+              double* __restrict s3, double* __restrict ec, double* __restrict w1,
+              double* __restrict w2, double* __restrict wc, double* __restrict e1,
+              double* __restrict e2, const double* __restrict r, const double* __restrict rl,
+              const double* __restrict u) {
     const double tau = g.Tau, rho0 = g.RhoM, a = g.AM, b = g.BM, twoG = 2 * g.G;
     const double limit = 2.0 / 3.0 * (g.Y * g.Y);
     const double rootLimit = std::sqrt(limit);
@@ -117,6 +109,42 @@ void MaterialCells(const TKernelGrid& g, int from, int to, double* __restrict vc
     }
 }
 
+// Material nodes along their serial chain in blocks; the cells behind each block follow at once.
+KERNEL_VECTOR_CLONES
+void MaterialNodesAndCells(const TKernelGrid& g, int from, int to, double coef,
+                           double* __restrict u, double* __restrict r, const double* __restrict rl,
+                           double* __restrict vc, double* __restrict pc, double* __restrict qc,
+                           double* __restrict s1, double* __restrict s2, double* __restrict s3,
+                           double* __restrict ec, double* __restrict w1, double* __restrict w2,
+                           double* __restrict wc, double* __restrict e1, double* __restrict e2) {
+    constexpr int Block = 8;
+    const double tau = g.Tau;
+    const int nInt = g.NInt;
+    double rInner = r[from - 1];
+    int cell = from;
+    for (int first = from; first <= to; first += Block) {
+        const int last = first + Block - 1 < to ? first + Block - 1 : to;
+        for (int i = first; i <= last; ++i) {
+            const double sig = pc[i] + qc[i] - s1[i];
+            const double sigIn = pc[i - 1] + qc[i - 1] - s1[i - 1];
+            const double own = (s1[i] - s2[i]) * vc[i] / r[i];
+            const double hoop =
+                i == nInt ? own : 0.5 * ((s1[i - 1] - s2[i - 1]) * vc[i - 1] / rInner + own);
+            const double un = u[i] - coef * (r[i] / rl[i]) * (sig - sigIn) + hoop * tau;
+            u[i] = un;
+            rInner = r[i] + un * tau;
+            r[i] = rInner;
+        }
+        if (last - cell == Block)
+            MaterialCells(g, cell, cell + Block - 1, vc, pc, qc, s1, s2, s3, ec, w1, w2, wc, e1, e2,
+                          r, rl, u);
+        else
+            MaterialCells(g, cell, last - 1, vc, pc, qc, s1, s2, s3, ec, w1, w2, wc, e1, e2, r, rl,
+                          u);
+        cell = last;
+    }
+}
+
 } // namespace
 
 void KernelStep(TKernelGrid& g) {
@@ -124,19 +152,15 @@ void KernelStep(TKernelGrid& g) {
     const int lastMediumNode = g.NAct < g.NInt ? g.NAct : g.NInt - 1;
     MediumNodes(2, lastMediumNode, tau, tau / (g.RhoT * g.DeltaR), g.UNode.data(), g.RNode.data(),
                 g.RLag.data(), g.PCell.data(), g.QCell.data());
-    if (g.NAct >= g.NInt)
-        MaterialNodes(g.NInt, g.NAct, tau, tau / (g.RhoM * g.DeltaR), g.UNode.data(),
-                      g.RNode.data(), g.RLag.data(), g.PCell.data(), g.QCell.data(), g.S1Dev.data(),
-                      g.S2Dev.data(), g.VCell.data());
+    MaterialNodesAndCells(g, g.NInt, g.NAct, tau / (g.RhoM * g.DeltaR), g.UNode.data(),
+                          g.RNode.data(), g.RLag.data(), g.VCell.data(), g.PCell.data(),
+                          g.QCell.data(), g.S1Dev.data(), g.S2Dev.data(), g.S3Dev.data(),
+                          g.ECell.data(), g.W1Cell.data(), g.W2Cell.data(), g.WCell.data(),
+                          g.Eps1Rate.data(), g.Eps2Rate.data());
     const int lastCell = g.NAct - 1;
     const int lastMediumCell = lastCell < g.NInt ? lastCell : g.NInt - 1;
     MediumCells(2, lastMediumCell, tau, g.RhoT, g.AT, g.BT, g.VCell.data(), g.PCell.data(),
                 g.QCell.data(), g.ECell.data(), g.WCell.data(), g.S1Dev.data(), g.S2Dev.data(),
                 g.W1Cell.data(), g.W2Cell.data(), g.Eps1Rate.data(), g.Eps2Rate.data(),
                 g.RNode.data(), g.RLag.data(), g.UNode.data());
-    if (lastCell >= g.NInt)
-        MaterialCells(g, g.NInt, lastCell, g.VCell.data(), g.PCell.data(), g.QCell.data(),
-                      g.S1Dev.data(), g.S2Dev.data(), g.S3Dev.data(), g.ECell.data(),
-                      g.W1Cell.data(), g.W2Cell.data(), g.WCell.data(), g.Eps1Rate.data(),
-                      g.Eps2Rate.data(), g.RNode.data(), g.RLag.data(), g.UNode.data());
 }

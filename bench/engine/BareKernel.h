@@ -15,5 +15,6 @@ struct TKernelGrid {
         W2Cell, WCell, Eps1Rate, Eps2Rate;
 };
 
-// One step: nodes 2..NAct, then cells 2..NAct-1.
+// One step: nodes 2..NAct moved with the previous step's cells, cells 2..NAct-1 with the moved
+// nodes; the material's cells follow its chain of nodes block by block.
 void KernelStep(TKernelGrid& g);

@@ -5,9 +5,10 @@
 // For the default model and a long model (the default model run to 300 us, so that the whole
 // material becomes active) it prints the steps, the cell updates (the sum over steps of the
 // nodes visited by the wave scheme), the wall time, the time per cell update and the peak
-// memory; beside them the time per cell update of the bare kernel on the same grid and for as
-// many cell updates (at most 2e9). Times per update are CPU times of the running thread (on a
-// shared machine the wall time also counts waits). With --repeat the figures are medians.
+// memory; beside them the time per cell update of the bare kernel replaying the same steps
+// (the same active range in each, so the same cell updates) on the engine's final wave field.
+// Times per update are CPU times of the running thread (on a shared machine the wall time also
+// counts waits). With --repeat the figures are medians.
 #include "BareKernel.h"
 
 #include "EngineSetup.h"
@@ -32,9 +33,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A run of steps with the same active range: the wave scheme visited nodes 2..NAct, with the
+// material from FirstMaterial on (past NAct on the one-layer grid).
+struct TSegment {
+    int NAct;
+    int FirstMaterial;
+    long long Steps;
+};
+
 struct TEngineFigures {
     long long Steps = 0;
     long long CellUpdates = 0;
+    std::vector<TSegment> Segments;
     double Seconds = 0;
     double Cpu = 0;
     double Wch = 0;
@@ -82,7 +92,14 @@ TEngineFigures RunEngine(const TModelParams& p, const std::filesystem::path& dir
     while (Engine::Step(s, link) == Engine::EStepEnd::Continue) {
         ++f.Steps;
         // The wave scheme ran over nodes 2..NAct (NAct as published before the physics).
-        if (s.WireStage == 0) f.CellUpdates += var2 - 1;
+        if (s.WireStage == 0) {
+            f.CellUpdates += var2 - 1;
+            const int firstMaterial = s.TwoLayer == 1 ? s.NInt : var2 + 1;
+            if (f.Segments.empty() || f.Segments.back().NAct != var2 ||
+                f.Segments.back().FirstMaterial != firstMaterial)
+                f.Segments.push_back({var2, firstMaterial, 0});
+            ++f.Segments.back().Steps;
+        }
     }
     Engine::CloseResultTables(s);
     f.Seconds = Seconds(start);
@@ -121,18 +138,21 @@ TEngineFigures RunEngine(const TModelParams& p, const std::filesystem::path& dir
     return f;
 }
 
-// Seconds per cell update of the bare kernel on the engine's final grid.
-double RunKernel(TKernelGrid g, long long cellUpdates) {
-    const long long perStep = g.NAct - 1;
-    const long long steps = std::max(1LL, std::min(cellUpdates, 2000000000LL) / perStep);
+// Seconds per cell update of the bare kernel replaying the engine's steps: the same active
+// ranges for as many steps each, on the wave field the engine ended with.
+double RunKernel(TKernelGrid g, const std::vector<TSegment>& segments, long long cellUpdates) {
     const double start = CpuSeconds();
-    for (long long n = 0; n < steps; ++n)
-        KernelStep(g);
+    for (const TSegment& segment : segments) {
+        g.NAct = segment.NAct;
+        g.NInt = segment.FirstMaterial;
+        for (long long n = 0; n < segment.Steps; ++n)
+            KernelStep(g);
+    }
     const double seconds = CpuSeconds() - start;
     // Keep the result alive.
     volatile double sink = g.RNode[g.NAct];
     (void)sink;
-    return seconds / static_cast<double>(steps * perStep);
+    return seconds / static_cast<double>(cellUpdates);
 }
 
 double Median(std::vector<double> v) {
@@ -148,7 +168,7 @@ void Bench(const char* name, const TModelParams& p, int repeat, const std::files
         f = RunEngine(p, dir);
         seconds.push_back(f.Seconds);
         cpu.push_back(f.Cpu);
-        kernel.push_back(RunKernel(f.EndGrid, f.CellUpdates));
+        kernel.push_back(RunKernel(f.EndGrid, f.Segments, f.CellUpdates));
     }
     const double wall = Median(seconds);
     const double nsEngine = Median(cpu) / static_cast<double>(f.CellUpdates) * 1e9;

@@ -45,9 +45,11 @@ TEST_F(WaveSchemeTest, TheChannelPressurePushesOnlyTheBoundaryNode) {
     TEngineState& s = S();
     s.NAct = 10;
     s.PCell[1] = 2e8;
+    s.VCell[10] = 0.123; // cell NAct is not computed
+    s.ECell[10] = 5;
     const double r2 = s.RNode[2];
     const double r11 = s.RNode[11];
-    StepNodes(s);
+    StepWaves(s);
     const double u2 = 0 - s.tau / (s.P.TrDensity * s.DeltaR) * (r2 / s.RLag[2]) * (0 - 2e8);
     EXPECT_EQ(s.UNode[2], u2);
     EXPECT_EQ(s.RNode[2], r2 + u2 * s.tau);
@@ -58,8 +60,6 @@ TEST_F(WaveSchemeTest, TheChannelPressurePushesOnlyTheBoundaryNode) {
     EXPECT_EQ(s.UNode[1], 0.0);
 
     // Only cell 2 changes; cells from NAct on keep their values.
-    s.PCell[10] = 123;
-    StepCells(s);
     EXPECT_LT(s.VCell[2], 1 / s.P.TrDensity);
     EXPECT_GT(s.PCell[2], 0.0);
     EXPECT_GT(s.QCell[2], 0.0); // compressed with a velocity jump
@@ -67,21 +67,23 @@ TEST_F(WaveSchemeTest, TheChannelPressurePushesOnlyTheBoundaryNode) {
         EXPECT_EQ(s.PCell[i], 0.0) << i;
         EXPECT_EQ(s.QCell[i], 0.0) << i;
     }
-    EXPECT_EQ(s.PCell[10], 123.0);
+    EXPECT_EQ(s.VCell[10], 0.123);
+    EXPECT_EQ(s.ECell[10], 5.0);
 }
 
 TEST_F(WaveSchemeTest, ViscosityActsOnlyOnCompressionWithAVelocityJump) {
     TEngineState& s = S();
     s.NAct = 6;
     const double vt = 1 / s.P.TrDensity;
-    // Cell 2 expands (nodes moved apart), cell 3 is compressed by a uniform inward shift (no
-    // velocity difference), cell 4 is compressed by a velocity jump.
+    // Cell 2 expands (nodes moved apart), cell 3 is compressed by its outer node's velocity,
+    // cell 4 by a velocity jump of 20 m/s. No pressure acts, so the velocities stay.
     s.RNode[2] -= 1e-7;
-    s.UNode[4] = s.UNode[5] = -10;
+    s.UNode[4] = -10;
     s.RNode[4] -= 1e-7;
-    s.RNode[5] -= 1e-7 + 1e-7;
+    s.RNode[5] -= 2e-7;
     s.UNode[5] = -30;
-    StepCells(s);
+    StepWaves(s);
+    EXPECT_EQ(s.UNode[4], -10.0);
     EXPECT_GT(s.VCell[2], vt);
     EXPECT_EQ(s.QCell[2], 0.0);
     EXPECT_LT(s.PCell[2], 0.0); // tension in an expanded cell
@@ -89,10 +91,13 @@ TEST_F(WaveSchemeTest, ViscosityActsOnlyOnCompressionWithAVelocityJump) {
     EXPECT_EQ(s.QCell[3], 72 * (-10.0 * -10.0) / (s.VCell[3] + vt)); // du between nodes 3, 4
     EXPECT_LT(s.VCell[4], vt);
     EXPECT_EQ(s.QCell[4], 72 * (-20.0 * -20.0) / (s.VCell[4] + vt));
-    // cell 3 again, now without the velocity jump
+
+    // Cell 3 compressed further by both its nodes moving inward together: no velocity jump.
+    for (int i = 1; i <= 6; ++i)
+        s.PCell[i] = s.QCell[i] = 0;
     s.UNode[3] = -10;
     s.VCell[3] = vt;
-    StepCells(s);
+    StepWaves(s);
     EXPECT_LT(s.VCell[3], vt);
     EXPECT_EQ(s.QCell[3], 0.0);
 }
@@ -103,7 +108,7 @@ TEST_F(WaveSchemeTest, EnergyFollowsThePressureWork) {
     s.PCell[2] = 5e6;
     s.ECell[2] = 100;
     s.RNode[3] -= 2e-7;
-    StepCells(s);
+    StepWaves(s);
     const double vt = 1 / s.P.TrDensity;
     const double v = s.VCell[2];
     EXPECT_EQ(s.ECell[2], 100 - ((5e6 + s.PCell[2]) / 2 + s.QCell[2]) * (v - vt));
@@ -136,11 +141,15 @@ TEST_F(WaveSchemeTest, TheMaterialReturnsToTheYieldSurface) {
     const double y = s.P.Y;
     const double limit = 2.0 / 3.0 * (y * y);
     const auto stretch = [&](double velocity) {
-        s.S1Dev[2] = s.S2Dev[2] = s.S3Dev[2] = 0;
+        for (int i = 1; i <= 3; ++i) {
+            s.PCell[i] = s.QCell[i] = 0;
+            s.S1Dev[i] = s.S2Dev[i] = s.S3Dev[i] = 0;
+            s.UNode[i] = 0;
+            s.RNode[i] = s.RLag[i];
+        }
         s.VCell[2] = 1 / s.P.MatDensity;
-        s.RNode[3] = s.RLag[3] + velocity * s.tau;
-        s.UNode[3] = velocity;
-        StepCells(s);
+        s.UNode[3] = velocity; // no force acts: the node keeps it over the step
+        StepWaves(s);
     };
     const auto j = [&] {
         return s.S2Dev[2] * s.S2Dev[2] + s.S3Dev[2] * s.S3Dev[2] + s.S1Dev[2] * s.S1Dev[2];
@@ -174,19 +183,24 @@ TEST_F(WaveSchemeTest, AUniformMaterialStateWithEqualDeviatorsHasNoHoopForce) {
     TEngineState& s = S();
     MakeMaterial(3);
     s.NAct = 20;
-    for (int i = 1; i <= 25; ++i) {
-        s.PCell[i] = 1e6;
-        s.QCell[i] = 2e5;
-        s.S1Dev[i] = i >= 3 ? 3e5 : 0;
-        s.S2Dev[i] = s.S1Dev[i];
-    }
-    StepNodes(s);
+    // Uniform pressure, viscosity and radial deviator; the tangential one as given.
+    const auto uniform = [&](double s2) {
+        for (int i = 1; i <= 25; ++i) {
+            s.PCell[i] = 1e6;
+            s.QCell[i] = 2e5;
+            s.S1Dev[i] = i >= 3 ? 3e5 : 0;
+            s.S2Dev[i] = i >= 3 ? s2 : 0;
+            s.UNode[i] = 0;
+            s.RNode[i] = s.RLag[i];
+        }
+    };
+    uniform(3e5);
+    StepWaves(s);
     for (int i = 4; i <= 20; ++i)
         EXPECT_EQ(s.UNode[i], 0.0) << i;
-    // Unequal deviators pull the nodes through the hoop term.
-    for (int i = 3; i <= 25; ++i)
-        s.S2Dev[i] = 0;
-    StepNodes(s);
+    // Unequal deviators pull the nodes outward through the hoop term.
+    uniform(0);
+    StepWaves(s);
     for (int i = 4; i <= 20; ++i)
         EXPECT_GT(s.UNode[i], 0.0) << i;
 }
