@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -92,20 +91,19 @@ bool TBurstModel::Start() {
     StartGate.Reset();
 
     // The thread waits at the gate until its priority is applied, as a suspended thread would.
-    std::promise<void> tidKnown;
-    auto tidReady = tidKnown.get_future();
-    CalcThread = std::thread([this, &tidKnown] {
+    TidKnown.Reset();
+    CalcThread = std::thread([this] {
         {
             std::lock_guard lock(TidMutex);
             CalcTid = gettid();
         }
-        tidKnown.set_value();
+        TidKnown.Set();
         StartGate.Wait(-1);
         CountThread();
         std::lock_guard lock(TidMutex);
         CalcTid = 0;
     });
-    tidReady.wait();
+    TidKnown.Wait(-1);
     ApplyPriority(PriorityIndex);
     StartGate.Set();
     return true;

@@ -167,6 +167,7 @@ private:
     std::thread TickWatcher;
     std::atomic<bool> StopRequested{false};
     TEvent StartGate;
+    TEvent TidKnown;
     std::mutex TidMutex; // guards CalcTid against the thread's end
     pid_t CalcTid = 0;
 };
