@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #define FAKE_VISIBLE __attribute__((visibility("default")))
@@ -35,7 +36,9 @@ FAKE_VISIBLE int32_t FAKE_STEPS = 1000;      // steps of a run without a stop
 FAKE_VISIBLE int32_t FAKE_HOLD_AT_STEP = -1; // the run waits after publishing this step...
 FAKE_VISIBLE int32_t FAKE_HOLD_IN_INIT = 0;  // ...or the set-up waits before its end...
 FAKE_VISIBLE int32_t FAKE_RELEASE = 0;       // ...until this becomes non-zero
-FAKE_VISIBLE int32_t FAKE_INIT_RESULT = 1;   // what the set-up returns
+FAKE_VISIBLE int32_t FAKE_INIT_RESULT = 1;
+FAKE_VISIBLE int32_t FAKE_THROW_AT_STEP =
+    -1; // the run raises an exception at this step   // what the set-up returns
 // Observations, read by the test.
 FAKE_VISIBLE int32_t FAKE_INIT_CALLS = 0;
 FAKE_VISIBLE int32_t FAKE_RUN_CALLS = 0;
@@ -95,6 +98,7 @@ FAKE_EXPORT double BURST_mp_BURSTCOUNT() {
 #endif
         Store(FAKE_STEPS_DONE, step);
         if (step == Load(FAKE_HOLD_AT_STEP)) HoldUntilReleased();
+        if (step == Load(FAKE_THROW_AT_STEP)) throw std::runtime_error("fake engine failure");
     }
     return wch;
 }

@@ -27,6 +27,7 @@ public:
         Set("FAKE_STEPS", 1000);
         Set("FAKE_HOLD_AT_STEP", -1);
         Set("FAKE_INIT_RESULT", 1);
+        Set("FAKE_THROW_AT_STEP", -1);
     }
     int32_t Get(const char* name) const {
         return std::atomic_ref<int32_t>(*static_cast<int32_t*>(Lib.GetVar(name))).load();
@@ -206,6 +207,46 @@ TEST(CountThread, AStopDuringTheSetUpIsNotClearedByIt) {
     rig.Model.WaitForEnd();
     EXPECT_EQ(fake.Get("FAKE_STEPS_DONE"), 0);
     rig.ExpectIdle();
+}
+
+TEST(CountThread, AnErrorInTheRunLetsThePollerFinishBeforeTheLibraryGoes) {
+    TFakeEngine fake;
+    fake.Set("FAKE_THROW_AT_STEP", 300);
+    TModelRig rig("fake_engine");
+    rig.StartWithWatchers();
+    rig.Model.WaitForEnd();
+    EXPECT_EQ(rig.Model.ExitCode, 1);
+    EXPECT_EQ(rig.Model.LastError, "fake engine failure");
+    EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{"fake engine failure"});
+    // The poller saw Running drop and read the final values while they were still bound.
+    EXPECT_TRUE(rig.Model.FinalReadEvent.IsSet());
+    rig.ExpectIdle();
+    rig.ExpectFinalMessages(299 / 10, 150);
+}
+
+TEST(CountThread, DestroyingTheModelStopsTheRunAndWaitsForItsThreads) {
+    TFakeEngine fake;
+    fake.Set("FAKE_STEPS", 1'000'000);
+    fake.Set("FAKE_HOLD_AT_STEP", 20);
+    TRecordingSink sink; // outlives the model, as the owner's sink must
+    std::atomic<int> ticks{0};
+    TScratchDir out;
+    {
+        TBurstModel model;
+        model.EngineChoice = 2;
+        std::strcpy(model.LibName, "fake_engine");
+        ASSERT_TRUE(model.SetOutDir(out.Path));
+        ASSERT_TRUE(model.Start());
+        model.StartProgress(sink, MakeProgressSetup(model.Params.Grid, model.Params.Time));
+        model.StartTick([&] { ++ticks; });
+        ASSERT_TRUE(fake.WaitUntil("FAKE_HOLDING", 1));
+    }
+    EXPECT_EQ(fake.Get("FAKE_STOP_CALLS"), 1);
+    EXPECT_EQ(fake.Get("FAKE_STEPS_DONE"), 20);
+    EXPECT_GE(ticks.load(), 1);
+    const auto msgs = sink.Taken();
+    ASSERT_GE(msgs.size(), 3u);
+    EXPECT_EQ(msgs.back().WParam, CalcEndWch);
 }
 
 TEST(CountThread, PriorityChangesReachTheRunningThread) {
