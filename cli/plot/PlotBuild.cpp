@@ -40,7 +40,7 @@ const char* AxisKind(bool distance) {
 } // namespace
 
 std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
-                                 std::vector<std::string>& warnings) {
+                                 double xMax, std::vector<std::string>& warnings) {
     std::vector<int> indices;
     bool distance = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -72,7 +72,7 @@ std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>&
         scope.PutCurve(key, std::move(points), true, legends[i], units, 0);
         if (i == 0) {
             scope.SetDistanceAxis(distance);
-            scope.FitXScale(0, 0);
+            scope.FitXScale(0, xMax);
         }
     }
     return {};

@@ -13,8 +13,9 @@ class TScope;
 // its own fitted Y scale. An empty text means success; otherwise the plot may be partly
 // filled and the text names the file or column at fault. Warnings (curves too short to draw)
 // are appended to `warnings`.
+// xMax, when not 0, is handed to the X fit in place of the first curve's largest abscissa.
 std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
-                                 std::vector<std::string>& warnings);
+                                 double xMax, std::vector<std::string>& warnings);
 
 // Every curve on the Y scale of the curve whose division stands for the largest value, so that
 // all of them fit and can be compared by eye.

@@ -17,6 +17,8 @@ the same curves and scales, in the picture colours (white background).
                   .png .bmp (picture), .svg (vector), .gdt (graph data file), .dat (table)
   --size WxH      picture size in pixels (default 640x480)
   --scale R       device pixels per pixel for .png and .bmp (default 1; 2 for a sharp print)
+  --xmax X        fit the X scale to X (microseconds or millimetres) instead of the first
+                  curve's largest abscissa; the fitted axis may end short of the data
   --same-y        put every curve on the Y scale of the one with the largest values
   -h, --help      this text
 
@@ -56,6 +58,16 @@ std::string ParseScale(const std::string& text, TPlotOptions& options) {
     return {};
 }
 
+std::string ParseXMax(const std::string& text, TPlotOptions& options) {
+    double x = 0;
+    const char* end = text.data() + text.size();
+    const auto res = std::from_chars(text.data(), end, x);
+    if (res.ec != std::errc() || res.ptr != end || !(x > 0.0 && x < 1e30))
+        return "--xmax wants a positive number, not '" + text + "'";
+    options.XMax = x;
+    return {};
+}
+
 } // namespace
 
 std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& options) {
@@ -80,6 +92,9 @@ std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions&
         } else if (a == "--scale") {
             error = value(text);
             if (error.empty()) error = ParseScale(text, options);
+        } else if (a == "--xmax") {
+            error = value(text);
+            if (error.empty()) error = ParseXMax(text, options);
         } else if (a == "--same-y") {
             options.SameY = true;
         } else if (a.size() > 1 && a[0] == '-') {

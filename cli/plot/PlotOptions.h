@@ -13,6 +13,7 @@ struct TPlotOptions {
     int Width = 640;
     int Height = 480;
     double Scale = 1.0; // device pixels per plot pixel of a PNG or BMP
+    double XMax = 0.0;  // abscissa the X scale is fitted to; 0: the first curve's largest
     bool SameY = false; // every curve on the Y scale of the widest one
     bool Help = false;
 };

@@ -58,11 +58,16 @@ int main(int argc, char** argv) {
                         ": not a graph data file of a known version, or a graph without curves");
     } else {
         std::vector<std::string> warnings;
-        if (const std::string error = BuildPlotFromColumns(scope, options.Columns, warnings);
+        if (const std::string error =
+                BuildPlotFromColumns(scope, options.Columns, options.XMax, warnings);
             !error.empty())
             return Fail(error);
         for (const std::string& w : warnings)
             std::cerr << "kelvaro-plot: warning: " << w << "\n";
+    }
+    if (options.XMax != 0.0 && !options.GraphFile.empty()) {
+        scope.FitXScale(scope.Curves().begin()->first, options.XMax);
+        scope.ResetOrigin();
     }
     if (options.SameY) ShareLargestYScale(scope);
 

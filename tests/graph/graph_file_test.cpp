@@ -406,7 +406,7 @@ TEST_F(GraphFileTest, CommittedSamplesOfEveryVersionAreTaken) {
     } cases[] = {
         {"time_two_curves.gdt", 2, false},   {"time_flags_panned.gdt", 2, false},
         {"distance_one_curve.gdt", 1, true}, {"v986379.gdt", 2, false},
-        {"v986378.gdt", 2, false},
+        {"v986378.gdt", 2, false},           {"engine_301_two_runs.gdt", 2, false},
     };
     for (const Case& c : cases) {
         TScope s;
