@@ -8,8 +8,10 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygon>
+#include <QPolygonF>
 
 #include <cmath>
 
@@ -85,15 +87,14 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2) {
     return true;
 }
 
-QPoint PixelOf(double x, double y) {
-    return QPoint(TruncToInt(x), TruncToInt(y));
-}
-
 // Collects a polyline of curve points in pixels; points that are not finite break the line,
-// points beyond the pixel limit are drawn as clipped segments of their own.
+// points beyond the pixel limit are drawn as clipped segments of their own. On the plot's own
+// bitmap the positions are truncated to whole pixels; on a finer device (a high-DPI image, an
+// SVG file) they keep their fractions, so the line is as smooth as the device allows.
 class TPolylineBuilder {
 public:
-    explicit TPolylineBuilder(QPainter& painter) : Painter(painter) {}
+    TPolylineBuilder(QPainter& painter, bool wholePixels)
+        : Painter(painter), WholePixels(wholePixels) {}
 
     void Add(double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
@@ -120,13 +121,24 @@ public:
     }
 
     void Flush() {
-        if (Line.size() > 1) Painter.drawPolyline(Line);
+        if (Line.size() > 1) {
+            if (WholePixels)
+                Painter.drawPolyline(Line.toPolygon());
+            else
+                Painter.drawPolyline(Line);
+        }
         Line.clear();
     }
 
 private:
+    QPointF PixelOf(double x, double y) const {
+        if (WholePixels) return QPointF(TruncToInt(x), TruncToInt(y));
+        return QPointF(x, y);
+    }
+
     QPainter& Painter;
-    QPolygon Line;
+    const bool WholePixels;
+    QPolygonF Line;
     bool HavePrevious = false;
     bool PreviousInside = false;
     double PrevX = 0.0;
@@ -268,7 +280,10 @@ void TScope::DrawCurve(QPainter& p, int key) {
 
     const std::int64_t n = static_cast<std::int64_t>(points.size());
     if (s.Visible && walk.First <= walk.Last && walk.First < n) {
-        TPolylineBuilder line(p);
+        const QPaintDevice* device = p.device();
+        const bool wholePixels =
+            device && device->devType() == QInternal::Image && device->devicePixelRatioF() == 1.0;
+        TPolylineBuilder line(p, wholePixels);
         auto add = [&](std::int64_t i) {
             line.Add(points[i].X * XScalePx + XOriginPx, YOriginPx - s.YScale * points[i].Y);
         };
