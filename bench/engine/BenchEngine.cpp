@@ -6,7 +6,7 @@
 // material becomes active) it prints the steps, the cell updates (the sum over steps of the
 // nodes visited by the wave scheme), the wall time, the time per cell update and the peak
 // memory; beside them the time per cell update of the bare kernel replaying the same steps
-// (the same active range in each, so the same cell updates) on the engine's final wave field.
+// (the same active ranges in the same proportions) on the engine's final wave field.
 // Times per update are CPU times of the running thread (on a shared machine the wall time also
 // counts waits). With --repeat the figures are medians.
 #include "BareKernel.h"
@@ -139,20 +139,26 @@ TEngineFigures RunEngine(const TModelParams& p, const std::filesystem::path& dir
 }
 
 // Seconds per cell update of the bare kernel replaying the engine's steps: the same active
-// ranges for as many steps each, on the wave field the engine ended with.
-double RunKernel(TKernelGrid g, const std::vector<TSegment>& segments, long long cellUpdates) {
+// ranges, each for a quarter of its steps (the mix of ranges is kept, the time spent shrinks),
+// on the wave field the engine ended with.
+constexpr long long ReplayStride = 4;
+
+double RunKernel(TKernelGrid g, const std::vector<TSegment>& segments) {
+    long long updates = 0;
     const double start = CpuSeconds();
     for (const TSegment& segment : segments) {
         g.NAct = segment.NAct;
         g.NInt = segment.FirstMaterial;
-        for (long long n = 0; n < segment.Steps; ++n)
+        const long long steps = (segment.Steps + ReplayStride - 1) / ReplayStride;
+        for (long long n = 0; n < steps; ++n)
             KernelStep(g);
+        updates += steps * (segment.NAct - 1);
     }
     const double seconds = CpuSeconds() - start;
     // Keep the result alive.
     volatile double sink = g.RNode[g.NAct];
     (void)sink;
-    return seconds / static_cast<double>(cellUpdates);
+    return seconds / static_cast<double>(updates);
 }
 
 double Median(std::vector<double> v) {
@@ -168,7 +174,7 @@ void Bench(const char* name, const TModelParams& p, int repeat, const std::files
         f = RunEngine(p, dir);
         seconds.push_back(f.Seconds);
         cpu.push_back(f.Cpu);
-        kernel.push_back(RunKernel(f.EndGrid, f.Segments, f.CellUpdates));
+        kernel.push_back(RunKernel(f.EndGrid, f.Segments));
     }
     const double wall = Median(seconds);
     const double nsEngine = Median(cpu) / static_cast<double>(f.CellUpdates) * 1e9;
