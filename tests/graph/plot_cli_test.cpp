@@ -168,3 +168,33 @@ TEST_F(PlotCli, GraphDataFileMadeAndDrawnAgain) {
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_EQ(QImage(QString::fromStdString((Dir / "wave.bmp").string())).size(), QSize(300, 200));
 }
+
+TEST_F(PlotCli, PictureOfTheDefaultModelsResults) {
+    const fs::path bin = KELVARO_BIN_DIR;
+    if (!fs::exists(bin / "kelvaro-run") || !fs::exists(bin / "Kelvaro_eng.so") ||
+        !fs::exists(bin / "Models/DefModel.cfg"))
+        GTEST_SKIP() << "the engine and kelvaro-run are not built in " << bin;
+    QProcess run;
+    run.setWorkingDirectory(QString::fromStdString(Dir.string()));
+    run.start(QString::fromStdString((bin / "kelvaro-run").string()),
+              {"--set", "time.EndTime=2e-5", "--out", "short",
+               QString::fromStdString((bin / "Models/DefModel.cfg").string())});
+    ASSERT_TRUE(run.waitForFinished(300000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    const TRun plot = RunPlot({"short/301_ElectricParams.dat:IGit",
+                               "short/302_ChannelParams.dat:RaCh", "-o", "engine.png"},
+                              Dir);
+    ASSERT_EQ(plot.ExitCode, 0) << plot.Errors;
+    const QImage png(QString::fromStdString((Dir / "engine.png").string()));
+    ASSERT_EQ(png.size(), QSize(640, 480));
+    int current = 0, radius = 0;
+    for (int y = 0; y < 432; ++y)
+        for (int x = 95; x < 640; ++x) {
+            const QRgb c = png.pixel(x, y) & 0xFFFFFF;
+            current += c == 0x008000;
+            radius += c == 0x00CC00;
+        }
+    EXPECT_GT(current, 100); // the discharge current rises over the plot
+    EXPECT_GT(radius, 100);  // and the channel widens
+}
