@@ -9,11 +9,6 @@
 
 namespace Engine {
 
-std::int32_t TruncToInt32(double v) {
-    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<std::int32_t>(v);
-    return INT32_MIN;
-}
-
 void ResetEngineState(TEngineState& s) {
     CloseResultTables(s);
     std::memset(static_cast<void*>(&s), 0, sizeof s);

@@ -127,8 +127,4 @@ struct TEngineLink {
     unsigned char* StopFlag;
 };
 
-// Converts toward zero as the x86 conversion does: a value out of the int32 range (or not a
-// number) gives the "integer indefinite" value INT32_MIN instead of undefined behaviour.
-std::int32_t TruncToInt32(double v);
-
 } // namespace Engine

@@ -40,4 +40,9 @@ int FormatE3(char* out, double value, int width) {
     return pad + n;
 }
 
+std::int32_t TruncToInt32(double v) {
+    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<std::int32_t>(v);
+    return INT32_MIN;
+}
+
 } // namespace Engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Engine {
 
@@ -15,5 +16,9 @@ inline constexpr int ProfileFieldWidth = 13;
 // (more than width only if the value does not fit). Values that are not finite print as the C
 // library prints them ("INF", "-NAN", ...).
 int FormatE3(char* out, double value, int width);
+
+// Converts toward zero as the x86 conversion does: a value out of the int32 range (or not a
+// number) gives the "integer indefinite" value INT32_MIN instead of undefined behaviour.
+std::int32_t TruncToInt32(double v);
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "Channel.h"
 #include "Circuit.h"
 #include "Front.h"
+#include "NumberFormat.h"
 #include "ResultFiles.h"
 #include "WaveScheme.h"
 

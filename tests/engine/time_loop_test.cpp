@@ -1,6 +1,7 @@
 // The time loop: step length, end tests, cadence of rows and profiles, the progress variables
 // and stop requests.
 #include "EngineTestSupport.h"
+#include "NumberFormat.h"
 #include "ResultFiles.h"
 #include "TimeLoop.h"
 
