@@ -7,12 +7,14 @@
 // and prints the median wall times and the overhead of the watched runs in percent.
 //
 // Usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] [--only default|long]
-//                            [--poll MS]
+//                            [--poll MS] [--kind bare|watched]
 //   --runs N    runs of each kind per model (default 5)
 //   --lib NAME  engine library (default Kelvaro_eng)
 //   --dir DIR   directory searched first for it (default: the program's directory)
 //   --only M    run only the model "default" or "long"
 //   --poll MS   the poller's pause between passes (default 1 ms, as the program uses)
+//   --kind K    only the bare or only the watched runs (to run the two kinds of a long model
+//               in two processes side by side; compare their CPU times)
 #include "BurstModel.h"
 #include "Dll.h"
 #include "ModelParams.h"
@@ -39,8 +41,9 @@ struct TOptions {
     int Runs = 5;
     std::string Lib = "Kelvaro_eng";
     std::string Dir;
-    std::string Only; // "default" or "long": that model alone
-    int PollMs = 1;   // the poller's pause between passes
+    std::string Only;                 // "default" or "long": that model alone
+    int PollMs = 1;                   // the poller's pause between passes
+    bool Bare = true, Watched = true; // which kinds to run
 };
 
 // A sink as cheap as a sink can be: it only counts, so the figure is the poller's own cost.
@@ -163,6 +166,10 @@ TOptions ParseArgs(int argc, char** argv) {
             opt.Lib = argv[++i];
         else if (a == "--dir" && i + 1 < argc)
             opt.Dir = argv[++i];
+        else if (a == "--kind" && i + 1 < argc && std::strcmp(argv[i + 1], "bare") == 0)
+            opt.Watched = (++i, false);
+        else if (a == "--kind" && i + 1 < argc && std::strcmp(argv[i + 1], "watched") == 0)
+            opt.Bare = (++i, false);
         else if (a == "--poll" && i + 1 < argc)
             opt.PollMs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--only" && i + 1 < argc &&
@@ -171,7 +178,7 @@ TOptions ParseArgs(int argc, char** argv) {
             opt.Only = argv[++i];
         else {
             std::fprintf(stderr, "usage: kelvaro-bench-watch [--runs N] [--lib NAME] [--dir DIR] "
-                                 "[--only default|long] [--poll MS]\n");
+                                 "[--only default|long] [--poll MS] [--kind bare|watched]\n");
             std::exit(2);
         }
     }
@@ -209,19 +216,25 @@ int main(int argc, char** argv) {
         std::vector<double> bareWall, bareCpu, watchedWall, watchedCpu, engineCpu;
         TWatchedResult last;
         for (int i = 0; i < opt.Runs; ++i) {
-            const TTiming bare = BareRun(opt, m.params);
-            bareWall.push_back(bare.Wall);
-            bareCpu.push_back(bare.Cpu);
-            last = WatchedRun(opt, m.params, model);
-            watchedWall.push_back(last.Time.Wall);
-            watchedCpu.push_back(last.Time.Cpu);
-            engineCpu.push_back(last.EngineCpu);
+            TTiming bare;
+            if (opt.Bare) {
+                bare = BareRun(opt, m.params);
+                bareWall.push_back(bare.Wall);
+                bareCpu.push_back(bare.Cpu);
+            }
+            if (opt.Watched) {
+                last = WatchedRun(opt, m.params, model);
+                watchedWall.push_back(last.Time.Wall);
+                watchedCpu.push_back(last.Time.Cpu);
+                engineCpu.push_back(last.EngineCpu);
+            }
             std::printf("  run %d: bare wall %.3f s CPU %.3f s | watched wall %.3f s CPU %.3f s "
                         "engine %.3f s, %ld messages, %d ticks\n",
                         i + 1, bare.Wall, bare.Cpu, last.Time.Wall, last.Time.Cpu, last.EngineCpu,
                         last.Messages, last.Ticks);
             std::fflush(stdout);
         }
+        if (!opt.Bare || !opt.Watched) continue;
         const double bw = Median(bareWall), ww = Median(watchedWall);
         const double bc = Median(bareCpu), wc = Median(watchedCpu), ec = Median(engineCpu);
         std::printf("  median: bare wall %.3f s, watched wall %.3f s: overhead %.2f%%\n", bw, ww,
