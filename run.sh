@@ -9,4 +9,3 @@ cd "$(dirname "$0")"
 out=${1:-out/DefModel}
 mkdir -p "$out"
 ./build/bin/kelvaro-run build/bin/Models/DefModel.cfg "$out"
-echo "Results: $(cd "$out" && pwd)"
