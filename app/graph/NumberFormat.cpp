@@ -1,5 +1,7 @@
 #include "NumberFormat.h"
 
+#include "engine/NumberFormat.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -56,11 +58,10 @@ void DropTrailingZeros(std::string& digits, std::size_t keep) {
 } // namespace
 
 std::string FormatExp3(double v, int width) {
-    if (!std::isfinite(v)) return RightAligned(NonFinite(v), width);
-    const TScientific s = Scientific(v, 3);
-    std::string text = s.Negative ? "-" : "";
-    text += s.Digits.substr(0, 1) + "." + s.Digits.substr(1) + ExponentText(s.Exponent, 3);
-    return RightAligned(text, width);
+    // The export's tables look exactly like the engine's.
+    char field[64];
+    const int n = Engine::FormatE3(field, v, width < 31 ? width : 31);
+    return RightAligned(std::string(field, static_cast<std::size_t>(n)), width);
 }
 
 std::string FormatGeneral(double v, int precision, int minExponentDigits) {
