@@ -126,16 +126,28 @@ void WriteTableRows(TEngineState& s) {
     WriteNumberLine(s.Files[Table314], row314, 6, TableFieldWidth);
 }
 
-void ProfileFileName(char* out, int size, const char* prefix, double tUs) {
+namespace {
+
+// A profile's time as its names print it: whole microseconds and the tenth, both truncated.
+struct TProfileTime {
+    std::int32_t Whole, Tenths;
+};
+
+TProfileTime ProfileTime(double tUs) {
     const std::int32_t whole = TruncToInt32(tUs);
-    const std::int32_t tenths = TruncToInt32((tUs - whole) * 10);
-    std::snprintf(out, size, "%s%.3i.%i%s", prefix, whole, tenths, "_mks.dat");
+    return {whole, TruncToInt32((tUs - whole) * 10)};
+}
+
+} // namespace
+
+void ProfileFileName(char* out, int size, const char* prefix, double tUs) {
+    const TProfileTime time = ProfileTime(tUs);
+    std::snprintf(out, size, "%s%.3i.%i%s", prefix, time.Whole, time.Tenths, "_mks.dat");
 }
 
 void WriteStressProfiles(TEngineState& s) {
     const double tUs = s.tUs;
-    const std::int32_t whole = TruncToInt32(tUs);
-    const std::int32_t tenths = TruncToInt32((tUs - whole) * 10);
+    const auto [whole, tenths] = ProfileTime(tUs);
     char name[64];
     char column[64];
 
