@@ -1,7 +1,9 @@
 // Writes the default model, the model dialog's default values, as a cfg file.
-#include "CfgFile.h"
+#include "model/CfgFile.h"
 
 #include <cstdio>
+
+using namespace Model;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,4 +1,4 @@
-#include "Bubble.h"
+#include "engine/Bubble.h"
 
 #include <cmath>
 

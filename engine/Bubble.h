@@ -3,7 +3,7 @@
 // here acts back on the circuit, the channel or the waves.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

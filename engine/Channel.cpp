@@ -1,4 +1,4 @@
-#include "Channel.h"
+#include "engine/Channel.h"
 
 namespace Engine {
 

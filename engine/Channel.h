@@ -2,7 +2,7 @@
 // pressure take-off, the energy accounts, and the power history that starts the bubble stage.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

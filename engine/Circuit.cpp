@@ -1,4 +1,4 @@
-#include "Circuit.h"
+#include "engine/Circuit.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // wire, then the plasma channel), integrated once per step; the wire explosion is detected here.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

@@ -1,8 +1,8 @@
 // The library's interface: three functions and four variables, nothing else visible. The run
 // state lives here, in static storage, zero when the library is loaded.
-#include "EngineSetup.h"
-#include "EngineState.h"
-#include "TimeLoop.h"
+#include "engine/EngineSetup.h"
+#include "engine/EngineState.h"
+#include "engine/TimeLoop.h"
 
 #include <atomic>
 #include <cstdint>

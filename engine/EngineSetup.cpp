@@ -1,7 +1,7 @@
-#include "EngineSetup.h"
+#include "engine/EngineSetup.h"
 
-#include "ResultDir.h"
-#include "ResultFiles.h"
+#include "engine/ResultDir.h"
+#include "engine/ResultFiles.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,8 +2,8 @@
 // transfer medium, the initial state and the eight result tables with their headers.
 #pragma once
 
-#include "EngineSetupCheck.h"
-#include "EngineState.h"
+#include "engine/EngineSetupCheck.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

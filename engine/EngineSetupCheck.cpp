@@ -1,7 +1,7 @@
-#include "EngineSetupCheck.h"
+#include "engine/EngineSetupCheck.h"
 
-#include "EngineState.h"
-#include "ResultDir.h"
+#include "engine/EngineState.h"
+#include "engine/ResultDir.h"
 
 #include <algorithm>
 #include <cmath>

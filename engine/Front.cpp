@@ -1,6 +1,6 @@
-#include "Front.h"
+#include "engine/Front.h"
 
-#include "ResultFiles.h"
+#include "engine/ResultFiles.h"
 
 namespace Engine {
 

@@ -3,7 +3,7 @@
 // appended (the switch to the two-layer grid).
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

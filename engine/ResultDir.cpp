@@ -1,7 +1,7 @@
-#include "ResultDir.h"
+#include "engine/ResultDir.h"
 
-#include "EngineSetupCheck.h"
-#include "EngineState.h"
+#include "engine/EngineSetupCheck.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

@@ -1,6 +1,6 @@
-#include "ResultFiles.h"
+#include "engine/ResultFiles.h"
 
-#include "NumberFormat.h"
+#include "engine/NumberFormat.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // chosen print steps, and the one-off profile of the medium when the wave reaches the interface.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

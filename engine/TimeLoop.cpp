@@ -1,12 +1,12 @@
-#include "TimeLoop.h"
+#include "engine/TimeLoop.h"
 
-#include "Bubble.h"
-#include "Channel.h"
-#include "Circuit.h"
-#include "Front.h"
-#include "NumberFormat.h"
-#include "ResultFiles.h"
-#include "WaveScheme.h"
+#include "engine/Bubble.h"
+#include "engine/Channel.h"
+#include "engine/Circuit.h"
+#include "engine/Front.h"
+#include "engine/NumberFormat.h"
+#include "engine/ResultFiles.h"
+#include "engine/WaveScheme.h"
 
 #include <atomic>
 #include <cmath>

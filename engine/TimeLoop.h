@@ -1,7 +1,7 @@
 // The run: one loop over time steps from the set-up state to the final time or a stop request.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "WaveScheme.h"
+#include "engine/WaveScheme.h"
 
 #include <algorithm>
 #include <cmath>

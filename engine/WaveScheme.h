@@ -4,7 +4,7 @@
 // wave front NAct is visited.
 #pragma once
 
-#include "EngineState.h"
+#include "engine/EngineState.h"
 
 namespace Engine {
 

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+namespace Graph {
+
 namespace LittleEndian {
 
 inline void PutU32(unsigned char* p, std::uint32_t v) {
@@ -48,3 +50,5 @@ inline double GetF64(const unsigned char* p) {
 }
 
 } // namespace LittleEndian
+
+} // namespace Graph

@@ -1,4 +1,6 @@
-#include "ColorScheme.h"
+#include "graph/ColorScheme.h"
+
+namespace Graph {
 
 TColorScheme EngineColorScheme() {
     return TColorScheme{
@@ -29,3 +31,5 @@ TColorScheme ImageColorScheme() {
     s.Background = qRgb(0xFF, 0xFF, 0xFF);
     return s;
 }
+
+} // namespace Graph

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace Graph {
+
 struct TColorScheme {
     QRgb Font;                  // labels and legend text
     QRgb Background;            // the whole bitmap, and the cell behind every text
@@ -21,3 +23,5 @@ constexpr QRgb HiddenCurveColor = 0xFF808080;
 TColorScheme EngineColorScheme();
 TColorScheme ScreenColorScheme();
 TColorScheme ImageColorScheme();
+
+} // namespace Graph

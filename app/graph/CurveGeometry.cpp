@@ -1,5 +1,9 @@
-#include "CurveGeometry.h"
-#include "ScaleMath.h"
+#include "graph/CurveGeometry.h"
+#include "graph/ScaleMath.h"
+
+using namespace Project;
+
+namespace Graph {
 
 TCurveWalk CurveWalk(const TPointsVector& points, double xScale, int xOrigin, int axisColumn,
                      int width) {
@@ -24,3 +28,5 @@ TCurveWalk CurveWalk(const TPointsVector& points, double xScale, int xOrigin, in
     walk.Last = last;
     return walk;
 }
+
+} // namespace Graph

@@ -1,9 +1,13 @@
-#include "CurveSettings.h"
+#include "graph/CurveSettings.h"
 
-#include "ByteOrder.h"
-#include "Cp1251.h"
+#include "graph/ByteOrder.h"
+#include "model/Cp1251.h"
 
 #include <cstring>
+
+using namespace Model;
+
+namespace Graph {
 
 namespace {
 
@@ -70,3 +74,5 @@ TcurveSettings DecodeOldCurveSettings(const unsigned char (&bytes)[OldCurveSetti
     TakeField(s.Units, bytes + 36);
     return s;
 }
+
+} // namespace Graph

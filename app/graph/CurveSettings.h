@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace Graph {
+
 struct TcurveSettings {
     std::int32_t YStep = 0;    // value of one Y division in display units (data units * YMult)
     std::uint8_t Visible = 1;  // 0: hidden, legend drawn in grey
@@ -44,3 +46,5 @@ void EncodeCurveSettings(const TcurveSettings& s, unsigned char (&bytes)[CurveSe
 TcurveSettings DecodeCurveSettings(const unsigned char (&bytes)[CurveSettingsFileSize]);
 // The 48-byte record: YMult becomes 1.0.
 TcurveSettings DecodeOldCurveSettings(const unsigned char (&bytes)[OldCurveSettingsFileSize]);
+
+} // namespace Graph

@@ -1,11 +1,15 @@
 // The text export: all curves of a plot as one table in the layout of the engine's result
 // files (13-character fields, three-digit exponents), so the result reader reads it again.
-#include "NumberFormat.h"
-#include "Scope.h"
+#include "graph/NumberFormat.h"
+#include "graph/Scope.h"
 
 #include <cstring>
 #include <fstream>
 #include <ostream>
+
+using namespace Project;
+
+namespace Graph {
 
 namespace {
 
@@ -60,3 +64,5 @@ bool TScope::WriteDatFile(const std::string& fileName) const {
     out.close();
     return !out.fail();
 }
+
+} // namespace Graph

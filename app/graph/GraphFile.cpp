@@ -1,14 +1,18 @@
 // The graph data file: the plot's X axis, origins and every curve with its points and its
 // 64-byte settings record, little-endian. Versions 986378 (48-byte settings, no X origin) and
 // 986379 (no X origin) are still read.
-#include "ByteOrder.h"
-#include "Scope.h"
+#include "graph/ByteOrder.h"
+#include "graph/Scope.h"
 
 #include <cmath>
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <vector>
+
+using namespace Project;
+
+namespace Graph {
 
 namespace {
 
@@ -179,3 +183,5 @@ int TScope::ReadGraphFile(const std::string& fileName) {
     in.seekg(0);
     return ReadGraphData(in, static_cast<std::uint64_t>(size));
 }
+
+} // namespace Graph

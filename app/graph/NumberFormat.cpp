@@ -1,10 +1,12 @@
-#include "NumberFormat.h"
+#include "graph/NumberFormat.h"
 
 #include "engine/NumberFormat.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+namespace Graph {
 
 namespace {
 
@@ -87,3 +89,5 @@ std::string FormatGeneral(double v, int precision, int minExponentDigits) {
     if (s.Digits.size() > 1) text += "." + s.Digits.substr(1);
     return text + ExponentText(s.Exponent, minExponentDigits);
 }
+
+} // namespace Graph

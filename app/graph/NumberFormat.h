@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace Graph {
+
 // printf's "%{width}.3E" with an exponent of at least three digits, the engine's table form:
 // -1234 in 13 characters is "  -1.234E+003". Infinities and NaN read "INF", "-INF", "NAN".
 std::string FormatExp3(double v, int width);
@@ -12,3 +14,5 @@ std::string FormatExp3(double v, int width);
 // at most `precision` digits and |v| >= 0.00001, otherwise scientific with an exponent of at
 // least `minExponentDigits` digits ("2.5E+04"); trailing zeros dropped. Decimal point '.'.
 std::string FormatGeneral(double v, int precision, int minExponentDigits);
+
+} // namespace Graph

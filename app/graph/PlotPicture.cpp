@@ -1,7 +1,9 @@
-#include "PlotPicture.h"
-#include "Scope.h"
+#include "graph/PlotPicture.h"
+#include "graph/Scope.h"
 
 #include <QString>
+
+namespace Graph {
 
 bool SavePlotPicture(TScope& scope, const TColorScheme& scheme, const std::string& fileName) {
     const TColorScheme kept = scope.ColorScheme();
@@ -15,3 +17,5 @@ bool SavePlotPicture(TScope& scope, const TColorScheme& scheme, const std::strin
     scope.SetSize(width, height);
     return saved;
 }
+
+} // namespace Graph

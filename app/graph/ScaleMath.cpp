@@ -1,7 +1,9 @@
-#include "ScaleMath.h"
+#include "graph/ScaleMath.h"
 
 #include <cmath>
 #include <limits>
+
+namespace Graph {
 
 double PowerOf1000(int exponent) {
     // Whole powers of 1000 are exact doubles up to 1000^7; the division then rounds once.
@@ -72,3 +74,5 @@ std::int64_t TruncToInt64(double v) {
     if (v <= -limit) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(v);
 }
+
+} // namespace Graph

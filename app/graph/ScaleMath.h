@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace Graph {
+
 // The display multiplier m = 1000^k that brings v (> 0) into [10, 10000] as v * m. The result
 // is the double nearest to the exact power, so it compares equal to literals such as 0.001.
 // A value that is not a positive finite number gives 1.
@@ -28,3 +30,5 @@ double RoundTo(double x, int d);
 // a damaged scale read from a file can never make a conversion undefined.
 int TruncToInt(double v);
 std::int64_t TruncToInt64(double v);
+
+} // namespace Graph

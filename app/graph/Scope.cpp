@@ -1,6 +1,10 @@
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <utility>
+
+using namespace Project;
+
+namespace Graph {
 
 TScope::TScope() : Colors(EngineColorScheme()) {
     ResetOrigin();
@@ -101,3 +105,5 @@ TPointsVector TScope::GetPoints(int key) const {
     const auto it = CurveMap.find(key);
     return it == CurveMap.end() ? TPointsVector{} : it->second;
 }
+
+} // namespace Graph

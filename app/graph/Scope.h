@@ -8,9 +8,9 @@
 // over its height; the pixel scales are derived from the steps at each drawing.
 #pragma once
 
-#include "ColorScheme.h"
-#include "CurveSettings.h"
-#include "Points.h"
+#include "graph/ColorScheme.h"
+#include "graph/CurveSettings.h"
+#include "project/Points.h"
 
 #include <QFont>
 #include <QImage>
@@ -23,7 +23,13 @@
 
 class QPainter;
 
-using TCurveMap = std::map<int, TPointsVector>;
+namespace Graph {
+
+// The curve point of the result reader: plots hold the columns as read.
+using Project::TPoints;
+using Project::TPointsVector;
+
+using TCurveMap = std::map<int, Project::TPointsVector>;
 using TCurveSetsMap = std::map<int, TcurveSettings>;
 
 // Graph data file versions: the current one, and the two older ones still read.
@@ -44,9 +50,10 @@ public:
     // Curves. Keys are small non-negative integers; every walk goes in ascending key order,
     // which is also the drawing and legend order. Per-key operations on a key without a curve
     // change nothing.
-    void PutCurve(int key, TPointsVector points, bool visible, std::string_view legend,
+    void PutCurve(int key, Project::TPointsVector points, bool visible, std::string_view legend,
                   std::string_view units, int yStep);
-    void PutCurveWithSettings(int key, TPointsVector points, const TcurveSettings& settings);
+    void PutCurveWithSettings(int key, Project::TPointsVector points,
+                              const TcurveSettings& settings);
     void RemoveCurve(int key);
     void ClearCurves();
     int NextCurveKey() const;
@@ -58,7 +65,7 @@ public:
     std::string GetLegend(int key) const;
     void SetLegend(int key, std::string_view legend);
     TcurveSettings GetSettings(int key) const;
-    TPointsVector GetPoints(int key) const;
+    Project::TPointsVector GetPoints(int key) const;
     void SetDistanceAxis(bool distance) { DistanceAxisKind = distance; }
     bool DistanceAxis() const { return DistanceAxisKind; }
     const TCurveMap& Curves() const { return CurveMap; }
@@ -153,3 +160,5 @@ private:
     bool DistanceAxisKind = false;
     int XStepValue = 25;
 };
+
+} // namespace Graph

@@ -1,10 +1,10 @@
 // Drawing: background, axes, grid, ticks, X labels and unit, zero line, and every curve with
 // its legend entry. Runs on every mouse move over a graph, so only the visible index range of
 // each curve is walked, with a stride of about one point per pixel column.
-#include "CurveGeometry.h"
-#include "NumberFormat.h"
-#include "ScaleMath.h"
-#include "Scope.h"
+#include "graph/CurveGeometry.h"
+#include "graph/NumberFormat.h"
+#include "graph/ScaleMath.h"
+#include "graph/Scope.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -14,6 +14,10 @@
 #include <QPolygonF>
 
 #include <cmath>
+
+using namespace Project;
+
+namespace Graph {
 
 namespace {
 
@@ -319,3 +323,5 @@ void TScope::DrawCurve(QPainter& p, int key) {
     p.setFont(PlotFont(false));
     p.setPen(QPen(QColor(Colors.Font), 1));
 }
+
+} // namespace Graph

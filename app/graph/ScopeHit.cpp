@@ -1,11 +1,13 @@
 // What lies under a pixel: a legend entry or a curve's line; and where legend entries sit.
-#include "CurveGeometry.h"
-#include "Scope.h"
+#include "graph/CurveGeometry.h"
+#include "graph/Scope.h"
 
 #include <QFontMetrics>
 
 #include <algorithm>
 #include <cmath>
+
+namespace Graph {
 
 int TScope::LegendIndex(int key) const {
     int index = 0;
@@ -70,3 +72,5 @@ int TScope::HitCurve(int x, int y) const {
     }
     return -1;
 }
+
+} // namespace Graph

@@ -1,9 +1,13 @@
 // Automatic scaling, the zoom steps, spreading one curve's scale, panning and resizing.
-#include "ScaleMath.h"
-#include "Scope.h"
+#include "graph/ScaleMath.h"
+#include "graph/Scope.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Project;
+
+namespace Graph {
 
 namespace {
 
@@ -189,3 +193,5 @@ void TScope::SetDevicePixelRatio(double ratio) {
     PixelRatio = ratio > 0.0 && std::isfinite(ratio) ? ratio : 1.0;
     ResizeBitmap();
 }
+
+} // namespace Graph

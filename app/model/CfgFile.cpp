@@ -1,12 +1,14 @@
-#include "CfgFile.h"
+#include "model/CfgFile.h"
 
-#include "ModelFields.h"
+#include "model/ModelFields.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+namespace Model {
 
 namespace {
 
@@ -60,3 +62,5 @@ bool WriteCfg(const std::string& path, const TModelParams& params) {
     const bool closed = std::fclose(f.release()) == 0;
     return written && closed;
 }
+
+} // namespace Model

@@ -1,9 +1,11 @@
 // The cfg file: exactly the 256 bytes of the parameter set, little-endian doubles.
 #pragma once
 
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
 #include <string>
+
+namespace Model {
 
 enum TCfgReadResult : int {
     CfgReadOk = 0,        // a 256-byte file, now the parameter set
@@ -21,3 +23,5 @@ bool WriteCfg(const std::string& path, const TModelParams& params);
 // The 256 bytes of a parameter set in file order, and back.
 void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFileSize]);
 TModelParams DecodeModelParams(const unsigned char (&bytes)[CfgFileSize]);
+
+} // namespace Model

@@ -1,7 +1,9 @@
-#include "Cp1251.h"
+#include "model/Cp1251.h"
 
 #include <cstdint>
 #include <cstring>
+
+namespace Model {
 
 namespace {
 
@@ -101,3 +103,5 @@ std::string Cp1251FieldToUtf8(const char* field, std::size_t width) {
         nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
     return Cp1251ToUtf8(std::string_view(field, len));
 }
+
+} // namespace Model

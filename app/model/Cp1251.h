@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace Model {
+
 // UTF-8 text to Windows-1251. A character with no Windows-1251 form, or a broken UTF-8
 // sequence, becomes '?', so nothing unreadable is ever written.
 std::string Utf8ToCp1251(std::string_view utf8);
@@ -19,3 +21,5 @@ std::string Utf8ToCp1251Field(std::string_view utf8, std::size_t maxBytes);
 
 // The text of a fixed-width Windows-1251 field: up to its first NUL, as UTF-8.
 std::string Cp1251FieldToUtf8(const char* field, std::size_t width);
+
+} // namespace Model

@@ -1,6 +1,8 @@
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
-#include "ModelFields.h"
+#include "model/ModelFields.h"
+
+namespace Model {
 
 TModelParams BurstModelDefaults() {
     TModelParams p{};
@@ -22,3 +24,5 @@ TModelParams DefaultDialogModel() {
         f.Store(p, ParseDialogNumber(f.DefaultText));
     return p;
 }
+
+} // namespace Model

@@ -1,4 +1,4 @@
-#include "ModelFields.h"
+#include "model/ModelFields.h"
 
 #include <array>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <limits>
 #include <locale>
 #include <sstream>
+
+namespace Model {
 
 namespace {
 
@@ -152,3 +154,5 @@ double ParseDialogNumber(std::string_view text) {
         return std::numeric_limits<double>::quiet_NaN();
     return v;
 }
+
+} // namespace Model

@@ -2,12 +2,14 @@
 // model dialog, the report and the runner's --set option.
 #pragma once
 
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace Model {
 
 // One parameter of the set, named by its group and field as the record names them.
 struct TParamInfo {
@@ -48,3 +50,5 @@ std::span<const TDialogField> DialogFields();
 // A number as the default texts write it, with a decimal comma or point, read the same in
 // every locale. Returns NaN for text that is not a whole number.
 double ParseDialogNumber(std::string_view text);
+
+} // namespace Model

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace Model {
+
 struct TGenParams {
     double C; // battery capacitance, F
     double U; // charge voltage, V
@@ -85,3 +87,5 @@ TModelParams BurstModelDefaults();
 
 // The model the dialog offers for a new model, and the default model file "Models/DefModel.cfg".
 TModelParams DefaultDialogModel();
+
+} // namespace Model

@@ -1,7 +1,7 @@
-#include "AppConfig.h"
-#include "ProjectFileLayout.h"
+#include "project/AppConfig.h"
+#include "project/ProjectFileLayout.h"
 
-#include "Cp1251.h"
+#include "model/Cp1251.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,10 @@
 #include <istream>
 #include <ostream>
 #include <system_error>
+
+using namespace Model;
+
+namespace Project {
 
 namespace fs = std::filesystem;
 namespace L = ProjectFileLayout;
@@ -296,3 +300,5 @@ bool TAppConfig::HasCurve(std::string_view name) const {
             if (c.Name == name) return true;
     return false;
 }
+
+} // namespace Project

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Project {
+
 // One curve of a graph: its key in the graph window's plot and the column name it was made from
 // (or the legend of a curve copied in from another graph).
 struct TCurveParams {
@@ -111,3 +113,5 @@ public:
     // Some curve of some graph has exactly this name (case-sensitive).
     bool HasCurve(std::string_view name) const;
 };
+
+} // namespace Project

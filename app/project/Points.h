@@ -3,9 +3,13 @@
 
 #include <vector>
 
+namespace Project {
+
 struct TPoints {
     float X;
     float Y;
 };
 
 using TPointsVector = std::vector<TPoints>;
+
+} // namespace Project

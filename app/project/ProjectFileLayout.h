@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+namespace Project {
+
 namespace ProjectFileLayout {
 
 constexpr std::size_t IntSize = 4;
@@ -57,3 +59,5 @@ static_assert(IntSize + CalcTextWidth == 259);
 static_assert(GraphCountOffset + IntSize + IntSize == 112);
 
 } // namespace ProjectFileLayout
+
+} // namespace Project

@@ -2,7 +2,7 @@
 // number, and the readers over an open stream (which the file readers of ResultReader.h wrap).
 #pragma once
 
-#include "Points.h"
+#include "project/Points.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Project {
 
 // Calls onField(column, field) for each field of one line (given without its line end), columns
 // counted from 0, until onField returns false. Only the blank (0x20) separates fields; a tab or
@@ -58,3 +60,5 @@ std::vector<std::string> ReadHeaderFields(std::FILE* file, int line, std::size_t
 // A header text as UTF-8: kept when it is valid UTF-8 (ASCII included), else read as
 // Windows-1251.
 std::string HeaderTextToUtf8(std::string_view bytes);
+
+} // namespace Project

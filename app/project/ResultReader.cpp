@@ -1,7 +1,7 @@
-#include "ResultReader.h"
-#include "ResultFields.h"
+#include "project/ResultReader.h"
+#include "project/ResultFields.h"
 
-#include "Cp1251.h"
+#include "model/Cp1251.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,10 @@
 #include <locale.h>
 #include <memory>
 #include <system_error>
+
+using namespace Model;
+
+namespace Project {
 
 namespace {
 
@@ -223,3 +227,5 @@ bool FileHasDistanceAxis(const std::string& fileName) {
     const std::vector<std::string> names = ReadHeaderFields(fileName, 1);
     return !names.empty() && names.front() == "R";
 }
+
+} // namespace Project

@@ -19,10 +19,12 @@
 // File names are narrow strings passed to the C library as they are (UTF-8 on Linux).
 #pragma once
 
-#include "Points.h"
+#include "project/Points.h"
 
 #include <string>
 #include <vector>
+
+namespace Project {
 
 // One point per data row (line 3 on): X from column xColumn, Y from column yColumn (columns
 // count from 0). A row that lacks a column, or whose field is not a number, repeats that value
@@ -41,3 +43,5 @@ std::string ReadColumnUnits(const std::string& fileName, int column);
 
 // True when the first field of line 1 is exactly "R" (distance); anything else means time.
 bool FileHasDistanceAxis(const std::string& fileName);
+
+} // namespace Project

@@ -1,4 +1,4 @@
-#include "BareKernel.h"
+#include "bench/engine/BareKernel.h"
 
 #include <cmath>
 

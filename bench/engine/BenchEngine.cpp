@@ -9,13 +9,13 @@
 // (the same active ranges in the same proportions) on the engine's final wave field.
 // Times per update are CPU times of the running thread (on a shared machine the wall time also
 // counts waits). With --repeat the figures are medians.
-#include "BareKernel.h"
+#include "bench/engine/BareKernel.h"
 
-#include "EngineSetup.h"
-#include "EngineState.h"
-#include "ModelParams.h"
-#include "ResultFiles.h"
-#include "TimeLoop.h"
+#include "engine/EngineSetup.h"
+#include "engine/EngineState.h"
+#include "engine/ResultFiles.h"
+#include "engine/TimeLoop.h"
+#include "model/ModelParams.h"
 
 #include <sys/resource.h>
 
@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace Model;
 
 namespace {
 

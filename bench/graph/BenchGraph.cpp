@@ -2,8 +2,8 @@
 // opened: both are timed here. Prints the median and spread of many runs.
 //
 //   kelvaro-bench-graph [draws] [reads]     (defaults 300 and 60)
-#include "ResultReader.h"
-#include "Scope.h"
+#include "graph/Scope.h"
+#include "project/ResultReader.h"
 
 #include <QGuiApplication>
 
@@ -16,6 +16,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace Graph;
+using namespace Project;
 
 // Fontconfig keeps its caches to the end of the process; not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {

@@ -15,10 +15,10 @@
 //   --poll MS   the poller's pause between passes (default 1 ms, as the program uses)
 //   --kind K    only the bare or only the watched runs (to run the two kinds of a long model
 //               in two processes side by side; compare their CPU times)
-#include "BurstModel.h"
-#include "Dll.h"
-#include "ModelParams.h"
-#include "Progress.h"
+#include "model/ModelParams.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/Dll.h"
+#include "model/calc/Progress.h"
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +30,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+
+using namespace Model;
 
 namespace {
 

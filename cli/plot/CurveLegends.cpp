@@ -1,6 +1,6 @@
-#include "CurveLegends.h"
+#include "cli/plot/CurveLegends.h"
 
-#include "CurveSettings.h"
+#include "graph/CurveSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+
+using namespace Graph;
+
+namespace Cli {
 
 namespace fs = std::filesystem;
 
@@ -150,3 +154,5 @@ std::vector<std::string> CurveLegends(const std::vector<TCurveSource>& sources) 
         result.push_back(l.left(MaxLegend).toStdString());
     return result;
 }
+
+} // namespace Cli

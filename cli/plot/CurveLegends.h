@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace Cli {
+
 struct TCurveSource {
     std::string File;   // the result file, as given
     std::string Column; // the column's name
@@ -18,3 +20,5 @@ std::vector<std::string> CurveLegends(const std::vector<TCurveSource>& sources);
 // The calculation a result file belongs to: the directory above "dat-files", or the file's own
 // directory when it does not lie in one.
 std::string CalculationName(const std::string& file);
+
+} // namespace Cli

@@ -1,9 +1,14 @@
-#include "PlotBuild.h"
+#include "cli/plot/PlotBuild.h"
 
-#include "ResultReader.h"
-#include "Scope.h"
+#include "graph/Scope.h"
+#include "project/ResultReader.h"
 
 #include <filesystem>
+
+using namespace Graph;
+using namespace Project;
+
+namespace Cli {
 
 namespace {
 
@@ -90,3 +95,5 @@ void ShareLargestYScale(TScope& scope) {
     }
     if (widest >= 0) scope.SpreadYScale(widest);
 }
+
+} // namespace Cli

@@ -1,6 +1,8 @@
-#include "PlotOptions.h"
+#include "cli/plot/PlotOptions.h"
 
 #include <charconv>
+
+namespace Cli {
 
 const char* const PlotUsage =
     R"(Usage: kelvaro-plot FILE:COLUMN [FILE:COLUMN ...] -o OUT [options]
@@ -118,3 +120,5 @@ std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions&
         return "no output file: give -o OUT.png (or .bmp, .svg, .gdt, .dat)";
     return {};
 }
+
+} // namespace Cli

@@ -1,10 +1,12 @@
 // The command line of kelvaro-plot.
 #pragma once
 
-#include "CurveLegends.h"
+#include "cli/plot/CurveLegends.h"
 
 #include <string>
 #include <vector>
+
+namespace Cli {
 
 struct TPlotOptions {
     std::vector<TCurveSource> Columns; // FILE:COLUMN arguments, in order
@@ -22,3 +24,5 @@ struct TPlotOptions {
 std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& options);
 
 extern const char* const PlotUsage;
+
+} // namespace Cli

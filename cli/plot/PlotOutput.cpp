@@ -1,6 +1,6 @@
-#include "PlotOutput.h"
+#include "cli/plot/PlotOutput.h"
 
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <QPainter>
 #include <QString>
@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+
+using namespace Graph;
+
+namespace Cli {
 
 namespace {
 
@@ -54,3 +58,5 @@ std::string WritePlotOutput(TScope& scope, const std::string& fileName, int widt
         return fileName + ": cannot be written";
     return {};
 }
+
+} // namespace Cli

@@ -3,9 +3,15 @@
 
 #include <string>
 
+namespace Graph {
 class TScope;
+}
+
+namespace Cli {
 
 // .png, .bmp (drawn at width x height, `scale` device pixels per pixel), .svg (vector),
 // .gdt (graph data file), .dat (text table). An empty text means success.
-std::string WritePlotOutput(TScope& scope, const std::string& fileName, int width, int height,
-                            double scale);
+std::string WritePlotOutput(Graph::TScope& scope, const std::string& fileName, int width,
+                            int height, double scale);
+
+} // namespace Cli

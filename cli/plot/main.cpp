@@ -1,14 +1,17 @@
 // kelvaro-plot: pictures of results without the desktop program, for reports and for sweeps
 // run with kelvaro-run.
-#include "PlotBuild.h"
-#include "PlotOptions.h"
-#include "PlotOutput.h"
-#include "Scope.h"
+#include "cli/plot/PlotBuild.h"
+#include "cli/plot/PlotOptions.h"
+#include "cli/plot/PlotOutput.h"
+#include "graph/Scope.h"
 
 #include <QGuiApplication>
 
 #include <filesystem>
 #include <iostream>
+
+using namespace Cli;
+using namespace Graph;
 
 // Fontconfig keeps its caches to the end of the process (Qt's font database never releases
 // them); the leak checker of the sanitizer builds is told so.

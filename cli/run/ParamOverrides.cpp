@@ -1,9 +1,13 @@
-#include "ParamOverrides.h"
+#include "cli/run/ParamOverrides.h"
 
-#include "ModelFields.h"
+#include "model/ModelFields.h"
 
 #include <charconv>
 #include <cmath>
+
+using namespace Model;
+
+namespace Cli {
 
 bool ParseNumber(std::string_view text, double& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -43,3 +47,5 @@ std::string ListParams(const TModelParams& params) {
     }
     return out;
 }
+
+} // namespace Cli

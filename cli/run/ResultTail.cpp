@@ -1,4 +1,4 @@
-#include "ResultTail.h"
+#include "cli/run/ResultTail.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+namespace Cli {
 
 namespace {
 
@@ -86,3 +88,5 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
     if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return TTailResult::BadValue;
     return TTailResult::Ok;
 }
+
+} // namespace Cli

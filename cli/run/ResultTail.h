@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace Cli {
+
 enum class TTailResult {
     Ok,
     Unreadable, // missing or cannot be read
@@ -14,3 +16,5 @@ enum class TTailResult {
 // Reads the value in the named column (a name of line 1) of the last row of the table at path.
 // Only the first line and the end of the file are read, so a long table costs nothing.
 TTailResult ReadLastRowValue(const std::string& path, const std::string& column, double& value);
+
+} // namespace Cli

@@ -1,16 +1,16 @@
-#include "Runner.h"
+#include "cli/run/Runner.h"
 
-#include "BurstModel.h"
-#include "CountDir.h"
-#include "Dll.h"
-#include "EngineSetupCheck.h"
-#include "GridCheck.h"
-#include "ParamOverrides.h"
-#include "Progress.h"
-#include "ResultDir.h"
-#include "ResultTail.h"
-#include "RunnerArgs.h"
-#include "TerminalProgress.h"
+#include "cli/run/ParamOverrides.h"
+#include "cli/run/ResultTail.h"
+#include "cli/run/RunnerArgs.h"
+#include "cli/run/TerminalProgress.h"
+#include "engine/EngineSetupCheck.h"
+#include "engine/ResultDir.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/Dll.h"
+#include "model/calc/Progress.h"
+#include "project/calcdir/CountDir.h"
+#include "project/calcdir/GridCheck.h"
 
 #include <unistd.h>
 
@@ -22,6 +22,11 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+
+using namespace Model;
+using namespace Project;
+
+namespace Cli {
 
 namespace fs = std::filesystem;
 
@@ -296,3 +301,5 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     std::printf("Results:          %s\n", resultPath.c_str());
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }
+
+} // namespace Cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace Cli {
+
 // Exit statuses of kelvaro-run.
 enum TRunnerExit : int {
     ExitFinished = 0,
@@ -18,3 +20,5 @@ enum TRunnerExit : int {
 // signal handler; the run then asks the engine to stop, waits for its files to be closed, and
 // returns 128 + that number.
 int RunKelvaro(const std::vector<std::string>& args, const volatile std::sig_atomic_t& stopSignal);
+
+} // namespace Cli

@@ -1,6 +1,8 @@
-#include "RunnerArgs.h"
+#include "cli/run/RunnerArgs.h"
 
 #include <charconv>
+
+namespace Cli {
 
 namespace {
 
@@ -112,3 +114,5 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
     r.Ok = true;
     return r;
 }
+
+} // namespace Cli

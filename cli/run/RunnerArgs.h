@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace Cli {
+
 struct TRunnerArgs {
     std::string ModelPath;
     std::string OutDir;            // --out DIR or the second positional argument
@@ -27,3 +29,5 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args);
 
 // The usage text for --help and for argument errors.
 const char* RunnerUsage();
+
+} // namespace Cli

@@ -1,6 +1,10 @@
-#include "TerminalProgress.h"
+#include "cli/run/TerminalProgress.h"
 
 #include <charconv>
+
+using namespace Model;
+
+namespace Cli {
 
 namespace {
 
@@ -132,3 +136,5 @@ void TTerminalProgress::Message(std::FILE* stream, const std::string& text) {
     std::fprintf(stream, "%s\n", text.c_str());
     std::fflush(stream);
 }
+
+} // namespace Cli

@@ -3,7 +3,7 @@
 // now and then.
 #pragma once
 
-#include "Progress.h"
+#include "model/calc/Progress.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+namespace Cli {
 
 // What the poller has reported so far.
 struct TProgressState {
@@ -29,25 +31,26 @@ struct TProgressState {
 };
 
 // The initial state from the progress set-up: the transfer medium's cells and distance.
-TProgressState InitialProgressState(const TProgressSetup& setup);
+TProgressState InitialProgressState(const Model::TProgressSetup& setup);
 
 // Applies one poller message to the state (the rules the progress window follows).
-void ApplyProgressMsg(TProgressState& state, const TProgressMsg& msg, const TProgressSetup& setup);
+void ApplyProgressMsg(TProgressState& state, const Model::TProgressMsg& msg,
+                      const Model::TProgressSetup& setup);
 
 // The status line: model time against the final time, percentage, front cell and distance,
 // energy and elapsed wall time.
-std::string ProgressLine(const TProgressState& state, const TProgressSetup& setup,
+std::string ProgressLine(const TProgressState& state, const Model::TProgressSetup& setup,
                          int64_t elapsedMs);
 
-class TTerminalProgress : public TProgressSink {
+class TTerminalProgress : public Model::TProgressSink {
 public:
     // out: where the line goes; redraw: a terminal (the line is redrawn in place) or not (a
     // plain line at most every plainPeriod).
-    TTerminalProgress(const TProgressSetup& setup, std::FILE* out, bool redraw,
+    TTerminalProgress(const Model::TProgressSetup& setup, std::FILE* out, bool redraw,
                       std::chrono::milliseconds plainPeriod = std::chrono::seconds(5));
 
     // Poller thread.
-    void Post(TProgressMsg msg) override;
+    void Post(Model::TProgressMsg msg) override;
     void PostCalcStop() override;
 
     // Owner's thread. Waits until the poller has finished or the time-out has passed; true when
@@ -62,7 +65,7 @@ public:
     TProgressState Snapshot();
 
 private:
-    const TProgressSetup Setup;
+    const Model::TProgressSetup Setup;
     std::FILE* const Out;
     const bool Redraw;
     const std::chrono::milliseconds PlainPeriod;
@@ -75,3 +78,5 @@ private:
     TProgressState State;
     bool Finished = false;
 };
+
+} // namespace Cli

@@ -1,9 +1,11 @@
 // kelvaro-run: one calculation of a model without the desktop program.
-#include "Runner.h"
+#include "cli/run/Runner.h"
 
 #include <csignal>
 #include <string>
 #include <vector>
+
+using namespace Cli;
 
 namespace {
 

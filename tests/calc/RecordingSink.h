@@ -1,13 +1,15 @@
 // A progress sink that records the poller's messages and lets a test wait for them.
 #pragma once
 
-#include "Progress.h"
+#include "model/calc/Progress.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
+
+using namespace Model;
 
 class TRecordingSink : public TProgressSink {
 public:

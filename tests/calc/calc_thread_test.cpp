@@ -1,10 +1,10 @@
 // The calculation thread with its two watchers, through the fake engine (whose step loop the
 // test controls) and, when this build has it, through the real engine library.
-#include "BurstModel.h"
-#include "Dll.h"
-#include "Progress.h"
-#include "RecordingSink.h"
-#include "TestDirs.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/Dll.h"
+#include "model/calc/Progress.h"
+#include "tests/calc/RecordingSink.h"
+#include "tests/calc/TestDirs.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <thread>
+
+using namespace Model;
 
 namespace {
 

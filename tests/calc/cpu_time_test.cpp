@@ -1,7 +1,9 @@
-#include "BurstModel.h"
-#include "CpuTime.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/CpuTime.h"
 
 #include <gtest/gtest.h>
+
+using namespace Model;
 
 TEST(CpuTime, EachReadingIsTruncatedToWholeMsBeforeTheSubtraction) {
     struct Case {

@@ -1,9 +1,11 @@
-#include "Dll.h"
-#include "TestDirs.h"
+#include "model/calc/Dll.h"
+#include "tests/calc/TestDirs.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+using namespace Model;
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,10 @@
-#include "BurstModel.h"
+#include "model/calc/BurstModel.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+
+using namespace Model;
 
 TEST(OutDir, EndsInOneSlashAndFitsTheEnginesDirectoryArgument) {
     TBurstModel model;

@@ -1,12 +1,14 @@
 // The poller driven by hand: the model's bindings point at variables of the test, which plays
 // the calculation thread's part of the protocol.
-#include "BurstModel.h"
-#include "Progress.h"
-#include "RecordingSink.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/Progress.h"
+#include "tests/calc/RecordingSink.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+
+using namespace Model;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "Progress.h"
+#include "model/calc/Progress.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+
+using namespace Model;
 
 namespace {
 

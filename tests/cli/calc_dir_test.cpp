@@ -1,7 +1,7 @@
-#include "CfgFile.h"
-#include "CountDir.h"
-#include "GridCheck.h"
-#include "ModelReport.h"
+#include "model/CfgFile.h"
+#include "model/report/ModelReport.h"
+#include "project/calcdir/CountDir.h"
+#include "project/calcdir/GridCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace Model;
+using namespace Project;
 
 namespace fs = std::filesystem;
 

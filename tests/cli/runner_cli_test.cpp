@@ -1,8 +1,8 @@
 // kelvaro-run as scripts use it: a separate process, its exit status, its messages and the files
 // it leaves. Every calculation here is short (a few microseconds of model time).
-#include "CfgFile.h"
-#include "ModelFields.h"
-#include "ModelReport.h"
+#include "model/CfgFile.h"
+#include "model/ModelFields.h"
+#include "model/report/ModelReport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace Model;
 
 extern char** environ;
 

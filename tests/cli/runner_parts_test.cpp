@@ -1,10 +1,10 @@
 // The runner's pieces without a calculation: its command line, parameter overrides, the last
 // row of a result table and the progress line.
-#include "ModelFields.h"
-#include "ParamOverrides.h"
-#include "ResultTail.h"
-#include "RunnerArgs.h"
-#include "TerminalProgress.h"
+#include "cli/run/ParamOverrides.h"
+#include "cli/run/ResultTail.h"
+#include "cli/run/RunnerArgs.h"
+#include "cli/run/TerminalProgress.h"
+#include "model/ModelFields.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace Cli;
+using namespace Model;
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
-#include "EngineTestSupport.h"
+#include "tests/engine/EngineTestSupport.h"
 
-#include "TimeLoop.h"
+#include "engine/TimeLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,17 @@
 // fresh output directories and a reader for the result tables.
 #pragma once
 
-#include "EngineSetup.h"
-#include "EngineState.h"
-#include "ModelParams.h"
+#include "engine/EngineSetup.h"
+#include "engine/EngineState.h"
+#include "model/ModelParams.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+using namespace Model;
 
 namespace EngineTest {
 

@@ -1,4 +1,4 @@
-#include "LoadedEngine.h"
+#include "tests/engine/LoadedEngine.h"
 
 #include <dlfcn.h>
 

@@ -1,10 +1,12 @@
 // An engine library loaded with dlopen and bound by its exported names, as the program does.
 #pragma once
 
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
 #include <cstdint>
 #include <string>
+
+using namespace Model;
 
 namespace EngineTest {
 

@@ -1,8 +1,8 @@
 // The channel's energy balance with and without the pressure take-off, its power history, and
 // the bubble stage's start.
-#include "Bubble.h"
-#include "Channel.h"
-#include "EngineTestSupport.h"
+#include "engine/Bubble.h"
+#include "engine/Channel.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

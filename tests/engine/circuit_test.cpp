@@ -1,7 +1,7 @@
 // The discharge circuit: the load resistance of each stage, the explosion interval and the
 // implicit step with its energy accounts.
-#include "Circuit.h"
-#include "EngineTestSupport.h"
+#include "engine/Circuit.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

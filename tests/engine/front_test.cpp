@@ -1,7 +1,7 @@
 // The wave front and the switch to the two-layer grid: the resampling with equal and doubled
 // steps, the new indices, the front's advance rules and the one-off border profile.
-#include "EngineTestSupport.h"
-#include "Front.h"
+#include "engine/Front.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Whole calculations through the engine library loaded with dlopen: the exported interface,
 // the physics on real runs, the default model to its end, repeatability and the reference files.
-#include "EngineTestSupport.h"
-#include "LoadedEngine.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LoadedEngine.h"
 
 #include <gtest/gtest.h>
 

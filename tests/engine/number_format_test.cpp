@@ -1,6 +1,6 @@
 // The number format of the result files: three exponent digits, fixed widths, exact rounding,
 // non-finite values as the C library prints them, no dependence on the locale.
-#include "NumberFormat.h"
+#include "engine/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

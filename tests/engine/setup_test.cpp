@@ -1,9 +1,9 @@
 // Set-up: grid counts and truncation, the fine grid and the initial state, the output directory,
 // the grids and directories it refuses, and the return to the zero state.
-#include "EngineSetup.h"
-#include "EngineTestSupport.h"
-#include "ResultDir.h"
-#include "ResultFiles.h"
+#include "engine/EngineSetup.h"
+#include "engine/ResultDir.h"
+#include "engine/ResultFiles.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

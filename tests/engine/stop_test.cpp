@@ -1,7 +1,7 @@
 // A stop request from another thread while the loaded engine runs, with a watcher reading the
 // progress variables the whole time, as the program's poller does.
-#include "EngineTestSupport.h"
-#include "LoadedEngine.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "tests/engine/LoadedEngine.h"
 
 #include <gtest/gtest.h>
 

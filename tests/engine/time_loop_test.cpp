@@ -1,9 +1,9 @@
 // The time loop: step length, end tests, cadence of rows and profiles, the progress variables
 // and stop requests.
-#include "EngineTestSupport.h"
-#include "NumberFormat.h"
-#include "ResultFiles.h"
-#include "TimeLoop.h"
+#include "engine/NumberFormat.h"
+#include "engine/ResultFiles.h"
+#include "engine/TimeLoop.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

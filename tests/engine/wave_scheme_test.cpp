@@ -1,7 +1,7 @@
 // The wave scheme: the node and cell updates on hand-made states, the equations of state, the
 // artificial viscosity, the plastic return and the free outer surface.
-#include "EngineTestSupport.h"
-#include "WaveScheme.h"
+#include "engine/WaveScheme.h"
+#include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

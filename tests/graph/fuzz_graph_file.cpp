@@ -1,12 +1,14 @@
 // libFuzzer target: any bytes as a graph data file. Whatever is taken must also draw, hit-test,
 // zoom and export without fault.
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <QGuiApplication>
 
 #include <cstdint>
 #include <memory>
 #include <sstream>
+
+using namespace Graph;
 
 // Fontconfig keeps its caches to the end of the process; they are not the plot's leaks.
 extern "C" const char* __lsan_default_suppressions() {

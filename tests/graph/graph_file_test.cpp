@@ -1,8 +1,8 @@
 // Graph data files, the text export and the picture.
-#include "ByteOrder.h"
-#include "PlotPicture.h"
-#include "ResultReader.h"
-#include "Scope.h"
+#include "graph/ByteOrder.h"
+#include "graph/PlotPicture.h"
+#include "graph/Scope.h"
+#include "project/ResultReader.h"
 
 #include <QImage>
 #include <QLocale>
@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+using namespace Graph;
+using namespace Project;
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // kelvaro-plot as a user runs it, and the legends it gives compared calculations.
-#include "CurveLegends.h"
+#include "cli/plot/CurveLegends.h"
 
 #include <QImage>
 #include <QProcess>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+using namespace Cli;
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,14 @@
-#include "NumberFormat.h"
-#include "ScaleMath.h"
+#include "graph/NumberFormat.h"
+
+using namespace Graph;
+#include "graph/ScaleMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using namespace Graph;
 
 TEST(ScaleMath, ScaleMultiplierIsAnExactPowerOf1000) {
     struct Case {

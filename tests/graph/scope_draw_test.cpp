@@ -1,5 +1,5 @@
 // Drawing checked on the pixels of the rendered bitmap, in the image colour scheme (white).
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <QFontMetrics>
 #include <QLocale>
@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <vector>
+
+using namespace Graph;
 
 namespace {
 

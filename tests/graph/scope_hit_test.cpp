@@ -1,7 +1,9 @@
 // Hit tests against what was actually drawn: the pixels of a curve's line must hit it.
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <gtest/gtest.h>
+
+using namespace Graph;
 
 namespace {
 

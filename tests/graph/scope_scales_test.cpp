@@ -1,8 +1,10 @@
-#include "Scope.h"
+#include "graph/Scope.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace Graph;
 
 namespace {
 

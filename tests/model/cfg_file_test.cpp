@@ -1,5 +1,5 @@
-#include "CfgFile.h"
-#include "ModelFields.h"
+#include "model/CfgFile.h"
+#include "model/ModelFields.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace Model;
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,8 @@
-#include "Cp1251.h"
+#include "model/Cp1251.h"
 
 #include <gtest/gtest.h>
+
+using namespace Model;
 
 TEST(Cp1251Test, RussianTextRoundTripsByteForByte) {
     const std::string text = "Ёмкоcть батареи, Ошибка! № 5 — «мкс»";

@@ -1,9 +1,11 @@
-#include "ModelFields.h"
+#include "model/ModelFields.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+
+using namespace Model;
 
 TEST(ModelFieldsTest, NamesCoverTheRecordInOrder) {
     const auto infos = ModelParamInfos();

@@ -1,11 +1,13 @@
 // Fuzz target: the project file reader. Any bytes must load or be refused without a crash or a
 // large allocation, and whatever loads must save to a file that loads back to the same bytes.
-#include "AppConfig.h"
+#include "project/AppConfig.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
+
+using namespace Project;
 
 namespace {
 

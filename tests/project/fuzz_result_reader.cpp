@@ -1,7 +1,7 @@
 // Fuzz target: the result-table reader. The first byte chooses the piece size the stream is read
 // in and the plotted column; the rest is the table. Any text must read without a crash, and the
 // piece size must not change what is read.
-#include "ResultFields.h"
+#include "project/ResultFields.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace Project;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "AppConfig.h"
+#include "project/AppConfig.h"
 
-#include "allocation_probe.h"
+#include "tests/project/allocation_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using namespace Project;
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
-#include "ResultFields.h"
-#include "ResultReader.h"
+#include "project/ResultFields.h"
+#include "project/ResultReader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using namespace Project;
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
-#include "ModelReport.h"
-#include "PrintfFixed.h"
+#include "model/report/ModelReport.h"
+#include "model/report/PrintfFixed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <limits>
 #include <locale>
 #include <string>
+
+using namespace Model;
 
 namespace fs = std::filesystem;
 

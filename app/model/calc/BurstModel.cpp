@@ -1,9 +1,9 @@
-#include "BurstModel.h"
+#include "model/calc/BurstModel.h"
 
-#include "CpuTime.h"
-#include "Dll.h"
-#include "Progress.h"
-#include "TickThread.h"
+#include "model/calc/CpuTime.h"
+#include "model/calc/Dll.h"
+#include "model/calc/Progress.h"
+#include "model/calc/TickThread.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
+
+namespace Model {
 
 namespace {
 
@@ -242,3 +244,5 @@ void TBurstModel::CountThread() {
     RunEndedEvent.Set();
     ReportError(LastError);
 }
+
+} // namespace Model

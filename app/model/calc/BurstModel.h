@@ -40,9 +40,9 @@
 // model under a running engine would crash.
 #pragma once
 
-#include "CfgFile.h"
-#include "Event.h"
-#include "ModelParams.h"
+#include "model/CfgFile.h"
+#include "model/ModelParams.h"
+#include "model/calc/Event.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +51,8 @@
 #include <string>
 #include <sys/types.h>
 #include <thread>
+
+namespace Model {
 
 class TProgressSink;
 struct TProgressSetup;
@@ -121,8 +123,8 @@ public:
     std::string LastError;  // the error's message, empty when none
 
     // The cfg file (see CfgFile.h): ReadCfg returns 0, 1 or 2; a failed read changes nothing.
-    int ReadCfg(const std::string& path) { return ::ReadCfg(path, Params); }
-    bool WriteCfg(const std::string& path) const { return ::WriteCfg(path, Params); }
+    int ReadCfg(const std::string& path) { return Model::ReadCfg(path, Params); }
+    bool WriteCfg(const std::string& path) const { return Model::WriteCfg(path, Params); }
 
     // Starts a calculation of Params into OutDir. Waits first for the previous calculation
     // thread and its watchers to end, so two calculations never overlap (call it when
@@ -171,3 +173,5 @@ private:
     std::mutex TidMutex; // guards CalcTid against the thread's end
     pid_t CalcTid = 0;
 };
+
+} // namespace Model

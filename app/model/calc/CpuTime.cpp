@@ -1,6 +1,8 @@
-#include "CpuTime.h"
+#include "model/calc/CpuTime.h"
 
 #include <sys/resource.h>
+
+namespace Model {
 
 namespace {
 
@@ -25,3 +27,5 @@ TCpuTimeMs CpuTimeBetween(const TThreadCpuTimes& start, const TThreadCpuTimes& e
     const int64_t user = WholeMsBetween(start.User100ns, end.User100ns);
     return {user + kernel, user};
 }
+
+} // namespace Model

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace Model {
+
 struct TThreadCpuTimes {
     int64_t Kernel100ns = 0;
     int64_t User100ns = 0;
@@ -21,3 +23,5 @@ struct TCpuTimeMs {
 };
 
 TCpuTimeMs CpuTimeBetween(const TThreadCpuTimes& start, const TThreadCpuTimes& end);
+
+} // namespace Model

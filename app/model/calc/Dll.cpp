@@ -1,9 +1,11 @@
-#include "Dll.h"
+#include "model/calc/Dll.h"
 
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+
+namespace Model {
 
 namespace Dll {
 
@@ -75,3 +77,5 @@ void* TDll::GetVar(const std::string& name) const {
 }
 
 } // namespace Dll
+
+} // namespace Model

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace Model {
+
 namespace Dll {
 
 // Message templates; "%s" stands for the library or symbol name.
@@ -68,3 +70,5 @@ private:
 };
 
 } // namespace Dll
+
+} // namespace Model

@@ -1,6 +1,8 @@
-#include "Event.h"
+#include "model/calc/Event.h"
 
 #include <chrono>
+
+namespace Model {
 
 void TEvent::Set() {
     {
@@ -29,3 +31,5 @@ bool TEvent::IsSet() {
     std::lock_guard lock(Mutex);
     return Signalled;
 }
+
+} // namespace Model

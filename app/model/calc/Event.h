@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace Model {
+
 class TEvent {
 public:
     TEvent() = default; // non-signalled
@@ -24,3 +26,5 @@ private:
     std::condition_variable Changed;
     bool Signalled = false;
 };
+
+} // namespace Model

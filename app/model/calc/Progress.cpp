@@ -1,6 +1,6 @@
-#include "Progress.h"
+#include "model/calc/Progress.h"
 
-#include "BurstModel.h"
+#include "model/calc/BurstModel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+namespace Model {
 
 namespace {
 
@@ -195,3 +197,5 @@ std::string CountTimeText(int64_t ms) {
 std::string CpuTimeText(int64_t ms) {
     return "Процессорное время: " + FormatMs(ms);
 }
+
+} // namespace Model

@@ -10,10 +10,12 @@
 // messages by value, so a sink shares nothing with the poller's thread.
 #pragma once
 
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
 #include <cstdint>
 #include <string>
+
+namespace Model {
 
 class TBurstModel;
 
@@ -97,3 +99,5 @@ std::string IterText(int64_t hundreds);
 std::string CountTimeText(int64_t ms);
 // "Процессорное время: " + FormatMs
 std::string CpuTimeText(int64_t ms);
+
+} // namespace Model

@@ -1,8 +1,10 @@
-#include "TickThread.h"
+#include "model/calc/TickThread.h"
 
-#include "BurstModel.h"
+#include "model/calc/BurstModel.h"
 
 #include <chrono>
+
+namespace Model {
 
 void TickThread(TBurstModel& model, const std::function<void()>& onTick) {
     // Wait at most 5 s for the engine to start, but not for a run that is already over: a
@@ -21,3 +23,5 @@ void TickThread(TBurstModel& model, const std::function<void()>& onTick) {
     }
     onTick();
 }
+
+} // namespace Model

@@ -1,10 +1,12 @@
-#include "ModelReport.h"
+#include "model/report/ModelReport.h"
 
-#include "Cp1251.h"
-#include "PrintfFixed.h"
+#include "model/Cp1251.h"
+#include "model/report/PrintfFixed.h"
 
 #include <cstdio>
 #include <memory>
+
+namespace Model {
 
 namespace {
 
@@ -91,3 +93,5 @@ bool WriteReport(const std::string& path, const TModelParams& params) {
     const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
     return std::fclose(f.release()) == 0 && written;
 }
+
+} // namespace Model

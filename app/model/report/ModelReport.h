@@ -2,9 +2,11 @@
 // calculated, written next to the cfg copy in every calculation directory.
 #pragma once
 
-#include "ModelParams.h"
+#include "model/ModelParams.h"
 
 #include <string>
+
+namespace Model {
 
 inline constexpr const char* ModelReportFileName = "ReadmeModel.txt";
 
@@ -15,3 +17,5 @@ std::string FormatReport(const TModelParams& params);
 // Creates or truncates the file at path and writes the report; false when it could not be
 // written completely.
 bool WriteReport(const std::string& path, const TModelParams& params);
+
+} // namespace Model

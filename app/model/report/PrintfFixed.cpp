@@ -1,7 +1,9 @@
-#include "PrintfFixed.h"
+#include "model/report/PrintfFixed.h"
 
 #include <charconv>
 #include <cmath>
+
+namespace Model {
 
 std::string PrintfFixed(double value, int width, int decimals) {
     // 309 integer digits of the largest double, a sign, a point and the decimals.
@@ -15,3 +17,5 @@ std::string PrintfFixed(double value, int width, int decimals) {
     if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
     return text;
 }
+
+} // namespace Model

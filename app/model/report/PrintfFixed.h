@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace Model {
+
 // value with `decimals` digits after the point, right-aligned in at least `width` characters
 // (a wider number is not cut). Non-finite values come out as the C library prints them
 // ("nan", "-nan", "inf", "-inf").
 std::string PrintfFixed(double value, int width, int decimals);
+
+} // namespace Model

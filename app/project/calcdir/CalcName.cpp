@@ -1,7 +1,9 @@
-#include "CalcName.h"
+#include "project/calcdir/CalcName.h"
 
 #include <chrono>
 #include <cstdio>
+
+namespace Project {
 
 std::tm LocalNow() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -20,3 +22,5 @@ std::string CalcBaseName(const std::tm& t) {
 std::string CalcNameWithCounter(const std::string& baseName, int counter) {
     return counter == 0 ? baseName : baseName + "_" + std::to_string(counter);
 }
+
+} // namespace Project

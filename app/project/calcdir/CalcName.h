@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace Project {
+
 // The local calendar time now. Tests replace it to start several calculations "in one minute".
 using TLocalClock = std::function<std::tm()>;
 std::tm LocalNow();
@@ -16,3 +18,5 @@ std::string CalcBaseName(const std::tm& t);
 
 // The base name with the counter: unchanged for 0, else base + "_" + counter.
 std::string CalcNameWithCounter(const std::string& baseName, int counter);
+
+} // namespace Project

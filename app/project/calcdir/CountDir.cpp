@@ -1,11 +1,15 @@
-#include "CountDir.h"
+#include "project/calcdir/CountDir.h"
 
-#include "CfgFile.h"
-#include "ModelReport.h"
+#include "model/CfgFile.h"
+#include "model/report/ModelReport.h"
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+using namespace Model;
+
+namespace Project {
 
 namespace fs = std::filesystem;
 
@@ -73,3 +77,5 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
     r.Ok = true;
     return r;
 }
+
+} // namespace Project

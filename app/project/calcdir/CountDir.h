@@ -3,10 +3,12 @@
 // the engine's result files. Errors come back to the caller as text; nothing is shown here.
 #pragma once
 
-#include "CalcName.h"
-#include "ModelParams.h"
+#include "model/ModelParams.h"
+#include "project/calcdir/CalcName.h"
 
 #include <string>
+
+namespace Project {
 
 inline constexpr const char* ResultSubDirName = "dat-files";
 
@@ -32,7 +34,7 @@ public:
     // tried, so two calculations never share a directory and no earlier results are
     // overwritten. On failure the result still names the directory that was meant.
     TCountDirResult CreateCountDir(const std::string& projectDir, const std::string& modelFileName,
-                                   const TModelParams& params);
+                                   const Model::TModelParams& params);
 
     const std::string& CalcName() const { return CalcName_; }
     const std::string& CountDir() const { return CountDir_; }
@@ -49,3 +51,5 @@ private:
 // The message texts of the failures (UTF-8), followed by the path concerned.
 inline constexpr const char* CreateDirErrorText = "Ошибка создания каталога \n";
 inline constexpr const char* WriteFileErrorText = "Ошибка записи файла \n";
+
+} // namespace Project

@@ -1,4 +1,8 @@
-#include "GridCheck.h"
+#include "project/calcdir/GridCheck.h"
+
+using namespace Model;
+
+namespace Project {
 
 std::vector<TGridProblem> CheckGrid(const TGridParams& grid) {
     std::vector<TGridProblem> problems;
@@ -16,3 +20,5 @@ const char* GridProblemText(TGridProblem problem) {
     }
     return "";
 }
+
+} // namespace Project
