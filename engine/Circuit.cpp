@@ -4,8 +4,13 @@
 
 namespace Engine {
 
+// P(X) as its formula reads: each power of X first, then times its coefficient. Multiplying the
+// coefficient in first changes the last bits, and over a run that reaches printed digits.
 double WireResistanceFactor(double x) {
-    return 1 + 68.06499 * x - 233.18832 * x * x + 526.42832 * x * x * x - 57.867 * x * x * x * x;
+    const double x2 = x * x;
+    const double x3 = x * x * x;
+    const double x4 = x * x * x * x;
+    return 1 + 68.06499 * x - 233.18832 * x2 + 526.42832 * x3 - 57.867 * x4;
 }
 
 namespace {

@@ -29,6 +29,15 @@ protected:
     TTestEngine Engine;
 };
 
+TEST(WireResistanceFactor, TakesEachPowerBeforeItsCoefficient) {
+    // At this X the coefficient-first order gives 6.968273928097068.
+    const double x = 0.12764603190678114;
+    EXPECT_EQ(WireResistanceFactor(x), 6.968273928097067);
+    const double x2 = x * x, x3 = x * x * x, x4 = x * x * x * x;
+    EXPECT_EQ(WireResistanceFactor(x),
+              1 + 68.06499 * x - 233.18832 * x2 + 526.42832 * x3 - 57.867 * x4);
+}
+
 TEST_F(CircuitTest, StartsWithTheColdWireResistanceAndOneAmpere) {
     EXPECT_EQ(WireResistanceFactor(0), 1.0);
     StepCircuit(S());
