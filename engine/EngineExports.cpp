@@ -1,7 +1,8 @@
-// The library's interface: three functions and four variables, nothing else visible. The run
+// The library's interface: five functions and four variables, nothing else visible. The run
 // state lives here, in static storage, zero when the library is loaded.
 #include "engine/EngineSetup.h"
 #include "engine/EngineState.h"
+#include "engine/StepPipeline.h"
 #include "engine/TimeLoop.h"
 
 #include <atomic>
@@ -23,6 +24,8 @@ namespace {
 
 unsigned char StopFlag = 0;
 Engine::TEngineState State;
+// Threads of the next runs: 0 automatic (the value of a freshly loaded library).
+std::int32_t Threads = 0;
 
 const Engine::TEngineLink Link{&VAR, &VAR1, &VAR2, &VAR3, &StopFlag};
 
@@ -38,9 +41,34 @@ KELVARO_EXPORT std::int32_t BURST_mp_INITFUNC(const double* gen, const double* m
 }
 
 KELVARO_EXPORT double BURST_mp_BURSTCOUNT() {
-    return Engine::RunEngine(State, Link);
+    return Engine::RunEngine(
+        State, Link, std::atomic_ref<std::int32_t>(Threads).load(std::memory_order_relaxed));
 }
 
 KELVARO_EXPORT void BURST_mp_STOPCOUNT() {
     std::atomic_ref<unsigned char>(StopFlag).store(1, std::memory_order_relaxed);
+}
+
+// How many threads the following runs use; the result files do not depend on it.
+//   0 (the default of a freshly loaded library): automatic. As many threads as the processor
+//     has and the wave front's chain of material nodes can feed, only where they are measured
+//     to be faster than one thread; one thread on a busy machine, more again when it pays.
+//   1: one thread, the serial loop.
+//   N > 1: N threads (at most 16) wherever the steps can be pipelined, one thread elsewhere.
+//   Negative values count as 0.
+// Call it before BURST_mp_INITFUNC; it stays in force for every later run (BURST_mp_INITFUNC
+// does not reset it) until called again. The worker threads are created by BURST_mp_BURSTCOUNT
+// on the calling thread, so they inherit its scheduling priority (on Linux each thread has its
+// own nice value and a new thread copies its creator's), and they have ended when it returns.
+KELVARO_EXPORT void BURST_mp_SETTHREADS(std::int32_t threads) {
+    std::atomic_ref<std::int32_t>(Threads).store(threads < 0 ? 0 : threads,
+                                                 std::memory_order_relaxed);
+}
+
+// CPU time of the worker threads, in units of 100 ns, summed over every run since the library
+// was loaded: the CPU time of the calling thread (getrusage(RUSAGE_THREAD)) does not include it.
+// A worker's time is added when it ends, so after BURST_mp_BURSTCOUNT has returned the value
+// includes that run; the caller takes the difference across a run.
+KELVARO_EXPORT std::int64_t BURST_mp_WORKERCPU() {
+    return Engine::WorkerCpuTime();
 }

@@ -6,6 +6,7 @@
 #include "engine/Front.h"
 #include "engine/NumberFormat.h"
 #include "engine/ResultFiles.h"
+#include "engine/StepPipeline.h"
 #include "engine/WaveScheme.h"
 
 #include <atomic>
@@ -34,16 +35,20 @@ void ChooseStepLength(TEngineState& s) {
     s.tau2 = s.tau * s.tau;
 }
 
-void PublishProgress(TEngineState& s, const TEngineLink& link) {
+void PublishProgress(TEngineState& s, const TEngineLink& link, bool withNAct) {
     std::atomic_ref<float>(*link.Var1).store(static_cast<float>(s.Wch), std::memory_order_relaxed);
     std::atomic_ref<std::int32_t>(*link.Var).store(TruncToInt32(s.tUs), std::memory_order_relaxed);
-    std::atomic_ref<std::int32_t>(*link.Var2).store(s.NAct, std::memory_order_relaxed);
+    if (withNAct) PublishNAct(s, link);
     s.StepCount = s.StepCount + 1;
     if (s.StepCount > 100) {
         s.RunHundreds = s.RunHundreds + 1;
         s.StepCount = 0;
         std::atomic_ref<std::int32_t>(*link.Var3).store(s.RunHundreds, std::memory_order_relaxed);
     }
+}
+
+void PublishNAct(const TEngineState& s, const TEngineLink& link) {
+    std::atomic_ref<std::int32_t>(*link.Var2).store(s.NAct, std::memory_order_relaxed);
 }
 
 void StepPhysics(TEngineState& s) {
@@ -74,10 +79,9 @@ EStepEnd Step(TEngineState& s, const TEngineLink& link) {
     return EStepEnd::Continue;
 }
 
-double RunEngine(TEngineState& s, const TEngineLink& link) {
+double RunEngine(TEngineState& s, const TEngineLink& link, int threads) {
     if (s.Ready == 0) return s.Wch;
-    while (Step(s, link) == EStepEnd::Continue) {
-    }
+    RunSteps(s, link, threads, -1);
     CloseResultTables(s);
     s.Ready = 0;
     return s.Wch;

@@ -18,8 +18,10 @@ void PrintCheck(TEngineState& s);
 // Chooses the step length from the width of the first cell outside the channel.
 void ChooseStepLength(TEngineState& s);
 
-// Publishes the progress variables for the step just begun.
-void PublishProgress(TEngineState& s, const TEngineLink& link);
+// Publishes the progress variables for the step just begun. In a pipelined step the active node
+// count belongs to the thread at the front, which publishes it with PublishNAct.
+void PublishProgress(TEngineState& s, const TEngineLink& link, bool withNAct = true);
+void PublishNAct(const TEngineState& s, const TEngineLink& link);
 
 // The physics of one step after the end tests: circuit, then (once the wire has exploded)
 // channel, waves, bubble, ghost cell, border profile and front.
@@ -29,7 +31,9 @@ void StepPhysics(TEngineState& s);
 EStepEnd Step(TEngineState& s, const TEngineLink& link);
 
 // Runs to the end, closes the result files and returns the energy delivered to the load, J.
-// Without a completed set-up it does nothing and returns the state's energy.
-double RunEngine(TEngineState& s, const TEngineLink& link);
+// Without a completed set-up it does nothing and returns the state's energy. `threads` is the
+// choice of RunSteps (StepPipeline.h): 1 the serial loop, 0 automatic, N that many threads; the
+// result files are the same for every choice.
+double RunEngine(TEngineState& s, const TEngineLink& link, int threads = 1);
 
 } // namespace Engine

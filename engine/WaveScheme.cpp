@@ -123,18 +123,20 @@ MaterialCells(int from, int to, const TMaterialConsts& k, double* __restrict vc,
 // divides by the radius its inner neighbour reached in this same step. After each block of nodes
 // has moved, the cells behind it are updated (they read only moved nodes, and no node still to
 // move reads them), so their independent, vectorized work overlaps the chain's latency. The
-// first node of the material has only its own cell's hoop term.
+// first node of the material has only its own cell's hoop term. The cells updated are firstCell to
+// to - 1: firstCell is from - 1 when the node before this range was moved by another thread.
 KELVARO_VECTOR_CLONES
-void MaterialNodesAndCells(int from, int to, int nInt, double coef, const TMaterialConsts& k,
-                           double* __restrict u, double* __restrict r, const double* __restrict rl,
-                           double* __restrict vc, double* __restrict pc, double* __restrict qc,
-                           double* __restrict s1, double* __restrict s2, double* __restrict s3,
-                           double* __restrict ec, double* __restrict w1, double* __restrict w2,
-                           double* __restrict wc, double* __restrict e1, double* __restrict e2) {
+void MaterialNodesAndCells(int from, int to, int firstCell, int nInt, double coef,
+                           const TMaterialConsts& k, double* __restrict u, double* __restrict r,
+                           const double* __restrict rl, double* __restrict vc,
+                           double* __restrict pc, double* __restrict qc, double* __restrict s1,
+                           double* __restrict s2, double* __restrict s3, double* __restrict ec,
+                           double* __restrict w1, double* __restrict w2, double* __restrict wc,
+                           double* __restrict e1, double* __restrict e2) {
     constexpr int Block = 8;
     const double tau = k.Tau;
     double rInner = r[from - 1];
-    int cell = from;
+    int cell = firstCell;
     for (int first = from; first <= to; first += Block) {
         const int last = std::min(first + Block - 1, to);
         for (int i = first; i <= last; ++i) {
@@ -160,6 +162,11 @@ void MaterialNodesAndCells(int from, int to, int nInt, double coef, const TMater
     }
 }
 
+TMaterialConsts MaterialConsts(const TEngineState& s, double tau) {
+    const double limit = 2.0 / 3.0 * (s.P.Y * s.P.Y);
+    return {tau, s.P.MatDensity, s.P.MatCoefA, s.P.MatCoefB, 2 * s.P.G, limit, std::sqrt(limit)};
+}
+
 // The first material index of the active range (past the range on the one-layer grid).
 int FirstMaterialIndex(const TEngineState& s) {
     return s.TwoLayer == 1 ? std::max(s.NInt, 2) : s.NAct + 1;
@@ -175,18 +182,37 @@ void StepWaves(TEngineState& s) {
     // the interface node also reads.
     MediumNodes(2, std::min(nAct, firstMaterial - 1), tau, tau / (s.P.TrDensity * s.DeltaR),
                 s.UNode, s.RNode, s.RLag, s.PCell, s.QCell);
-    const double limit = 2.0 / 3.0 * (s.P.Y * s.P.Y);
-    const TMaterialConsts k{tau,       s.P.MatDensity, s.P.MatCoefA,    s.P.MatCoefB,
-                            2 * s.P.G, limit,          std::sqrt(limit)};
-    MaterialNodesAndCells(firstMaterial, nAct, s.NInt, tau / (s.P.MatDensity * s.DeltaR), k,
-                          s.UNode, s.RNode, s.RLag, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev,
-                          s.S3Dev, s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate);
+    const TMaterialConsts k = MaterialConsts(s, tau);
+    MaterialNodesAndCells(firstMaterial, nAct, firstMaterial, s.NInt,
+                          tau / (s.P.MatDensity * s.DeltaR), k, s.UNode, s.RNode, s.RLag, s.VCell,
+                          s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.S3Dev, s.ECell, s.W1Cell, s.W2Cell,
+                          s.WCell, s.Eps1Rate, s.Eps2Rate);
     s.RNode[1] = s.RLag[1];
     s.UNode[1] = 0;
     // Medium cells last: the last of them reads the interface node, moved above.
     MediumCells(2, std::min(nAct - 1, firstMaterial - 1), tau, s.P.TrDensity, s.P.TrCoefA,
                 s.P.TrCoefB, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev, s.ECell, s.W1Cell,
                 s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate, s.RNode, s.RLag, s.UNode);
+}
+
+void WaveMediumNodes(TEngineState& s, double tau) {
+    MediumNodes(2, s.NInt - 1, tau, tau / (s.P.TrDensity * s.DeltaR), s.UNode, s.RNode, s.RLag,
+                s.PCell, s.QCell);
+}
+
+void WaveMaterialRange(TEngineState& s, double tau, int from, int to, int firstCell) {
+    const TMaterialConsts k = MaterialConsts(s, tau);
+    MaterialNodesAndCells(from, to, firstCell, s.NInt, tau / (s.P.MatDensity * s.DeltaR), k,
+                          s.UNode, s.RNode, s.RLag, s.VCell, s.PCell, s.QCell, s.S1Dev, s.S2Dev,
+                          s.S3Dev, s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate, s.Eps2Rate);
+}
+
+void WaveMediumCells(TEngineState& s, double tau) {
+    s.RNode[1] = s.RLag[1];
+    s.UNode[1] = 0;
+    MediumCells(2, s.NInt - 1, tau, s.P.TrDensity, s.P.TrCoefA, s.P.TrCoefB, s.VCell, s.PCell,
+                s.QCell, s.S1Dev, s.S2Dev, s.ECell, s.W1Cell, s.W2Cell, s.WCell, s.Eps1Rate,
+                s.Eps2Rate, s.RNode, s.RLag, s.UNode);
 }
 
 void UpdateGhostCell(TEngineState& s) {

@@ -13,6 +13,19 @@ namespace Engine {
 // loops interleave nodes and cells where that gives the same values.
 void StepWaves(TEngineState& s);
 
+// The same step cut into node ranges, for a pipeline of threads over the two-layer grid with the
+// front in the material (NAct > NInt). The step length comes as an argument: a thread may work on
+// an older step than the state's. Together, in the order below, they give StepWaves bit for bit:
+//  - WaveMediumNodes: transfer-medium nodes 2 to NInt - 1 (they read the previous step's cells);
+//  - WaveMaterialRange: material nodes from..to in order, then cells firstCell..to - 1. Node
+//    `from` needs node from - 1 of this step and cell `to` of the previous step; cell from - 1
+//    (firstCell = from - 1) needs node from - 1 of this step;
+//  - WaveMediumCells: the axis node, then transfer-medium cells 2 to NInt - 1 (the last reads the
+//    interface node NInt of this step).
+void WaveMediumNodes(TEngineState& s, double tau);
+void WaveMaterialRange(TEngineState& s, double tau, int from, int to, int firstCell);
+void WaveMediumCells(TEngineState& s, double tau);
+
 // Mirrors the last computed cell into the ghost cell NTot, so the outer surface is free.
 void UpdateGhostCell(TEngineState& s);
 

@@ -1,6 +1,7 @@
-// Speed of the engine's step loop against the bare arithmetic of the wave scheme.
+// Speed of the engine's step loop against the bare arithmetic of the wave scheme, and of the
+// threaded step loop against one thread.
 //
-//   kelvaro-bench-engine [--repeat N] [--default-only]
+//   kelvaro-bench-engine [--repeat N] [--default-only] [--models LIST] [--threads LIST] [--load]
 //
 // For the default model and a long model (the default model run to 300 us, so that the whole
 // material becomes active) it prints the steps, the cell updates (the sum over steps of the
@@ -9,6 +10,13 @@
 // (the same active ranges in the same proportions) on the engine's final wave field.
 // Times per update are CPU times of the running thread (on a shared machine the wall time also
 // counts waits). With --repeat the figures are medians.
+//
+// --threads 1,auto,2 (choices: 1, N or auto) runs each model once with each choice in turn, per
+// repeat, so that a passing load affects all choices alike; it prints the median wall time, the
+// CPU time of the calling thread and of the workers, the speed-up against the first choice and a
+// hash of all result files (equal for every choice). --models picks from default, long and short
+// (the default model with a 14 mm material: a chain of about 350 nodes). --load keeps one
+// busy-looping process per core running for the whole bench, as a loaded machine.
 #include "bench/engine/BareKernel.h"
 
 #include "engine/EngineSetup.h"
@@ -17,7 +25,12 @@
 #include "engine/TimeLoop.h"
 #include "model/ModelParams.h"
 
+#include "engine/StepPipeline.h"
+
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,8 +38,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Model;
@@ -187,35 +203,173 @@ void Bench(const char* name, const TModelParams& p, int repeat, const std::files
     std::fflush(stdout);
 }
 
+// FNV-1a over the bytes of every file of a directory, in name order.
+std::uint64_t HashDirectory(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::uint64_t h = 1469598103934665603ull;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        for (const unsigned char c : file.filename().string() + text.str())
+            h = (h ^ c) * 1099511628211ull;
+    }
+    return h;
+}
+
+struct TThreadedFigures {
+    double Wall = 0, Cpu = 0, WorkerCpu = 0;
+    std::uint64_t Hash = 0;
+};
+
+TThreadedFigures RunThreaded(const TModelParams& p, const std::filesystem::path& dir, int threads) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::int32_t var = 0, var2 = 0, var3 = 0;
+    float var1 = 0;
+    unsigned char stop = 0;
+    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
+    auto state = std::make_unique<Engine::TEngineState>();
+    TThreadedFigures f;
+    const std::int64_t workerStart = Engine::WorkerCpuTime();
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    if (Engine::SetupEngine(*state, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
+                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
+                            dir.c_str(), link) != Engine::EEngineSetup::Ok) {
+        std::fprintf(stderr, "the engine refused the model\n");
+        std::exit(1);
+    }
+    Engine::RunEngine(*state, link, threads);
+    f.Wall = Seconds(start);
+    f.Cpu = CpuSeconds() - cpuStart;
+    f.WorkerCpu = static_cast<double>(Engine::WorkerCpuTime() - workerStart) * 1e-7;
+    f.Hash = HashDirectory(dir);
+    return f;
+}
+
+std::string ThreadsName(int threads) {
+    return threads <= 0 ? "auto" : std::to_string(threads);
+}
+
+void BenchThreaded(const char* name, const TModelParams& p, int repeat,
+                   const std::vector<int>& choices, const std::filesystem::path& dir) {
+    const std::size_t n = choices.size();
+    std::vector<std::vector<double>> wall(n), cpu(n), workers(n);
+    std::vector<std::uint64_t> hash(n);
+    for (int r = 0; r < repeat; ++r) {
+        for (std::size_t c = 0; c < n; ++c) {
+            const TThreadedFigures f = RunThreaded(p, dir, choices[c]);
+            wall[c].push_back(f.Wall);
+            cpu[c].push_back(f.Cpu);
+            workers[c].push_back(f.WorkerCpu);
+            hash[c] = f.Hash;
+        }
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        std::printf("%-8s %8s %8.2f %8.2f %10.2f %8.2f   %016llx%s\n", name,
+                    ThreadsName(choices[c]).c_str(), Median(wall[c]), Median(cpu[c]),
+                    Median(workers[c]), Median(wall[0]) / Median(wall[c]),
+                    static_cast<unsigned long long>(hash[c]),
+                    hash[c] == hash[0] ? "" : "  DIFFERENT RESULT FILES");
+        std::fflush(stdout);
+    }
+}
+
+std::vector<std::string> SplitList(const char* text) {
+    std::vector<std::string> items;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+// One busy-looping child process per core, ended (by process id) when the bench ends.
+std::vector<pid_t> StartLoad() {
+    std::vector<pid_t> children;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned c = 0; c < cores; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0) children.push_back(pid);
+    }
+    return children;
+}
+
+void StopLoad(const std::vector<pid_t>& children) {
+    for (const pid_t pid : children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--repeat N] [--default-only] [--models default,long,short] "
+                 "[--threads 1,auto,N...] [--load]\n",
+                 program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int repeat = 1;
-    bool defaultOnly = false;
+    std::vector<std::string> models = {"default", "long"};
+    std::vector<int> threads;
+    bool load = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--default-only") == 0)
-            defaultOnly = true;
-        else {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--default-only]\n", argv[0]);
-            return 2;
-        }
+            models = {"default"};
+        else if (std::strcmp(argv[i], "--models") == 0 && i + 1 < argc)
+            models = SplitList(argv[++i]);
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            for (const std::string& item : SplitList(argv[++i]))
+                threads.push_back(item == "auto" ? 0 : std::max(1, std::atoi(item.c_str())));
+        } else if (std::strcmp(argv[i], "--load") == 0)
+            load = true;
+        else
+            return Usage(argv[0]);
     }
 
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("kelvaro-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    const std::vector<pid_t> loadProcesses = load ? StartLoad() : std::vector<pid_t>{};
 
-    std::printf("%-8s %9s %13s %8s %8s %10s %12s %6s %9s\n", "model", "steps", "cell updates",
-                "wall s", "cpu s", "ns/update", "kernel ns/u", "ratio", "peak KiB");
+    if (threads.empty())
+        std::printf("%-8s %9s %13s %8s %8s %10s %12s %6s %9s\n", "model", "steps", "cell updates",
+                    "wall s", "cpu s", "ns/update", "kernel ns/u", "ratio", "peak KiB");
+    else
+        std::printf("%-8s %8s %8s %8s %10s %8s   %s%s\n", "model", "threads", "wall s", "cpu s",
+                    "workers s", "speed-up", "hash of the result files",
+                    load ? "   (one busy process per core)" : "");
     const TModelParams defaultModel = DefaultDialogModel();
-    Bench("default", defaultModel, repeat, dir);
-    if (!defaultOnly) {
-        TModelParams longModel = defaultModel;
-        longModel.Time.EndTime = 300e-6;
-        Bench("long", longModel, repeat, dir);
+    for (const std::string& name : models) {
+        TModelParams p = defaultModel;
+        if (name == "long")
+            p.Time.EndTime = 300e-6;
+        else if (name == "short")
+            p.Grid.LengthMat = 14000;
+        else if (name != "default") {
+            StopLoad(loadProcesses);
+            return Usage(argv[0]);
+        }
+        if (threads.empty())
+            Bench(name.c_str(), p, repeat, dir);
+        else
+            BenchThreaded(name.c_str(), p, repeat, threads, dir);
     }
+    StopLoad(loadProcesses);
     std::filesystem::remove_all(dir);
     return 0;
 }

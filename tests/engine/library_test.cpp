@@ -48,6 +48,8 @@ TEST(EngineLibrary, ExportsExactlyTheInterface) {
     const std::set<std::string> expected = {"BURST_mp_INITFUNC",
                                             "BURST_mp_BURSTCOUNT",
                                             "BURST_mp_STOPCOUNT",
+                                            "BURST_mp_SETTHREADS",
+                                            "BURST_mp_WORKERCPU",
                                             "VAR",
                                             "VAR1",
                                             "VAR2",
@@ -66,6 +68,8 @@ TEST(EngineLibrary, ExportsExactlyTheInterface) {
         }
         EXPECT_EQ(exported, expected);
         EXPECT_EQ(kinds["BURST_mp_INITFUNC"], 'T');
+        EXPECT_EQ(kinds["BURST_mp_SETTHREADS"], 'T');
+        EXPECT_EQ(kinds["BURST_mp_WORKERCPU"], 'T');
         EXPECT_EQ(kinds["VAR1"], 'B');
 
         // Nothing but the C and C++ runtime (and a sanitizer's, in such a build) is needed.

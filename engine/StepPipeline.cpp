@@ -1,0 +1,437 @@
+#include "engine/StepPipeline.h"
+
+#include "engine/Bubble.h"
+#include "engine/Channel.h"
+#include "engine/Circuit.h"
+#include "engine/Front.h"
+#include "engine/WaveScheme.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace Engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<std::int64_t> WorkerCpu100ns{0};
+
+// Node ranges start on a cache line of the cell arrays (8 doubles, arrays 64-byte aligned), so
+// neighbouring threads share no line of the twelve cell arrays, only one of the two node arrays.
+constexpr int RangeAlign = 8;
+// Fewest nodes per thread: below this the hand-offs cost more than the range.
+constexpr int MinRangeNodes = 8;
+// Fewest chain nodes per thread the automatic choice gives a thread.
+constexpr int AutoMinShare = 160;
+// Steps of a pipelined segment before the ranges are rebalanced to the grown front.
+constexpr long long SegmentSteps = 4096;
+// Steps of a serial segment that measures the serial loop, of a serial segment while the
+// pipeline is backed off, and of a pipelined probe after a back-off.
+constexpr long long MeasureSteps = 256;
+constexpr long long BackoffSteps = 2048;
+constexpr long long ProbeSteps = 256;
+// The pipeline must beat the serial loop by this factor to be kept.
+constexpr double KeepRatio = 0.93;
+// Pipelined segments between two measurements of the serial loop.
+constexpr int RemeasureEvery = 32;
+// Longest back-off, in serial segments.
+constexpr int MaxBackoff = 64;
+// Steps in flight are at most 2 per thread apart; the step lengths are kept this long.
+constexpr int TauRingSize = 64;
+static_assert(TauRingSize >= 2 * MaxThreads, "a step length is overwritten while still in use");
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+std::int64_t ThreadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Waits until ready() holds: a short spin, since a neighbour that runs is a few hundred
+// nanoseconds away, then yielding the core, since a neighbour that waits for a core needs it.
+// Returns the nanoseconds waited (0 without a wait, so the common case reads no clock).
+template <class F> std::int64_t WaitUntil(F ready) {
+    if (ready()) return 0;
+    const Clock::time_point start = Clock::now();
+    for (int spin = 0; !ready(); ++spin) {
+        if (spin < 256)
+            CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+}
+
+// A step counter on its own cache line.
+struct alignas(64) TCounter {
+    std::atomic<std::int64_t> Value{0};
+};
+
+// What one thread of the pipeline publishes. Done: the last step in which its range's last node
+// has moved (the next thread's first node needs it). CellDone: the last step in which the cell
+// just inside its range, Bound, has been updated (the previous thread's last node needs it).
+struct TSlot {
+    TCounter Done;
+    TCounter CellDone;
+    TCounter Exited;     // the last segment this worker has left
+    std::int64_t WaitNs; // written by the thread during a segment, read after it
+};
+
+// The ranges of a segment: thread k moves nodes Bound[k] + 1 to Bound[k + 1] (the last one to
+// NAct) and updates cells Bound[k] to Bound[k + 1] - 1; thread 0 also the transfer medium.
+struct TSegment {
+    std::int64_t First = 0; // number of its first step
+    int Threads = 0;
+    int Bound[MaxThreads + 1] = {};
+};
+
+struct TSegmentResult {
+    EStepEnd End = EStepEnd::Continue;
+    long long Steps = 0;
+    std::int64_t WaitNs[MaxThreads] = {};
+};
+
+class TPipeline {
+public:
+    TPipeline(TEngineState& s, const TEngineLink& link) : S(s), Link(link) {}
+    ~TPipeline() { Stop(); }
+    TPipeline(const TPipeline&) = delete;
+    TPipeline& operator=(const TPipeline&) = delete;
+
+    // Creates the workers once; false if none could be created.
+    bool Start(int workers) {
+        if (!Workers.empty()) return true;
+        try {
+            for (int k = 1; k <= workers; ++k)
+                Workers.emplace_back([this, k] { WorkerMain(k); });
+        } catch (...) {
+            // Fewer threads than asked for: run with those that exist.
+        }
+        return !Workers.empty();
+    }
+    int WorkerCount() const { return static_cast<int>(Workers.size()); }
+
+    // Runs pipelined steps with the given ranges from step `first` until a step that needs the
+    // whole grid (a result row), the end of the run, or `maxSteps` steps. Drains the pipeline.
+    TSegmentResult Run(const TSegment& segment, long long maxSteps);
+
+private:
+    void Stop() {
+        if (Workers.empty()) return;
+        Quit.store(true, std::memory_order_relaxed);
+        Gen.fetch_add(1, std::memory_order_release);
+        Gen.notify_all();
+        for (std::thread& w : Workers)
+            w.join();
+        Workers.clear();
+    }
+    void WorkerMain(int k);
+    void WorkerSegment(int k);
+    EStepEnd LeadStep(std::int64_t m, std::int64_t& waitNs);
+
+    TEngineState& S;
+    const TEngineLink Link;
+    std::vector<std::thread> Workers;
+    TSlot Slots[MaxThreads];
+    TSegment Seg;
+    double TauRing[TauRingSize] = {};
+    alignas(64) std::atomic<std::int32_t> Gen{0};
+    std::atomic<bool> Quit{false};
+    alignas(64) std::atomic<std::int64_t> StopAfter{0};
+};
+
+void TPipeline::WorkerMain(int k) {
+    std::int32_t seen = 0;
+    for (;;) {
+        // Between segments the calling thread writes one row set; a short spin catches the next
+        // segment without a sleep, a long pause (wire stage, serial turns) sleeps.
+        for (int spin = 0; spin < 2000 && Gen.load(std::memory_order_acquire) == seen; ++spin) {
+            if (spin < 200)
+                CpuRelax();
+            else
+                std::this_thread::yield();
+        }
+        Gen.wait(seen, std::memory_order_acquire);
+        seen = Gen.load(std::memory_order_acquire);
+        if (Quit.load(std::memory_order_relaxed)) break;
+        if (k < Seg.Threads) WorkerSegment(k);
+        Slots[k].Exited.Value.store(seen, std::memory_order_release);
+    }
+    WorkerCpu100ns.fetch_add(ThreadCpuNs() / 100, std::memory_order_relaxed);
+}
+
+void TPipeline::WorkerSegment(int k) {
+    TEngineState& s = S;
+    const bool last = k == Seg.Threads - 1;
+    const int from = Seg.Bound[k] + 1;
+    const int to = last ? 0 : Seg.Bound[k + 1];
+    TSlot& inner = Slots[k - 1];
+    TSlot& self = Slots[k];
+    TSlot& outer = Slots[last ? k : k + 1];
+    std::int64_t waited = 0;
+    for (std::int64_t m = Seg.First;; ++m) {
+        bool go = false;
+        waited += WaitUntil([&] {
+            if (inner.Done.Value.load(std::memory_order_acquire) >= m) return go = true;
+            // The calling thread publishes where the segment ends instead of its next step.
+            return StopAfter.load(std::memory_order_acquire) < m;
+        });
+        if (!go) break;
+        const double tau = TauRing[m % TauRingSize];
+        if (last) PublishNAct(s, Link);
+        // First node, and the cell between it and the inner neighbour's last node.
+        WaveMaterialRange(s, tau, from, from, from - 1);
+        self.CellDone.Value.store(m, std::memory_order_release);
+        if (last) {
+            WaveMaterialRange(s, tau, from + 1, s.NAct, from);
+            UpdateGhostCell(s);
+            AdvanceFront(s);
+        } else {
+            WaveMaterialRange(s, tau, from + 1, to - 1, from);
+            // The last node reads the outer neighbour's first cell of the previous step.
+            waited += WaitUntil(
+                [&] { return outer.CellDone.Value.load(std::memory_order_acquire) >= m - 1; });
+            WaveMaterialRange(s, tau, to, to, to - 1);
+        }
+        self.Done.Value.store(m, std::memory_order_release);
+    }
+    self.WaitNs = waited;
+}
+
+// Step m on the calling thread: the serial part of the step, the transfer medium and the first
+// material range. The print check was done by the caller (no row is due).
+EStepEnd TPipeline::LeadStep(std::int64_t m, std::int64_t& waitNs) {
+    TEngineState& s = S;
+    ChooseStepLength(s);
+    if (!(s.tau > 0 && std::isfinite(s.tau))) return EStepEnd::EndTime;
+    s.t = s.t + s.tau;
+    if (s.t > s.P.EndTime) return EStepEnd::EndTime;
+    if (std::atomic_ref<unsigned char>(*Link.StopFlag).load(std::memory_order_relaxed) == 1)
+        return EStepEnd::Stopped;
+    PublishProgress(s, Link, false);
+    s.tUs = s.t * 1e6;
+    s.Vch = Pi * (s.RNode[2] * s.RNode[2]) * s.P.WireLength;
+    StepCircuit(s);
+    StepChannel(s);
+    const double tau = s.tau;
+    TauRing[m % TauRingSize] = tau;
+    const int bound = Seg.Bound[1];
+    WaveMediumNodes(s, tau);
+    WaveMaterialRange(s, tau, s.NInt, bound - 1, s.NInt);
+    waitNs +=
+        WaitUntil([&] { return Slots[1].CellDone.Value.load(std::memory_order_acquire) >= m - 1; });
+    WaveMaterialRange(s, tau, bound, bound, bound - 1);
+    Slots[0].Done.Value.store(m, std::memory_order_release);
+    WaveMediumCells(s, tau);
+    StepBubble(s);
+    return EStepEnd::Continue;
+}
+
+TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps) {
+    Seg = segment;
+    for (int k = 0; k < segment.Threads; ++k) {
+        Slots[k].Done.Value.store(segment.First - 1, std::memory_order_relaxed);
+        Slots[k].CellDone.Value.store(segment.First - 1, std::memory_order_relaxed);
+        Slots[k].WaitNs = 0;
+    }
+    StopAfter.store(std::numeric_limits<std::int64_t>::max(), std::memory_order_relaxed);
+    const std::int32_t gen = Gen.fetch_add(1, std::memory_order_release) + 1;
+    Gen.notify_all();
+
+    TSegmentResult r;
+    std::int64_t m = segment.First;
+    for (; r.Steps < maxSteps; ++m) {
+        if (S.tPrint < S.t) break; // a row is due: it needs the whole grid
+        r.End = LeadStep(m, r.WaitNs[0]);
+        if (r.End != EStepEnd::Continue) break;
+        ++r.Steps;
+    }
+    // Step m is not pipelined: the workers finish step m - 1 and leave.
+    StopAfter.store(m - 1, std::memory_order_release);
+    for (int k = 1; k <= WorkerCount(); ++k)
+        WaitUntil([&] { return Slots[k].Exited.Value.load(std::memory_order_acquire) == gen; });
+    for (int k = 1; k < segment.Threads; ++k)
+        r.WaitNs[k] = Slots[k].WaitNs;
+    return r;
+}
+
+int AlignUp(int i) {
+    return (i + RangeAlign - 1) / RangeAlign * RangeAlign;
+}
+
+// Where the ranges of `threads` threads start, for the chain NInt..NAct and a calling thread
+// whose own work (circuit, channel, transfer medium, bubble) is worth `lead` chain nodes; false
+// if the chain is too short for that many ranges.
+bool PlaceRanges(const TEngineState& s, int threads, double lead, TSegment& seg) {
+    const int chain = s.NAct - s.NInt + 1;
+    const double share = (lead + chain) / threads;
+    seg.Threads = threads;
+    int lowest = s.NInt + MinRangeNodes; // the calling thread keeps some of the chain
+    for (int k = 1; k < threads; ++k) {
+        const double want = s.NInt - 1 + share * k - lead;
+        const int b = static_cast<int>(std::lround(want / RangeAlign)) * RangeAlign;
+        seg.Bound[k] = std::max(b, AlignUp(lowest));
+        lowest = seg.Bound[k] + MinRangeNodes;
+    }
+    return s.NAct - seg.Bound[threads - 1] >= MinRangeNodes;
+}
+
+// Where the pipeline may run: after the explosion, on the two-layer grid, with the border
+// profile written and the front in the material.
+bool PipelineStage(const TEngineState& s) {
+    return s.WireStage == 0 && s.TwoLayer == 1 && s.BorderWritten == 1 && s.NAct > s.NInt;
+}
+
+int AutoThreads() {
+    const unsigned hw = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(hw), 1, MaxThreads);
+}
+
+// The automatic choice: turns of the pipeline measured against turns of the serial loop, in
+// wall time per node and step (both include whatever the machine's load takes from them).
+struct TAutoControl {
+    double SerialNs = 0;   // latest serial measurement, 0 before the first
+    int ParallelSince = 0; // pipelined segments since that measurement
+    int SerialLeft = 0;    // serial segments still to run before the pipeline is tried again
+    int Backoff = 1;       // serial segments after the next failed try
+    bool Probing = false;  // the next pipelined segment is a short try
+};
+
+} // namespace
+
+std::int64_t WorkerCpuTime() {
+    return WorkerCpu100ns.load(std::memory_order_relaxed);
+}
+
+EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long long maxSteps) {
+    const bool automatic = threads <= 0;
+    const int wanted = automatic ? AutoThreads() : std::min(threads, MaxThreads);
+    long long left = maxSteps < 0 ? std::numeric_limits<long long>::max() : maxSteps;
+    if (wanted <= 1) {
+        for (; left > 0; --left) {
+            const EStepEnd end = Step(s, link);
+            if (end != EStepEnd::Continue) return end;
+        }
+        return EStepEnd::Continue;
+    }
+
+    // Large (the slots are cache-line aligned): on the heap.
+    auto pipe = std::make_unique<TPipeline>(s, link);
+    bool started = false;
+    TAutoControl control;
+    // The calling thread's own work in chain nodes: first guess, then learned from the waits.
+    double lead = 30 + 0.2 * s.NInt;
+    std::int64_t stepNo = 0;
+
+    while (left > 0) {
+        const bool due = s.tPrint < s.t;
+        if (due || !PipelineStage(s)) {
+            const EStepEnd end = Step(s, link);
+            if (end != EStepEnd::Continue) return end;
+            ++stepNo;
+            --left;
+            continue;
+        }
+
+        int n = wanted;
+        bool measure = false;
+        long long length = SegmentSteps;
+        if (automatic) {
+            const int fit = (s.NAct - s.NInt + 1 + static_cast<int>(lead)) / AutoMinShare;
+            n = std::min(n, fit);
+            if (n >= 2 && (control.SerialNs == 0 || control.ParallelSince >= RemeasureEvery)) {
+                measure = true;
+                length = MeasureSteps;
+            } else if (n >= 2 && control.SerialLeft > 0) {
+                measure = true;
+                length = BackoffSteps;
+                --control.SerialLeft;
+            } else if (control.Probing) {
+                length = ProbeSteps;
+            }
+        }
+        TSegment seg;
+        if (!measure && (n < 2 || !PlaceRanges(s, n, lead, seg))) {
+            n = 1;
+            length = MeasureSteps; // the chain grows: look again soon
+        }
+        if (n >= 2 && !measure && !started) {
+            started = true;
+            if (!pipe->Start(wanted - 1)) n = 1;
+            n = std::min(n, pipe->WorkerCount() + 1);
+            if (n >= 2 && !PlaceRanges(s, n, lead, seg)) n = 1;
+        }
+        length = std::min(length, left);
+
+        const int nActBefore = s.NAct;
+        const Clock::time_point start = Clock::now();
+        long long steps = 0;
+        EStepEnd end = EStepEnd::Continue;
+        TSegmentResult r;
+        if (measure || n < 2) {
+            // The serial loop up to the next row.
+            while (steps < length && !(s.tPrint < s.t)) {
+                end = Step(s, link);
+                if (end != EStepEnd::Continue) break;
+                ++steps;
+            }
+        } else {
+            seg.First = stepNo + 1;
+            r = pipe->Run(seg, length);
+            end = r.End;
+            steps = r.Steps;
+        }
+        const double ns = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        stepNo += steps;
+        left -= steps;
+        if (end != EStepEnd::Continue) return end;
+        if (steps < 16) continue; // too short to measure anything
+
+        const double nodeSteps = 0.5 * (nActBefore + s.NAct) * static_cast<double>(steps);
+        if (measure) {
+            control.SerialNs = ns / nodeSteps;
+            control.ParallelSince = 0;
+        } else if (n >= 2) {
+            // Rebalance: the thread that waited more had less to do. Moving work between the
+            // calling thread and the workers shifts every range; a damped step in nodes.
+            double others = 0;
+            for (int k = 1; k < n; ++k)
+                others += static_cast<double>(r.WaitNs[k]);
+            others /= n - 1;
+            const double stepNs = ns / static_cast<double>(steps);
+            const double nodeNs = stepNs * n / (lead + s.NAct - s.NInt + 1);
+            const double excess = (static_cast<double>(r.WaitNs[0]) - others) / steps;
+            lead = std::clamp(lead - 0.5 * excess / nodeNs, 0.0,
+                              static_cast<double>(s.NAct - s.NInt + 1));
+            if (automatic) {
+                ++control.ParallelSince;
+                if (ns / nodeSteps > KeepRatio * control.SerialNs) {
+                    control.SerialLeft = control.Backoff;
+                    control.Backoff = std::min(2 * control.Backoff, MaxBackoff);
+                    control.Probing = true;
+                } else {
+                    control.Backoff = 1;
+                    control.Probing = false;
+                }
+            }
+        }
+    }
+    return EStepEnd::Continue;
+}
+
+} // namespace Engine
