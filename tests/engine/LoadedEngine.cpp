@@ -24,6 +24,8 @@ TLoadedEngine::TLoadedEngine(const std::string& name) {
     auto init = reinterpret_cast<decltype(Init)>(bind("BURST_mp_INITFUNC"));
     Count = reinterpret_cast<decltype(Count)>(bind("BURST_mp_BURSTCOUNT"));
     StopCount = reinterpret_cast<decltype(StopCount)>(bind("BURST_mp_STOPCOUNT"));
+    SetThreadsFn = reinterpret_cast<decltype(SetThreadsFn)>(bind("BURST_mp_SETTHREADS"));
+    WorkerCpuFn = reinterpret_cast<decltype(WorkerCpuFn)>(bind("BURST_mp_WORKERCPU"));
     VarPtr = static_cast<std::int32_t*>(bind("VAR"));
     Var1Ptr = static_cast<float*>(bind("VAR1"));
     Var2Ptr = static_cast<std::int32_t*>(bind("VAR2"));

@@ -25,6 +25,8 @@ public:
     int Setup(const TModelParams& p, const std::string& dir) const;
     double Run() const { return Count(); }
     void Stop() const { StopCount(); }
+    void SetThreads(std::int32_t threads) const { SetThreadsFn(threads); }
+    std::int64_t WorkerCpu() const { return WorkerCpuFn(); }
 
     std::int32_t Var() const;
     float Var1() const;
@@ -38,6 +40,8 @@ private:
                          const double*, const double*, const char*) = nullptr;
     double (*Count)() = nullptr;
     void (*StopCount)() = nullptr;
+    void (*SetThreadsFn)(std::int32_t) = nullptr;
+    std::int64_t (*WorkerCpuFn)() = nullptr;
     std::int32_t* VarPtr = nullptr;
     float* Var1Ptr = nullptr;
     std::int32_t* Var2Ptr = nullptr;
