@@ -64,14 +64,20 @@ struct TEngineParams {
 struct TEngineState {
     TEngineParams P;
 
-    // Grid counts and indices.
-    int N1, N2, N1c;
+    // Grid counts and indices, and the grid switch. While steps are pipelined they do not change
+    // and every thread reads them, so they sit on cache lines of their own.
+    alignas(64) int N1, N2, N1c;
     double StepRatio;
-    int NInt, NTot, ProbeCell, NAct;
+    int NInt, NTot, ProbeCell;
     double DeltaR;
+    int TwoLayer, BorderWritten;
+
+    // The wave front: while steps are pipelined, the thread at the front alone moves it.
+    alignas(64) int NAct;
+    int FrontStop;
 
     // Time loop.
-    double t, tUs, tau, tau2, CourantDiv, SmallStepCount, tPrint, NextWSave;
+    alignas(64) double t, tUs, tau, tau2, CourantDiv, SmallStepCount, tPrint, NextWSave;
     std::int32_t StepCount, RunHundreds;
 
     // Circuit and wire.
@@ -88,9 +94,6 @@ struct TEngineState {
     // Bubble.
     double Rpuz, RbPrev, Rb0, Pb0, Ppuz, H, dvdt, drdt;
     double TaitCoefRho; // TaitCoefH / transfer-medium density
-
-    // Front and grid switch.
-    int TwoLayer, FrontStop, BorderWritten;
 
     // Set-up completed and the run not yet ended: the files are open.
     int Ready;

@@ -31,7 +31,7 @@ constexpr int RangeAlign = 8;
 // Fewest nodes per thread: below this the hand-offs cost more than the range.
 constexpr int MinRangeNodes = 8;
 // Fewest chain nodes per thread the automatic choice gives a thread.
-constexpr int AutoMinShare = 160;
+constexpr int AutoMinShare = 48;
 // Steps of a pipelined segment before the ranges are rebalanced to the grown front.
 constexpr long long SegmentSteps = 4096;
 // Steps of a serial segment that measures the serial loop, of a serial segment while the
@@ -301,14 +301,56 @@ int AutoThreads() {
     return std::clamp(static_cast<int>(hw), 1, MaxThreads);
 }
 
-// The automatic choice: turns of the pipeline measured against turns of the serial loop, in
-// wall time per node and step (both include whatever the machine's load takes from them).
-struct TAutoControl {
-    double SerialNs = 0;   // latest serial measurement, 0 before the first
-    int ParallelSince = 0; // pipelined segments since that measurement
-    int SerialLeft = 0;    // serial segments still to run before the pipeline is tried again
-    int Backoff = 1;       // serial segments after the next failed try
-    bool Probing = false;  // the next pipelined segment is a short try
+// The work of one step in chain nodes: the chain itself and the calling thread's own work.
+double StepWork(const TEngineState& s, double lead) {
+    return s.NAct - s.NInt + 1 + lead;
+}
+
+// The automatic choice: stretches of the pipeline timed against stretches of the serial loop, in
+// wall time per step and unit of work (both include whatever the machine's load takes from
+// them). A pipeline that does not pay is dropped for a number of serial stretches that doubles
+// with every failed try, so a busy machine costs few tries.
+class TAutoControl {
+public:
+    enum class EPlan { Measure, Serial, Pipeline };
+
+    EPlan Plan(long long& length) {
+        if (SerialNs == 0 || PipelinedSince >= RemeasureEvery) {
+            length = MeasureSteps;
+            return EPlan::Measure;
+        }
+        if (SerialLeft > 0) {
+            --SerialLeft;
+            length = BackoffSteps;
+            return EPlan::Measure;
+        }
+        length = Probing ? ProbeSteps : SegmentSteps;
+        return EPlan::Pipeline;
+    }
+
+    void Serial(double nsPerWork) {
+        SerialNs = nsPerWork;
+        PipelinedSince = 0;
+    }
+
+    void Pipelined(double nsPerWork) {
+        ++PipelinedSince;
+        if (nsPerWork > KeepRatio * SerialNs) {
+            SerialLeft = Backoff;
+            Backoff = std::min(2 * Backoff, MaxBackoff);
+            Probing = true;
+        } else {
+            Backoff = 1;
+            Probing = false;
+        }
+    }
+
+private:
+    double SerialNs = 0;    // latest serial measurement, 0 before the first
+    int PipelinedSince = 0; // pipelined stretches since that measurement
+    int SerialLeft = 0;     // serial stretches still to run before the pipeline is tried again
+    int Backoff = 1;        // serial stretches after the next failed try
+    bool Probing = false;   // the next pipelined stretch is a short try
 };
 
 } // namespace
@@ -338,8 +380,8 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
     std::int64_t stepNo = 0;
 
     while (left > 0) {
-        const bool due = s.tPrint < s.t;
-        if (due || !PipelineStage(s)) {
+        if (s.tPrint < s.t || !PipelineStage(s)) {
+            // A row is due, or the grid is not the two-layer one with the front in the material.
             const EStepEnd end = Step(s, link);
             if (end != EStepEnd::Continue) return end;
             ++stepNo;
@@ -347,88 +389,70 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
             continue;
         }
 
-        int n = wanted;
-        bool measure = false;
         long long length = SegmentSteps;
+        int n = wanted;
+        TAutoControl::EPlan plan = TAutoControl::EPlan::Pipeline;
         if (automatic) {
-            const int fit = (s.NAct - s.NInt + 1 + static_cast<int>(lead)) / AutoMinShare;
-            n = std::min(n, fit);
-            if (n >= 2 && (control.SerialNs == 0 || control.ParallelSince >= RemeasureEvery)) {
-                measure = true;
-                length = MeasureSteps;
-            } else if (n >= 2 && control.SerialLeft > 0) {
-                measure = true;
-                length = BackoffSteps;
-                --control.SerialLeft;
-            } else if (control.Probing) {
-                length = ProbeSteps;
-            }
+            n = std::min(n, static_cast<int>(StepWork(s, lead)) / AutoMinShare);
+            if (n >= 2) plan = control.Plan(length);
         }
         TSegment seg;
-        if (!measure && (n < 2 || !PlaceRanges(s, n, lead, seg))) {
-            n = 1;
-            length = MeasureSteps; // the chain grows: look again soon
-        }
-        if (n >= 2 && !measure && !started) {
+        bool judge = true;
+        if (plan == TAutoControl::EPlan::Pipeline && n >= 2 && !started) {
+            // The first stretch of new threads tells little: they start with cold caches.
             started = true;
-            if (!pipe->Start(wanted - 1)) n = 1;
+            pipe->Start(wanted - 1);
+            judge = false;
+        }
+        if (plan == TAutoControl::EPlan::Pipeline) {
             n = std::min(n, pipe->WorkerCount() + 1);
-            if (n >= 2 && !PlaceRanges(s, n, lead, seg)) n = 1;
+            if (n < 2 || !PlaceRanges(s, n, lead, seg)) {
+                // The chain is still too short: look again soon, as it grows.
+                plan = TAutoControl::EPlan::Serial;
+                length = MeasureSteps;
+            }
         }
         length = std::min(length, left);
 
-        const int nActBefore = s.NAct;
+        const double work = StepWork(s, lead);
         const Clock::time_point start = Clock::now();
         long long steps = 0;
         EStepEnd end = EStepEnd::Continue;
         TSegmentResult r;
-        if (measure || n < 2) {
+        if (plan == TAutoControl::EPlan::Pipeline) {
+            seg.First = stepNo + 1;
+            r = pipe->Run(seg, length);
+            end = r.End;
+            steps = r.Steps;
+        } else {
             // The serial loop up to the next row.
             while (steps < length && !(s.tPrint < s.t)) {
                 end = Step(s, link);
                 if (end != EStepEnd::Continue) break;
                 ++steps;
             }
-        } else {
-            seg.First = stepNo + 1;
-            r = pipe->Run(seg, length);
-            end = r.End;
-            steps = r.Steps;
         }
         const double ns = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
         stepNo += steps;
         left -= steps;
         if (end != EStepEnd::Continue) return end;
-        if (steps < 16) continue; // too short to measure anything
+        if (steps < 64 || !judge) continue; // too short to tell anything
 
-        const double nodeSteps = 0.5 * (nActBefore + s.NAct) * static_cast<double>(steps);
-        if (measure) {
-            control.SerialNs = ns / nodeSteps;
-            control.ParallelSince = 0;
-        } else if (n >= 2) {
-            // Rebalance: the thread that waited more had less to do. Moving work between the
-            // calling thread and the workers shifts every range; a damped step in nodes.
+        const double nsPerWork = ns / (0.5 * (work + StepWork(s, lead)) * steps);
+        if (plan == TAutoControl::EPlan::Measure) {
+            control.Serial(nsPerWork);
+        } else if (plan == TAutoControl::EPlan::Pipeline) {
+            if (automatic) control.Pipelined(nsPerWork);
+            // Rebalance: the thread that waited more had less to do. In chain nodes, half the
+            // difference of the waits per step (a damped step), at the measured time per node.
             double others = 0;
             for (int k = 1; k < n; ++k)
                 others += static_cast<double>(r.WaitNs[k]);
             others /= n - 1;
-            const double stepNs = ns / static_cast<double>(steps);
-            const double nodeNs = stepNs * n / (lead + s.NAct - s.NInt + 1);
+            const double nodeNs = ns / static_cast<double>(steps) * n / StepWork(s, lead);
             const double excess = (static_cast<double>(r.WaitNs[0]) - others) / steps;
-            lead = std::clamp(lead - 0.5 * excess / nodeNs, 0.0,
-                              static_cast<double>(s.NAct - s.NInt + 1));
-            if (automatic) {
-                ++control.ParallelSince;
-                if (ns / nodeSteps > KeepRatio * control.SerialNs) {
-                    control.SerialLeft = control.Backoff;
-                    control.Backoff = std::min(2 * control.Backoff, MaxBackoff);
-                    control.Probing = true;
-                } else {
-                    control.Backoff = 1;
-                    control.Probing = false;
-                }
-            }
+            lead = std::clamp(lead - 0.5 * excess / nodeNs, 0.0, StepWork(s, 0));
         }
     }
     return EStepEnd::Continue;
