@@ -41,6 +41,12 @@ constexpr long long BackoffSteps = 2048;
 constexpr long long ProbeSteps = 256;
 // The pipeline must beat the serial loop by this factor to be kept.
 constexpr double KeepRatio = 0.93;
+// A wait of the calling thread this long means a worker has lost its core (a step of a range
+// takes microseconds); this many of them in a segment end it, when the choice is automatic.
+constexpr std::int64_t StallNs = 200000;
+constexpr int MaxStalls = 3;
+// How long an idle worker spins for the next segment before it sleeps.
+constexpr std::chrono::microseconds IdleSpin{100};
 // Pipelined segments between two measurements of the serial loop.
 constexpr int RemeasureEvery = 32;
 // Longest back-off, in serial segments.
@@ -102,6 +108,7 @@ struct TSegment {
 struct TSegmentResult {
     EStepEnd End = EStepEnd::Continue;
     long long Steps = 0;
+    bool Stalled = false; // ended early: the calling thread waited too long for a worker
     std::int64_t WaitNs[MaxThreads] = {};
 };
 
@@ -127,7 +134,8 @@ public:
 
     // Runs pipelined steps with the given ranges from step `first` until a step that needs the
     // whole grid (a result row), the end of the run, or `maxSteps` steps. Drains the pipeline.
-    TSegmentResult Run(const TSegment& segment, long long maxSteps);
+    // With giveUpOnStalls, a few long waits for a worker end the segment early.
+    TSegmentResult Run(const TSegment& segment, long long maxSteps, bool giveUpOnStalls);
 
 private:
     void Stop() {
@@ -157,13 +165,13 @@ private:
 void TPipeline::WorkerMain(int k) {
     std::int32_t seen = 0;
     for (;;) {
-        // Between segments the calling thread writes one row set; a short spin catches the next
-        // segment without a sleep, a long pause (wire stage, serial turns) sleeps.
-        for (int spin = 0; spin < 2000 && Gen.load(std::memory_order_acquire) == seen; ++spin) {
-            if (spin < 200)
-                CpuRelax();
-            else
-                std::this_thread::yield();
+        // Between segments the calling thread writes one row set: a spin of a bounded time
+        // catches the next segment without a sleep. Longer pauses (wire stage, serial turns)
+        // sleep; so does a worker on a busy machine, where it must not keep asking for a core.
+        const Clock::time_point idle = Clock::now();
+        for (int spin = 1; Gen.load(std::memory_order_acquire) == seen; ++spin) {
+            CpuRelax();
+            if (spin % 64 == 0 && Clock::now() - idle > IdleSpin) break;
         }
         Gen.wait(seen, std::memory_order_acquire);
         seen = Gen.load(std::memory_order_acquire);
@@ -241,7 +249,7 @@ EStepEnd TPipeline::LeadStep(std::int64_t m, std::int64_t& waitNs) {
     return EStepEnd::Continue;
 }
 
-TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps) {
+TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps, bool giveUpOnStalls) {
     Seg = segment;
     for (int k = 0; k < segment.Threads; ++k) {
         Slots[k].Done.Value.store(segment.First - 1, std::memory_order_relaxed);
@@ -254,11 +262,19 @@ TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps) {
 
     TSegmentResult r;
     std::int64_t m = segment.First;
+    int stalls = 0;
     for (; r.Steps < maxSteps; ++m) {
         if (S.tPrint < S.t) break; // a row is due: it needs the whole grid
+        const std::int64_t waited = r.WaitNs[0];
         r.End = LeadStep(m, r.WaitNs[0]);
         if (r.End != EStepEnd::Continue) break;
         ++r.Steps;
+        // A worker that lost its core holds up every step until it gets one back.
+        if (giveUpOnStalls && r.WaitNs[0] - waited > StallNs && ++stalls >= MaxStalls) {
+            r.Stalled = true;
+            ++m;
+            break;
+        }
     }
     // Step m is not pipelined: the workers finish step m - 1 and leave.
     StopAfter.store(m - 1, std::memory_order_release);
@@ -421,7 +437,7 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         TSegmentResult r;
         if (plan == TAutoControl::EPlan::Pipeline) {
             seg.First = stepNo + 1;
-            r = pipe->Run(seg, length);
+            r = pipe->Run(seg, length, automatic);
             end = r.End;
             steps = r.Steps;
         } else {
@@ -437,6 +453,10 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         stepNo += steps;
         left -= steps;
         if (end != EStepEnd::Continue) return end;
+        if (r.Stalled) {
+            control.Pipelined(std::numeric_limits<double>::infinity());
+            continue;
+        }
         if (steps < 64 || !judge) continue; // too short to tell anything
 
         const double nsPerWork = ns / (0.5 * (work + StepWork(s, lead)) * steps);
