@@ -30,8 +30,10 @@ std::atomic<std::int64_t> WorkerCpu100ns{0};
 constexpr int RangeAlign = 8;
 // Fewest nodes per thread: below this the hand-offs cost more than the range.
 constexpr int MinRangeNodes = 8;
-// Fewest chain nodes per thread the automatic choice gives a thread.
-constexpr int AutoMinShare = 48;
+// Fewest nodes of work per thread the automatic choice gives two threads, and more than two (a
+// range's hand-offs cost about as much as a few dozen nodes; with more threads, more of them).
+constexpr int AutoMinShareTwo = 48;
+constexpr int AutoMinShareMore = 160;
 // Steps of a pipelined segment before the ranges are rebalanced to the grown front.
 constexpr long long SegmentSteps = 4096;
 // Steps of a serial segment that measures the serial loop, of a serial segment while the
@@ -409,7 +411,8 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         int n = wanted;
         TAutoControl::EPlan plan = TAutoControl::EPlan::Pipeline;
         if (automatic) {
-            n = std::min(n, static_cast<int>(StepWork(s, lead)) / AutoMinShare);
+            const int work = static_cast<int>(StepWork(s, lead));
+            n = std::min(n, std::max(work / AutoMinShareMore, work / AutoMinShareTwo >= 2 ? 2 : 1));
             if (n >= 2) plan = control.Plan(length);
         }
         TSegment seg;

@@ -221,6 +221,7 @@ std::uint64_t HashDirectory(const std::filesystem::path& dir) {
 }
 
 struct TThreadedFigures {
+    long long Steps = 0;
     double Wall = 0, Cpu = 0, WorkerCpu = 0;
     std::uint64_t Hash = 0;
 };
@@ -248,6 +249,7 @@ TThreadedFigures RunThreaded(const TModelParams& p, const std::filesystem::path&
     f.Cpu = CpuSeconds() - cpuStart;
     f.WorkerCpu = static_cast<double>(Engine::WorkerCpuTime() - workerStart) * 1e-7;
     f.Hash = HashDirectory(dir);
+    f.Steps = 101LL * state->RunHundreds + state->StepCount;
     return f;
 }
 
@@ -260,6 +262,7 @@ void BenchThreaded(const char* name, const TModelParams& p, int repeat,
     const std::size_t n = choices.size();
     std::vector<std::vector<double>> wall(n), cpu(n), workers(n);
     std::vector<std::uint64_t> hash(n);
+    long long steps = 0;
     for (int r = 0; r < repeat; ++r) {
         for (std::size_t c = 0; c < n; ++c) {
             const TThreadedFigures f = RunThreaded(p, dir, choices[c]);
@@ -267,11 +270,13 @@ void BenchThreaded(const char* name, const TModelParams& p, int repeat,
             cpu[c].push_back(f.Cpu);
             workers[c].push_back(f.WorkerCpu);
             hash[c] = f.Hash;
+            steps = f.Steps;
         }
     }
     for (std::size_t c = 0; c < n; ++c) {
-        std::printf("%-8s %8s %8.2f %8.2f %10.2f %8.2f   %016llx%s\n", name,
-                    ThreadsName(choices[c]).c_str(), Median(wall[c]), Median(cpu[c]),
+        std::printf("%-8s %8s %9lld %8.2f %8.3f %8.2f %10.2f %8.2f   %016llx%s\n", name,
+                    ThreadsName(choices[c]).c_str(), steps, Median(wall[c]),
+                    Median(wall[c]) / static_cast<double>(steps) * 1e6, Median(cpu[c]),
                     Median(workers[c]), Median(wall[0]) / Median(wall[c]),
                     static_cast<unsigned long long>(hash[c]),
                     hash[c] == hash[0] ? "" : "  DIFFERENT RESULT FILES");
@@ -350,9 +355,9 @@ int main(int argc, char** argv) {
         std::printf("%-8s %9s %13s %8s %8s %10s %12s %6s %9s\n", "model", "steps", "cell updates",
                     "wall s", "cpu s", "ns/update", "kernel ns/u", "ratio", "peak KiB");
     else
-        std::printf("%-8s %8s %8s %8s %10s %8s   %s%s\n", "model", "threads", "wall s", "cpu s",
-                    "workers s", "speed-up", "hash of the result files",
-                    load ? "   (one busy process per core)" : "");
+        std::printf("%-8s %8s %9s %8s %8s %8s %10s %8s   %s%s\n", "model", "threads", "steps",
+                    "wall s", "us/step", "cpu s", "workers s", "speed-up",
+                    "hash of the result files", load ? "   (one busy process per core)" : "");
     const TModelParams defaultModel = DefaultDialogModel();
     for (const std::string& name : models) {
         TModelParams p = defaultModel;
