@@ -47,6 +47,8 @@ constexpr double KeepRatio = 0.93;
 // takes microseconds); this many of them in a segment end it, when the choice is automatic.
 constexpr std::int64_t StallNs = 200000;
 constexpr int MaxStalls = 3;
+// How long a waiting thread yields before it sleeps between looks.
+constexpr std::chrono::microseconds YieldFor{100};
 // How long an idle worker spins for the next segment before it sleeps.
 constexpr std::chrono::microseconds IdleSpin{100};
 // Pipelined segments between two measurements of the serial loop.
@@ -70,16 +72,20 @@ std::int64_t ThreadCpuNs() {
 }
 
 // Waits until ready() holds: a short spin, since a neighbour that runs is a few hundred
-// nanoseconds away, then yielding the core, since a neighbour that waits for a core needs it.
-// Returns the nanoseconds waited (0 without a wait, so the common case reads no clock).
+// nanoseconds away; then yielding the core, since a neighbour that waits for a core may need it;
+// after a longer wait, short sleeps, so that more threads than cores do not keep the kernel busy
+// with yields. Returns the nanoseconds waited (0 without a wait: the common case reads no clock).
 template <class F> std::int64_t WaitUntil(F ready) {
     if (ready()) return 0;
     const Clock::time_point start = Clock::now();
     for (int spin = 0; !ready(); ++spin) {
-        if (spin < 256)
+        if (spin < 256) {
             CpuRelax();
-        else
+        } else if (Clock::now() - start < YieldFor) {
             std::this_thread::yield();
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
     }
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }

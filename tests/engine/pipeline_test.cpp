@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,14 +111,26 @@ template <class F> EStepEnd RunInPieces(TTestEngine& e, int threads, long long c
     }
 }
 
+// A bit-for-bit copy of a run state (padding included, as set-up zeroes it).
+std::unique_ptr<TEngineState> Snapshot(const TEngineState& s) {
+    auto copy = std::make_unique<TEngineState>();
+    std::memcpy(static_cast<void*>(copy.get()), &s, sizeof s);
+    return copy;
+}
+
 TEST(EnginePipeline, EveryThreadCountGivesTheSameStatesAndFiles) {
+    // Pieces of an odd number of steps, so that the pipelined stretches are cut at every phase.
+    const long long chunk = 2999;
     for (const TCase& c : Cases()) {
         SCOPED_TRACE(c.Name);
-        // One thread, in one piece: the reference files, and the stages the model passes.
+        // One thread: the states after every piece, the files, and the stages the model passes.
         TTestEngine one;
         const fs::path oneDir = FreshDir("pipeline_" + c.Name + "_1");
         ASSERT_EQ(one.Setup(c.P, oneDir.string()), EEngineSetup::Ok);
-        one.Run();
+        std::vector<std::unique_ptr<TEngineState>> states;
+        EXPECT_EQ(RunInPieces(one, 1, chunk,
+                              [&](long long, EStepEnd) { states.push_back(Snapshot(one.S())); }),
+                  EStepEnd::EndTime);
         const TEngineState& end = one.S();
         EXPECT_EQ(end.WireStage, c.WireStage);
         EXPECT_EQ(end.TwoLayer, c.TwoLayer);
@@ -128,28 +141,19 @@ TEST(EnginePipeline, EveryThreadCountGivesTheSameStatesAndFiles) {
 
         for (const int threads : {2, 3, 0}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
-            // Side by side with one thread, compared after every piece; the pieces are an odd
-            // number of steps, so the comparisons fall at every phase of the pipeline.
-            TTestEngine serial, parallel;
-            const std::string name = "pipeline_" + c.Name + "_" + std::to_string(threads);
-            ASSERT_EQ(serial.Setup(c.P, FreshDir(name + "_s").string()), EEngineSetup::Ok);
-            const fs::path dir = FreshDir(name);
+            TTestEngine parallel;
+            const fs::path dir = FreshDir("pipeline_" + c.Name + "_" + std::to_string(threads));
             ASSERT_EQ(parallel.Setup(c.P, dir.string()), EEngineSetup::Ok);
-            EStepEnd serialEnd = EStepEnd::Continue;
-            const long long chunk = 1237;
             const std::int64_t workerCpu = WorkerCpuTime();
+            std::size_t piece = 0;
             const EStepEnd parallelEnd =
                 RunInPieces(parallel, threads, chunk, [&](long long done, EStepEnd) {
-                    if (serialEnd == EStepEnd::Continue)
-                        serialEnd = RunSteps(serial.S(), serial.Link(), 1, chunk);
-                    ExpectSameState(serial.S(), parallel.S(),
+                    ASSERT_LT(piece, states.size());
+                    ExpectSameState(*states[piece++], parallel.S(),
                                     "after " + std::to_string(done) + " steps");
                 });
             EXPECT_EQ(parallelEnd, EStepEnd::EndTime);
-            EXPECT_EQ(serialEnd, EStepEnd::EndTime);
-            CloseResultTables(serial.S());
-            serial.S().Ready = 0;
-            ExpectSameState(end, parallel.S(), "at the end");
+            EXPECT_EQ(piece, states.size());
             EXPECT_TRUE(ReadDir(dir) == reference) << "the result files differ";
             // Workers are created only for a pipelined stretch: the table did test the pipeline.
             if (threads > 1 && c.TwoLayer == 1) {
