@@ -6,6 +6,7 @@
 #include "engine/Front.h"
 #include "engine/WaveScheme.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -320,9 +321,13 @@ bool PipelineStage(const TEngineState& s) {
     return s.WireStage == 0 && s.TwoLayer == 1 && s.BorderWritten == 1 && s.NAct > s.NInt;
 }
 
+// The processors this process may run on (fewer than the machine's under an affinity mask).
 int AutoThreads() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(hw), 1, MaxThreads);
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    return std::clamp(cores, 1, MaxThreads);
 }
 
 // The work of one step in chain nodes: the chain itself and the calling thread's own work.
@@ -357,9 +362,15 @@ public:
         PipelinedSince = 0;
     }
 
-    void Pipelined(double nsPerWork) {
+    // The most threads to try: halved by each failure with more than two, as when the machine
+    // (or the process's share of it) has fewer free cores than the processor has.
+    int ThreadCap(int n) const { return std::min(n, Cap); }
+
+    void Pipelined(double nsPerWork, int threads) {
         ++PipelinedSince;
-        if (nsPerWork > KeepRatio * SerialNs) {
+        if (nsPerWork > KeepRatio * SerialNs && threads > 2) {
+            Cap = threads / 2;
+        } else if (nsPerWork > KeepRatio * SerialNs) {
             SerialLeft = Backoff;
             Backoff = std::min(2 * Backoff, MaxBackoff);
             Probing = true;
@@ -375,6 +386,7 @@ private:
     int SerialLeft = 0;     // serial stretches still to run before the pipeline is tried again
     int Backoff = 1;        // serial stretches after the next failed try
     bool Probing = false;   // the next pipelined stretch is a short try
+    int Cap = MaxThreads;   // most threads to try
 };
 
 } // namespace
@@ -419,6 +431,7 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         if (automatic) {
             const int work = static_cast<int>(StepWork(s, lead));
             n = std::min(n, std::max(work / AutoMinShareMore, work / AutoMinShareTwo >= 2 ? 2 : 1));
+            n = control.ThreadCap(n);
             if (n >= 2) plan = control.Plan(length);
         }
         TSegment seg;
@@ -463,7 +476,7 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         left -= steps;
         if (end != EStepEnd::Continue) return end;
         if (r.Stalled) {
-            control.Pipelined(std::numeric_limits<double>::infinity());
+            control.Pipelined(std::numeric_limits<double>::infinity(), n);
             continue;
         }
         if (steps < 64 || !judge) continue; // too short to tell anything
@@ -472,7 +485,7 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         if (plan == TAutoControl::EPlan::Measure) {
             control.Serial(nsPerWork);
         } else if (plan == TAutoControl::EPlan::Pipeline) {
-            if (automatic) control.Pipelined(nsPerWork);
+            if (automatic) control.Pipelined(nsPerWork, n);
             // Rebalance: the thread that waited more had less to do. In chain nodes, half the
             // difference of the waits per step (a damped step), at the measured time per node.
             double others = 0;
