@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -44,12 +46,13 @@ constexpr long long BackoffSteps = 2048;
 constexpr long long ProbeSteps = 256;
 // The pipeline must beat the serial loop by this factor to be kept.
 constexpr double KeepRatio = 0.93;
-// A wait of the calling thread this long means a worker has lost its core (a step of a range
-// takes microseconds); this many of them in a segment end it, when the choice is automatic.
-constexpr std::int64_t StallNs = 200000;
+// A wait of the calling thread this long, and longer than a few steps of a range, means a worker
+// has lost its core; this many of them in a segment end it, when the choice is automatic.
+constexpr double StallNs = 200000;
+constexpr double StallSteps = 4;
 constexpr int MaxStalls = 3;
 // How long a waiting thread yields before it sleeps between looks.
-constexpr std::chrono::microseconds YieldFor{100};
+constexpr std::chrono::microseconds YieldFor{300};
 // How long an idle worker spins for the next segment before it sleeps.
 constexpr std::chrono::microseconds IdleSpin{100};
 // Pipelined segments between two measurements of the serial loop.
@@ -143,8 +146,8 @@ public:
 
     // Runs pipelined steps with the given ranges from step `first` until a step that needs the
     // whole grid (a result row), the end of the run, or `maxSteps` steps. Drains the pipeline.
-    // With giveUpOnStalls, a few long waits for a worker end the segment early.
-    TSegmentResult Run(const TSegment& segment, long long maxSteps, bool giveUpOnStalls);
+    // A few waits for a worker longer than stallNs end the segment early (0: never).
+    TSegmentResult Run(const TSegment& segment, long long maxSteps, double stallNs);
 
 private:
     void Stop() {
@@ -258,7 +261,7 @@ EStepEnd TPipeline::LeadStep(std::int64_t m, std::int64_t& waitNs) {
     return EStepEnd::Continue;
 }
 
-TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps, bool giveUpOnStalls) {
+TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps, double stallNs) {
     Seg = segment;
     for (int k = 0; k < segment.Threads; ++k) {
         Slots[k].Done.Value.store(segment.First - 1, std::memory_order_relaxed);
@@ -279,7 +282,8 @@ TSegmentResult TPipeline::Run(const TSegment& segment, long long maxSteps, bool 
         if (r.End != EStepEnd::Continue) break;
         ++r.Steps;
         // A worker that lost its core holds up every step until it gets one back.
-        if (giveUpOnStalls && r.WaitNs[0] - waited > StallNs && ++stalls >= MaxStalls) {
+        if (stallNs > 0 && static_cast<double>(r.WaitNs[0] - waited) > stallNs &&
+            ++stalls >= MaxStalls) {
             r.Stalled = true;
             ++m;
             break;
@@ -356,6 +360,9 @@ public:
         length = Probing ? ProbeSteps : SegmentSteps;
         return EPlan::Pipeline;
     }
+
+    // The serial loop's time for a step of this much work.
+    double SerialStepNs(double work) const { return SerialNs * work; }
 
     void Serial(double nsPerWork) {
         SerialNs = nsPerWork;
@@ -459,7 +466,8 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         TSegmentResult r;
         if (plan == TAutoControl::EPlan::Pipeline) {
             seg.First = stepNo + 1;
-            r = pipe->Run(seg, length, automatic);
+            const double stageNs = control.SerialStepNs(StepWork(s, lead)) / n;
+            r = pipe->Run(seg, length, automatic ? std::max(StallNs, StallSteps * stageNs) : 0);
             end = r.End;
             steps = r.Steps;
         } else {
@@ -475,6 +483,10 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         stepNo += steps;
         left -= steps;
         if (end != EStepEnd::Continue) return end;
+        std::fprintf(stderr,
+                     "%d n %d steps %lld NAct %d ns/w %.3f lead %.1f stalled %d w0 %.0f w1 %.0f\n",
+                     (int)plan, n, steps, s.NAct, ns / (StepWork(s, lead) * steps), lead,
+                     (int)r.Stalled, (double)r.WaitNs[0] / steps, (double)r.WaitNs[1] / steps);
         if (r.Stalled) {
             control.Pipelined(std::numeric_limits<double>::infinity(), n);
             continue;
@@ -492,9 +504,18 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
             for (int k = 1; k < n; ++k)
                 others += static_cast<double>(r.WaitNs[k]);
             others /= n - 1;
-            const double nodeNs = ns / static_cast<double>(steps) * n / StepWork(s, lead);
-            const double excess = (static_cast<double>(r.WaitNs[0]) - others) / steps;
-            lead = std::clamp(lead - 0.5 * excess / nodeNs, 0.0, StepWork(s, 0));
+            const double stepNs = ns / static_cast<double>(steps);
+            const double nodeNs = stepNs * n / StepWork(s, lead);
+            const double wait0 = static_cast<double>(r.WaitNs[0]) / steps;
+            const double excess = wait0 - others / steps;
+            // Both waiting long is the machine's load, not the ranges: no lesson. Otherwise a
+            // bounded step; the lead may turn negative (a worker slowed by another process gets
+            // less of the chain).
+            const double chain = StepWork(s, 0);
+            if (std::min(wait0, others / steps) < 0.1 * stepNs) {
+                const double shift = std::clamp(-0.5 * excess / nodeNs, -chain / 32, chain / 32);
+                lead = std::clamp(lead + shift, -0.5 * chain, chain);
+            }
         }
     }
     return EStepEnd::Continue;
