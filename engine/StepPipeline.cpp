@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -483,10 +482,6 @@ EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long lo
         stepNo += steps;
         left -= steps;
         if (end != EStepEnd::Continue) return end;
-        std::fprintf(stderr,
-                     "%d n %d steps %lld NAct %d ns/w %.3f lead %.1f stalled %d w0 %.0f w1 %.0f\n",
-                     (int)plan, n, steps, s.NAct, ns / (StepWork(s, lead) * steps), lead,
-                     (int)r.Stalled, (double)r.WaitNs[0] / steps, (double)r.WaitNs[1] / steps);
         if (r.Stalled) {
             control.Pipelined(std::numeric_limits<double>::infinity(), n);
             continue;
