@@ -126,9 +126,9 @@ TEST(CountThread, RunsTheEngineAndLeavesNothingBound) {
         EXPECT_EQ(fake.Get("FAKE_INIT_CALLS"), run);
         EXPECT_EQ(fake.Get("FAKE_RUN_CALLS"), run);
         EXPECT_EQ(fake.Get("FAKE_STEPS_DONE"), 2000);
-        EXPECT_EQ(rig.Model.InitResult, 1);
-        EXPECT_EQ(rig.Model.ExitCode, 0);
-        EXPECT_TRUE(rig.Model.LastError.empty());
+        EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
+        EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
+        EXPECT_TRUE(rig.Model.LastEnd.Error.empty());
         EXPECT_EQ(rig.Model.RunResult.load(), 1000.0f);
         EXPECT_GE(rig.Model.CpuTimeMs.load(), rig.Model.UserTimeMs.load());
         EXPECT_TRUE(rig.TakenErrors().empty());
@@ -153,8 +153,8 @@ TEST(CountThread, ASetUpThatRefusesSkipsTheRunButEndsNormally) {
     rig.Model.WaitForEnd();
     EXPECT_EQ(fake.Get("FAKE_INIT_CALLS"), 1);
     EXPECT_EQ(fake.Get("FAKE_RUN_CALLS"), 0);
-    EXPECT_EQ(rig.Model.InitResult, 0);
-    EXPECT_EQ(rig.Model.ExitCode, 0);
+    EXPECT_EQ(rig.Model.LastEnd.InitResult, 0);
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
     rig.ExpectIdle();
     rig.ExpectFinalMessages(0, 0);
 }
@@ -217,8 +217,8 @@ TEST(CountThread, AnErrorInTheRunLetsThePollerFinishBeforeTheLibraryGoes) {
     TModelRig rig("fake_engine");
     rig.StartWithWatchers();
     rig.Model.WaitForEnd();
-    EXPECT_EQ(rig.Model.ExitCode, 1);
-    EXPECT_EQ(rig.Model.LastError, "fake engine failure");
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 1);
+    EXPECT_EQ(rig.Model.LastEnd.Error, "fake engine failure");
     EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{"fake engine failure"});
     // The poller saw Running drop and read the final values while they were still bound.
     EXPECT_TRUE(rig.Model.FinalReadEvent.IsSet());
@@ -304,8 +304,8 @@ TEST(CountThread, ABindingFailureIsReportedAndThePollerStopsAfterItsWait) {
         rig.Model.WaitForEnd();
         SCOPED_TRACE(cases[i].message);
         EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{cases[i].message});
-        EXPECT_EQ(rig.Model.LastError, cases[i].message);
-        EXPECT_EQ(rig.Model.ExitCode, 1);
+        EXPECT_EQ(rig.Model.LastEnd.Error, cases[i].message);
+        EXPECT_EQ(rig.Model.LastEnd.ExitCode, 1);
         EXPECT_STREQ(rig.Model.LibName,
                      cases[i].engineChoice == 0 ? "Kelvaro_alt" : cases[i].libName);
         EXPECT_EQ(rig.Sink.StopCount(), 1);
@@ -327,8 +327,8 @@ TEST(CountThread, RunsTheRealEngine) {
     rig.Model.WaitForEnd();
     EXPECT_STREQ(rig.Model.LibName, "Kelvaro_eng");
     EXPECT_TRUE(rig.TakenErrors().empty());
-    EXPECT_EQ(rig.Model.InitResult, 1);
-    EXPECT_EQ(rig.Model.ExitCode, 0);
+    EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
     EXPECT_GT(rig.Model.RunResult.load(), 0.0f);
     rig.ExpectIdle();
     const auto msgs = rig.Sink.Taken();
