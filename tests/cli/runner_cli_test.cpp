@@ -143,6 +143,7 @@ TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
         {{"--out", (dir / std::string(240, 'd')).string(), DefModel.string()}, "too long"},
         {{"--project", (dir / "two  blanks").string(), DefModel.string()},
          "leading or repeated blanks"},
+        {{"--out", "/proc/self", DefModel.string()}, "cannot write into the output directory"},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);
