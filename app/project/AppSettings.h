@@ -40,12 +40,12 @@ public:
     explicit TAppSettings(const QString& programDir = QString());
 
     // [Form]
-    int FormTop = 100;    // pixels
-    int FormLeft = 100;   // pixels
-    int FormHeight = 600; // pixels, at least MinFormHeight
-    int FormWidth = 800;  // pixels, at least MinFormWidth
+    int FormTop = 100;                                   // pixels
+    int FormLeft = 100;                                  // pixels
+    int FormHeight = 600;                                // pixels, at least MinFormHeight
+    int FormWidth = 800;                                 // pixels, at least MinFormWidth
     QString Caption = QStringLiteral("Default Caption"); // read only, never written
-    bool InitMax = false; // start maximised
+    bool InitMax = false;                                // start maximised
     // [Panel] Width: the left panel, pixels
     int PanelWidth = 200;
     // [CalcsTreeView] Height: the calculations list, pixels
@@ -103,5 +103,6 @@ QString UserDataDirFor(const QString& programDir, bool programDirWritable);
 // model files of programDir/Models that it lacks (a user's own changes are never overwritten).
 // Does nothing when the program directory is writable. False when something could not be made.
 bool PrepareUserModels(const QString& programDir);
+bool PrepareUserModelsFor(const QString& programDir, bool programDirWritable);
 
 } // namespace Project

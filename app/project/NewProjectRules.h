@@ -43,9 +43,9 @@ struct TNewProjectMessage {
 
 struct TNewProjectPlan {
     bool Ok = false;
-    TNewProjectMessage Problem; // when !Ok: the warning to show; the dialog stays open
-    std::string Location;       // absolute, normalized: made with MakeDirs
-    std::string ProjectDir;     // Location, or Location/Name with SubDir
+    TNewProjectMessage Problem;  // when !Ok: the warning to show; the dialog stays open
+    std::string Location;        // absolute, normalized: made with MakeDirs
+    std::string ProjectDir;      // Location, or Location/Name with SubDir
     std::string ProjectFileName; // the file name with the ".kvpr" extension
 };
 
