@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Project {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
@@ -51,9 +53,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
     layout->addLayout(buttonRow);
-    // A fixed box: 402 x 268 unless a larger font needs more room, never less than its text.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumSize(402, 268);
+    // A fixed box of 402 x 268, larger only when a large font needs more room for the text.
+    const int width = std::max(402, layout->totalSizeHint().width());
+    setFixedSize(width, std::max(268, layout->totalHeightForWidth(width)));
 }
 
 } // namespace Project
