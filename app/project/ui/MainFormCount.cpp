@@ -1,0 +1,178 @@
+// The count command: abort a running calculation, or check the model, open the progress
+// window, make the calculation directory and start the calculation with its watchers; and what
+// comes back from the run: the tick, the stop message, the end of the run.
+#include "project/calcdir/GridCheck.h"
+#include "project/ui/MainForm.h"
+
+#include "model/calc/BurstModel.h"
+#include "model/calc/Progress.h"
+#include "model/calc/StartChecks.h"
+#include "model/ui/Dialogs.h"
+#include "model/ui/ProgressForm.h"
+#include "model/ui/ProgressRelay.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace Project {
+
+namespace {
+
+const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
+
+} // namespace
+
+void TMainForm::count() {
+    if (!Model_) return;
+    // While a calculation runs the command aborts it, whatever the model now says.
+    if (Model_->IsRunning()) {
+        Model_->RequestStop();
+        restoreCursor();
+        log(QStringLiteral("Abort caculations."));
+        updateMenus();
+        return;
+    }
+    if (!Config.Opened) return;
+    const std::vector<TGridProblem> problems = CheckGrid(Model_->Params.Grid);
+    for (TGridProblem p : problems)
+        Dialogs.Inform(this, QString::fromUtf8(GridProblemText(p)),
+                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    if (!problems.empty()) return;
+    if (!preStartChecks()) return;
+    startCalculation();
+    updateMenus();
+}
+
+bool TMainForm::preStartChecks() {
+    // The engine first, before anything is made on disk.
+    const Model::TStartCheck c = Model::CheckStart(*Model_, std::nullopt);
+    if (c.Ok()) return true;
+    QString text = QString::fromStdString(c.Message);
+    if (!c.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(c.Detail);
+    Dialogs.Inform(this, text, QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    return false;
+}
+
+void TMainForm::openProgressWindow() {
+    if (ProgressSub) {
+        if (ProgressSub->isMinimized() || ProgressSub->isMaximized()) ProgressSub->showNormal();
+        Mdi->setActiveSubWindow(ProgressSub);
+        ProgressSub->raise();
+        ProgressSub->setFocus();
+        return;
+    }
+    auto* form = new Model::TProgressForm;
+    ProgressSub = Model::TProgressForm::AddToArea(*Mdi, form);
+    ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
+    connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::calcStopped);
+    // The enabled state of the window commands follows the children.
+    connect(ProgressSub, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { updateMenus(); }); });
+}
+
+void TMainForm::startCalculation() {
+    const QChar sep = QLocale().decimalPoint().front();
+    const Model::TProgressSetup setup = Model::MakeProgressSetup(
+        Model_->Params.Grid, Model_->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
+    openProgressWindow();
+    Model::TProgressForm* form = progressForm();
+    form->Setup(setup);
+    setCursor(Qt::BusyCursor);
+    ProgressSub->show();
+
+    const TCountDirResult dir =
+        CountDirs.CreateCountDir(Config.Path, ModelFileName.toStdString(), Model_->Params);
+    if (!dir.Ok) {
+        const QString text = QString::fromStdString(dir.Error);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
+        restoreCursor();
+        fillCalcsTree();
+        return;
+    }
+    CalcName = QString::fromStdString(dir.CalcName);
+    ResDir = QString::fromStdString(dir.CountDir);
+    RunResDir = ResDir;
+    fillCalcsTree();
+    selectCalc(CalcName);
+
+    // The output directory and the engine's set-up, asked before the engine is started.
+    const Model::TStartCheck check = Model::CheckStart(*Model_, dir.CountDir);
+    if (!check.Ok() || !Model_->SetOutDir(dir.CountDir)) {
+        const QString text = check.Ok()
+                                 ? QString::fromStdString(Model::OutDirTooLongMessage(dir.CountDir))
+                                 : QString::fromStdString(check.Message);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
+        restoreCursor();
+        return;
+    }
+
+    Relay->Attach(progressForm());
+    if (!Model_->Start()) {
+        restoreCursor();
+        return;
+    }
+    RunNumber = Model_->RunNumber();
+    Model_->StartProgress(*Relay, setup);
+    // The tick thread asks for a refresh once a second; at most one request waits in the
+    // queue, so a busy GUI thread never piles them up.
+    Model_->StartTick([this] {
+        if (!TickPending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
+    });
+    if (ProgressSub)
+        ProgressSub->setWindowTitle(QStringLiteral("Прогресс... [") +
+                                    QString::fromLatin1(Model_->LibName) + QStringLiteral("]"));
+    log(QStringLiteral("Start caculations..."));
+}
+
+void TMainForm::calcStopped() {
+    // The progress window's Stop or close, the end of a run, an engine that never started.
+    if (Model_ && Model_->IsRunning()) {
+        Model_->RequestStop();
+    } else {
+        log(QStringLiteral("Stop caculations."));
+        restoreCursor();
+    }
+    updateMenus();
+}
+
+void TMainForm::runEnded(const Model::TRunEnd& end) {
+    if (ShuttingDown || end.RunNumber != RunNumber) return;
+    QString failure;
+    if (end.ExitCode != 0)
+        failure = QString::fromStdString(end.Error);
+    else if (end.InitResult == 0)
+        failure = QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
+                  QString::fromStdString(end.SetupRefusal);
+    if (!failure.isEmpty()) {
+        if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
+            f->ShowFailure(failure);
+        Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+    }
+    restoreCursor();
+    if (ResDir == RunResDir) {
+        fillTree();
+        updateTree(false);
+    }
+    updateMenus();
+}
+
+void TMainForm::calcTick() {
+    TickPending = false;
+    // Only the results tree of the calculation that is computing is refreshed.
+    if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
+    fillTree();
+    updateTree(false);
+}
+
+void TMainForm::restoreCursor() {
+    unsetCursor();
+}
+
+} // namespace Project
