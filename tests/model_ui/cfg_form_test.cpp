@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,8 @@ TEST_F(CfgFormTest, EveryLabelShowsWhole) {
     form.show();
     EXPECT_GE(form.width(), 507);
     EXPECT_GE(form.height(), 265);
+    // Every page caption shows: the tab row is not scrolled.
+    EXPECT_GE(form.Pages()->tabBar()->width(), form.Pages()->tabBar()->sizeHint().width());
     for (int page = 0; page < form.Pages()->count(); ++page) {
         form.SetPage(page);
         QApplication::processEvents();

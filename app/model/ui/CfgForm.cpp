@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace Model {
 
@@ -42,9 +44,13 @@ void TCfgForm::Build() {
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
+    // Every page caption shows whole: the tab row widens the dialog instead of scrolling.
+    m_pages->setUsesScrollButtons(false);
+    m_pages->setElideMode(Qt::ElideNone);
     for (const TFormPage& page : ModelFormPages()) {
         auto* pageWidget = new QWidget(m_pages);
         auto* pageLayout = new QVBoxLayout(pageWidget);
+        std::vector<QLabel*> rowLabels;
         for (const TFormGroup& group : page.Groups) {
             auto* box = new QGroupBox(Utf8(group.Caption), pageWidget);
             auto* grid = new QGridLayout(box);
@@ -61,6 +67,7 @@ void TCfgForm::Build() {
                 m_edits[row.Field] = edit;
                 auto* label = new QLabel(Utf8(row.Label), box);
                 label->setBuddy(edit);
+                rowLabels.push_back(label);
                 grid->addWidget(label, line, 0);
                 grid->addWidget(edit, line, 1);
                 grid->addWidget(new QLabel(Utf8(row.Unit), box), line, 2);
@@ -69,6 +76,12 @@ void TCfgForm::Build() {
             grid->setColumnStretch(2, 1);
             pageLayout->addWidget(box);
         }
+        // The boxes of all group boxes of a page line up in one column.
+        int labelWidth = 0;
+        for (QLabel* label : rowLabels)
+            labelWidth = std::max(labelWidth, label->sizeHint().width());
+        for (QLabel* label : rowLabels)
+            label->setMinimumWidth(labelWidth);
         pageLayout->addStretch(1);
         m_pages->addTab(pageWidget, Utf8(page.Caption));
     }
