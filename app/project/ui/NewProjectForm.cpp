@@ -51,6 +51,7 @@ TNewProjectForm::TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs)
     PathBtn_ = new QPushButton(QStringLiteral("..."), this);
     PathBtn_->setObjectName(QStringLiteral("PathBtn"));
     PathBtn_->setAutoDefault(false);
+    PathBtn_->setFixedWidth(PathBtn_->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     PathBtn_->setToolTip(QStringLiteral("Выбрать директорию"));
     FileNameEdit_ = new QLineEdit(QStringLiteral("Proj 1"), this);
     FileNameEdit_->setObjectName(QStringLiteral("FileNameEdit"));
