@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLineEdit;
@@ -88,6 +89,8 @@ public:
     // The curve under a drag started from this window's legend (for tests and the drag itself).
     QMimeData* CurveMimeData(int key) const;
     bool LegendEditorOpen() const { return LegendEditor != nullptr; }
+    // The hint shown for the legend entry under the mouse; empty when hints are off.
+    QString CurrentHint() const { return Hint; }
     QLineEdit* LegendEditorWidget() const { return LegendEditor; }
 
     // The commands of the two pop-up menus, as the menus run them.
@@ -110,6 +113,12 @@ public:
     // The file menu's actions in order (the curve menu's likewise).
     QAction* HideAction() const { return HideAct; }
     QAction* ShowAction() const { return ShowAct; }
+    // The five buttons: Y in, Y out, X out, X in, reset.
+    QPushButton* YUpButton() const { return YUpBtn; }
+    QPushButton* YDnButton() const { return YDnBtn; }
+    QPushButton* XUpButton() const { return XUpBtn; }
+    QPushButton* XDnButton() const { return XDnBtn; }
+    QPushButton* ResetButton() const { return SetInitScaleBtn; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -125,7 +134,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 signals:
     // The curve or file menu is about to pop up at `global` (tests watch this instead of
@@ -135,6 +143,11 @@ signals:
 private:
     enum class TZone { None, Legend, Plot };
     void BuildButtons();
+    void ZoomYInClicked();
+    void ZoomYOutClicked();
+    void ZoomXOutClicked();
+    void ZoomXInClicked();
+    void ResetScaleClicked();
     void BuildMenus();
     void PlaceButtons();
     void SyncPixelRatio();
@@ -176,6 +189,7 @@ private:
     bool CurveDragPending = false;
     QPoint CurveDragStart;
     QLineEdit* LegendEditor = nullptr;
+    QString Hint;
     QPushButton* YUpBtn = nullptr;
     QPushButton* YDnBtn = nullptr;
     QPushButton* XUpBtn = nullptr;
