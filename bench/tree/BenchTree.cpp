@@ -76,6 +76,11 @@ int main(int argc, char** argv) {
         runs, [&] { tree.clear(); }, fill);
     const double refresh = MedianMs(
         runs, [] {}, fill);
+    int columns = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        columns += tree.topLevelItem(i)->childCount();
+    std::printf("results tree: %d file nodes, %d column nodes\n", tree.topLevelItemCount(),
+                columns);
     std::printf("results tree, 68 files (8 tables x 11 columns x 3000 rows, 60 profiles):\n");
     std::printf("  fresh fill  median %.2f ms over %d runs\n", fresh, runs);
     std::printf("  refresh     median %.2f ms over %d runs\n", refresh, runs);
