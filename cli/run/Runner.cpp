@@ -1,9 +1,11 @@
 #include "cli/run/Runner.h"
 
+#include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/ResultTail.h"
 #include "cli/run/RunnerArgs.h"
 #include "cli/run/TerminalProgress.h"
+#include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/calc/StartChecks.h"
@@ -98,6 +100,55 @@ std::string ExplosionLine(const std::string& resultDir) {
     }
 }
 
+// The grid study: three in-process runs, then the table.
+int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
+    std::string why;
+    if (!StudyGridFits(params, why)) {
+        Error("grid study refused: " + why);
+        return ExitModelRefused;
+    }
+    std::error_code ec;
+    const bool keep = !args.OutDir.empty();
+    const fs::path base =
+        keep ? fs::path(args.OutDir)
+             : fs::temp_directory_path(ec) / ("kelvaro-grid-study-" + std::to_string(getpid()));
+    const char* const names[] = {"h", "h/2", "h/4"};
+    const TGridStudy study = RunGridStudy(params, base.string() + "/", [&](int k) {
+        std::printf("Running the model with %s (about %s time steps)...\n", names[k],
+                    RoundedCountText(EstimateSteps(RefinedModel(params, 1 << k)).Steps).c_str());
+        std::fflush(stdout);
+    });
+    std::fputs(FormatGridStudy(study).c_str(), stdout);
+    if (keep)
+        std::printf("Runs kept in %s/h1, h2, h4\n",
+                    fs::absolute(base).lexically_normal().string().c_str());
+    else
+        fs::remove_all(base, ec);
+    for (int k = 0; k < 3; ++k)
+        if (!study.Finished[k]) {
+            Error(std::string("the run with ") + names[k] +
+                  " broke off before its final time; its values are not comparable");
+            return ExitNotFinite;
+        }
+    return ExitFinished;
+}
+
+// Why a run broke off early, in the runner's words; the exit status that says it.
+int ReportFault(const TRunEnd& end, const std::string& reached, const std::string& endTime) {
+    if (end.Fault == TRunFault::WriteFailed) {
+        std::printf("Broke off at model time %s us of %s us: the results are incomplete.\n",
+                    reached.c_str(), endTime.c_str());
+        Error("a result file could not be written: " + end.FaultText +
+              "; the run was stopped there (the rows already written stay)");
+        return ExitWriteFailed;
+    }
+    std::printf("Broke off at model time %s us of %s us.\n", end.FaultText.c_str(),
+                endTime.c_str());
+    Error("the run broke off at model time " + end.FaultText +
+          " us because the solution stopped being finite: the model is far outside its range");
+    return ExitNotFinite;
+}
+
 } // namespace
 
 int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_atomic_t& stopSignal) {
@@ -137,6 +188,13 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
             Error("model refused: " + GridProblemEnglish(problem, model.Params.Grid));
         return ExitModelRefused;
     }
+    // A value without physical meaning would compute a plausible-looking wrong result.
+    if (const auto problems = CheckPhysics(model.Params); !problems.empty()) {
+        for (const TParamProblem& problem : problems)
+            Error("model refused: " + RunnerProblemText(problem));
+        return ExitModelRefused;
+    }
+    if (args.GridStudy) return RunStudy(args, model.Params);
 
     // Before anything is made on disk: without an engine there is nothing to calculate.
     model.EngineChoice = args.EngineChoice;
@@ -215,6 +273,9 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     for (const std::string& set : args.Sets)
         modelLine += (&set == &args.Sets.front() ? " with " : ", ") + set;
     display.Message(stdout, modelLine);
+    const TStepEstimate estimate = EstimateSteps(model.Params);
+    display.Message(stdout, "Estimated length: about " + RoundedCountText(estimate.Steps) +
+                                " time steps (from the grid and the times)");
     if (!calcLine.empty()) display.Message(stdout, calcLine);
     const auto wallStart = std::chrono::steady_clock::now();
     if (!model.Start()) {
@@ -256,6 +317,11 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                                                  "t", lastRowUs) == TTailResult::Ok
                                     ? Number(lastRowUs, 3)
                                     : std::to_string(shown.FinalModelTimeUs);
+    if (end.Fault != TRunFault::None) {
+        const int status = ReportFault(end, reached, setup.EndTimeText);
+        std::printf("Results:          %s (incomplete)\n", resultPath.c_str());
+        return status;
+    }
     if (stopSignal != 0)
         std::printf("Stopped at model time %s us of %s us; the result files are closed.\n",
                     reached.c_str(), setup.EndTimeText.c_str());

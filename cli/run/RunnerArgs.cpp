@@ -28,6 +28,9 @@ const char* RunnerUsage() {
            "                     gen.U=25000 trmat.SparkK=180 time.EndTime=3e-4; SI units, as\n"
            "                     the model file holds them (grid lengths in micrometres)\n"
            "  --list             print every parameter as NAME=VALUE and exit\n"
+           "  --grid-study       run the model with both grid steps h, h/2 and h/4 and print how\n"
+           "                     the results change from grid to grid (OUTDIR, if given, keeps\n"
+           "                     the three runs in h1/, h2/, h4/)\n"
            "Engine:\n"
            "  --engine eng|alt   engine build Kelvaro_eng (default) or Kelvaro_alt\n"
            "  --priority 0..5    calculation thread priority: 0 critical, 1 highest, 2 above\n"
@@ -35,7 +38,8 @@ const char* RunnerUsage() {
            "  --help             this text\n"
            "\n"
            "Exit status: 0 finished, 1 bad arguments or model file, 2 model refused,\n"
-           "3 engine library not loaded or bound, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
+           "3 engine library not loaded or bound, 4 a result file could not be written,\n"
+           "5 the solution stopped being finite, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
 }
 
 TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
@@ -90,6 +94,8 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
                 return fail("--priority must be a whole number from 0 to 5, not '" + value + "'");
         } else if (name == "--list") {
             a.List = true;
+        } else if (name == "--grid-study") {
+            a.GridStudy = true;
         } else if (name == "--help" || name == "-h") {
             a.Help = true;
         } else {
@@ -109,7 +115,9 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
     }
     if (!a.OutDir.empty() && !a.ProjectDir.empty())
         return fail("give either an output directory or --project, not both");
-    if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List)
+    if (a.GridStudy && !a.ProjectDir.empty())
+        return fail("--grid-study keeps its runs in OUTDIR (or nowhere), not in a project");
+    if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List && !a.GridStudy)
         return fail("no output: give --out DIR, --project DIR or OUTDIR");
     r.Ok = true;
     return r;

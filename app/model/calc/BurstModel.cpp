@@ -194,6 +194,27 @@ void TBurstModel::EndRun(TRunEnd& end) {
     if (Run.OnEnd) Run.OnEnd(end);
 }
 
+namespace {
+
+// Asks an engine that offers the report why its run broke off.
+void ReadRunFault(const Dll::TDll& lib, TRunEnd& end) {
+    using TFaultFunc = int32_t (*)(char*, int32_t);
+    const auto fault = reinterpret_cast<TFaultFunc>(lib.FindSymbol(RunFaultFuncName));
+    if (fault == nullptr) return;
+    char text[512] = {};
+    const int32_t kind = fault(text, sizeof text);
+    if (kind == 1) end.Fault = TRunFault::WriteFailed;
+    if (kind == 2) end.Fault = TRunFault::NotFinite;
+    if (end.Fault == TRunFault::None) return;
+    // The engine appends its own '/' to the directory it was given: "dir//file".
+    std::string path = text;
+    for (std::size_t at; (at = path.find("//")) != std::string::npos;)
+        path.erase(at, 1);
+    end.FaultText = path;
+}
+
+} // namespace
+
 void TBurstModel::CountThread() {
     TRunEnd end;
     end.RunNumber = RunCount;
@@ -257,6 +278,7 @@ void TBurstModel::CountThread() {
             // A stop asked for before the set-up was cleared by it: ask again.
             if (StopRequested.load()) stop();
             RunResult.store(static_cast<float>(run()));
+            ReadRunFault(*lib, end);
         }
         const TCpuTimeMs cpu = CpuTimeBetween(cpuStart, ReadThreadCpuTimes());
         UserTimeMs.store(cpu.UserMs);

@@ -105,6 +105,14 @@ bool NiceOfPriorityIndex(int32_t index, int& nice);
 std::string LibNameForChoice(int32_t engineChoice, const char* currentLibName);
 
 // How one calculation ended, handed to OnEnd and kept in TBurstModel::LastEnd.
+// Why a run broke off before its final time, as the engine reports it (engines without the
+// report give None).
+enum class TRunFault {
+    None,
+    WriteFailed, // a result file could not be created, written or closed: nothing more is saved
+    NotFinite,   // the solution stopped being finite: the model is far outside its range
+};
+
 struct TRunEnd {
     uint64_t RunNumber = 0; // TBurstModel::RunNumber() of the Start this run came from
     int32_t InitResult = 0; // the engine set-up's result; 0 also when it was never called
@@ -119,7 +127,14 @@ struct TRunEnd {
     int64_t UserTimeMs = 0; // user CPU time, ms
     std::string LibName;    // the library this run loaded
     std::string OutDir;     // the directory the engine wrote into, ending in '/'
+    TRunFault Fault = TRunFault::None;
+    // WriteFailed: the file's path, ": " and the system's reason ("No space left on device").
+    // NotFinite: the model time reached, us, with a decimal point.
+    std::string FaultText;
 };
+
+// The optional engine export that reports a run's fault (see TRunFault).
+inline constexpr const char* RunFaultFuncName = "BURST_mp_RUNFAULT";
 
 class TBurstModel {
 public:
