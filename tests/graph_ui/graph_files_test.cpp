@@ -212,4 +212,36 @@ TEST_F(GraphFiles, TextCsvPngAndSvgExports) {
     EXPECT_TRUE(ReadAll(Path("p.svg")).contains("<svg"));
 }
 
+TEST_F(GraphFiles, ColumnsOfResultFilesBecomeCurves) {
+    auto table = [&](const QString& name, const char* axis) {
+        QByteArray text =
+            QByteArray(axis) + "  I  U\n" + (axis[0] == 'R' ? "mm" : "mks") + "  kA  kV\n";
+        for (int i = 0; i < 40; ++i)
+            text += QByteArray::number(i * 0.5) + " " + QByteArray::number(i * 2) + " " +
+                    QByteArray::number(-i) + "\n";
+        WriteAll(Path(name), text);
+        return Path(name).toStdString();
+    };
+    const std::string time = table("i.dat", "t");
+    const std::string distance = table("r.dat", "R");
+
+    // An empty window takes the first column's X kind and fits its X axis to it.
+    TGraphForm form(6, " Graph 6", &Receiver, Dialogs, Mover);
+    EXPECT_EQ(form.AddCurveFromColumn(distance, 1, "I"), 0);
+    EXPECT_TRUE(form.DistanceAxis());
+    EXPECT_EQ(form.Scope().XStep(), 2500); // 19.5 mm: 2.5 mm per division, in micrometres
+    EXPECT_EQ(form.AddCurveFromColumn(distance, 2, "U"), 1);
+    EXPECT_EQ(UnitsText(form.Scope().GetSettings(1)), "kV");
+    EXPECT_EQ(form.Scope().GetPoints(1)[3].Y, -3.f);
+
+    // A time column does not join a distance graph; a missing file adds nothing silently.
+    Dialogs.Answers.push_back(TMsgButton::Ok);
+    EXPECT_EQ(form.AddCurveFromColumn(time, 1, "I"), -1);
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text, "Не совпадает размерность по оси Х!");
+    EXPECT_EQ(form.AddCurveFromColumn(Path("gone.dat").toStdString(), 1, "I"), -1);
+    EXPECT_EQ(form.Scope().CurveCount(), 2);
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+}
+
 } // namespace

@@ -7,17 +7,20 @@
 // does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
 // sub-window closes the form, which sends WM_GRAPH_CLOSED once, before it goes.
 //
-// Usage recipe for the main window:
+// Usage recipe for the main window (which owns the graph records):
 //     auto* form = new Graph::TGraphForm(id, caption, this /*receiver*/, dialogs, cursorMover);
 //     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(*mdiArea, form);
-//     int key = form->AddCurveFromColumn(file, column, name);   // first curve fits the X axis
-//     if (key < 0) ...X kind differed: the form has told the user; nothing was added...
-//     ...
-//     form->WriteGraphFile(path)      // project save; false when the file was not written
-//     form->ReadGraphFile(path)       // project restore; false: the plot is left as it was
-//     form->SetActCurveIndex(form->Scope().FirstActive()); form->UpdateGraph();
-//     sub->geometry() / sub->setGeometry(...) for the record's Top, Left, Width, Height.
-// Find a graph window by id: qobject_cast<TGraphForm*>(sub->widget())->GraphId().
+//     int key = form->AddCurveFromColumn(file, column, name); // OpenGraph: key 0, X axis fitted
+//     key = form->AddCurveFromColumn(file, column, name);     // AddCurveToGraph: next free key
+//     if (key < 0) ...other X kind (the form has told the user) or no file: nothing added...
+//     form->WriteGraphFile(path)  // SaveGraphs; false when the file was not written
+//     form->ReadGraphFile(path)   // RestoreGraphs; selects Scope().FirstActive(); false: the
+//                                 // plot is left as it was
+//     sub->geometry() / sub->setGeometry(...)      // the record's Top, Left, Width, Height
+//     form->Scope().GetLegend(key)                 // legend of a copied curve
+//     qobject_cast<Graph::TGraphForm*>(sub->widget()) ... ->GraphId()   // FindGraphWindow
+// The main window handles the messages of GraphMessages.h in its event(); WM_GRAPH_CLOSED
+// arrives from inside the sub-window's close, the others are posted.
 #pragma once
 
 #include "graph/Scope.h"
