@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
     progress->Apply(Msg(WM_CALC_END, CalcEndWch, 23456));
     app.processEvents();
     ok &= Save(*sub, dir, "progress_end");
-    progress->ShowFailure("Не удалось загрузить библиотеку Kelvaro_eng: файл libKelvaro_eng.so "
-                          "не найден в каталоге программы");
+    progress->ShowFailure("Расчет не выполнен: модель отклонена при подготовке расчета.\n"
+                          "The grid step of the transfer medium must be positive and smaller "
+                          "than the distance to the cartridge boundary.");
     app.processEvents();
     ok &= Save(*sub, dir, "progress_failed");
     return ok ? 0 : 1;

@@ -126,6 +126,25 @@ TEST(ProgressFormTest, AFailedRunDoesNotClaimCompletion) {
     EXPECT_EQ(form.StatusLine(), "");
 }
 
+TEST(ProgressFormTest, ALongReasonGrowsTheFixedWindowInsteadOfCoveringTheTimes) {
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    auto* form = new TProgressForm;
+    QMdiSubWindow* sub = TProgressForm::AddToArea(area, form);
+    const int before = sub->height();
+    form->ShowFailure("Расчет не выполнен: модель отклонена при подготовке расчета.\n"
+                      "The grid step of the transfer medium must be positive and smaller than "
+                      "the distance to the cartridge boundary, and the end time must be positive.");
+    QApplication::processEvents();
+    EXPECT_GT(sub->height(), before);
+    EXPECT_EQ(sub->minimumSize(), sub->maximumSize());
+    auto* status = form->findChild<QWidget*>("StatusLbl");
+    auto* times = form->findChild<QWidget*>("CountTimeLbl");
+    ASSERT_TRUE(status && times);
+    EXPECT_LE(status->geometry().bottom(), times->geometry().top());
+}
+
 TEST(ProgressFormTest, StopButtonAndClosingAskForTheStop) {
     QMdiArea area;
     area.resize(800, 600);

@@ -98,12 +98,16 @@ void TProgressForm::Build() {
     m_statusLbl = new QLabel(this);
     m_statusLbl->setObjectName(QStringLiteral("StatusLbl"));
     m_statusLbl->setWordWrap(true);
-    m_statusLbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_statusLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Its height is set from the text (FitHeight), not by height-for-width.
+    QSizePolicy statusPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusPolicy.setHeightForWidth(false);
+    m_statusLbl->setSizePolicy(statusPolicy);
     QPalette pal = m_statusLbl->palette();
     pal.setColor(QPalette::WindowText, Qt::darkRed);
     m_statusLbl->setPalette(pal);
     auto* stopRow = new QHBoxLayout;
-    stopRow->addWidget(m_stop);
+    stopRow->addWidget(m_stop, 0, Qt::AlignTop);
     stopRow->addWidget(m_statusLbl, 1);
 
     m_countTimeLbl = new QLabel(this);
@@ -125,8 +129,8 @@ void TProgressForm::Build() {
     top->addWidget(m_timeLbl);
     top->addWidget(m_iterLbl);
     top->addLayout(bars);
-    top->addLayout(stopRow);
-    top->addStretch(1);
+    // Spare height goes to the reason line beside "Стоп".
+    top->addLayout(stopRow, 1);
     top->addLayout(bottom);
 
     // Room for the longest lines the run composes, so the fixed window cuts none of them.
@@ -164,6 +168,7 @@ void TProgressForm::Setup(const TProgressSetup& setup) {
     m_iterLbl->clear();
     m_percentLbl->setText(QStringLiteral("0%"));
     m_statusLbl->clear();
+    m_statusLbl->setMinimumHeight(0);
     m_countTimeLbl->setText(QStringLiteral("Время счета: "));
     m_cpuTimeLbl->setText(QStringLiteral("Процессорное время: "));
     m_stop->setEnabled(true);
@@ -217,6 +222,31 @@ void TProgressForm::ShowFailure(const QString& reason) {
     m_percentLbl->clear();
     m_statusLbl->setText(reason);
     m_statusLbl->setToolTip(reason);
+    FitHeight();
+}
+
+void TProgressForm::FitHeight() {
+    // The window is fixed: grow it (and its sub-window) until a long reason shows whole. The
+    // text is measured a little narrower than the label, whose own height-for-width can wrap a
+    // word differently from its painting.
+    layout()->activate();
+    const QRect room(0, 0, std::max(m_statusLbl->contentsRect().width() - 12, 50), 100000);
+    const int wanted = m_statusLbl->fontMetrics()
+                           .boundingRect(room, Qt::TextWordWrap, m_statusLbl->text())
+                           .height() +
+                       4;
+    m_statusLbl->setMinimumHeight(wanted);
+    QWidget* frame = parentWidget();
+    for (int pass = 0; pass < 4; ++pass) {
+        layout()->activate();
+        const int free =
+            m_countTimeLbl->y() - layout()->spacing() - (m_statusLbl->y() + m_statusLbl->height());
+        const int extra = std::max(wanted - m_statusLbl->height(), -free);
+        if (extra <= 0) return;
+        const QSize frameExtra = frame ? frame->size() - size() : QSize();
+        setFixedSize(width(), height() + extra);
+        if (frame && qobject_cast<QMdiSubWindow*>(frame)) frame->setFixedSize(size() + frameExtra);
+    }
 }
 
 QString TProgressForm::EnergyText() const {

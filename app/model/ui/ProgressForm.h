@@ -68,6 +68,7 @@ protected:
 
 private:
     void Build();
+    void FitHeight();
     static void SetBarValue(QProgressBar* bar, int64_t value);
 
     int32_t m_timeSteps = 0;
