@@ -11,6 +11,8 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -418,6 +420,28 @@ TEST_F(GraphForm, ClosingTellsTheMainWindowOnceBeforeItGoes) {
     form->show();
     form->close();
     EXPECT_EQ(Receiver.Messages.size(), 1u);
+}
+
+TEST_F(GraphForm, InASubWindowClosingAndTheCaptionReachTheMainWindow) {
+    QMdiArea area;
+    area.resize(900, 700);
+    area.show();
+    auto* form = new TGraphForm(8, " Graph 8", &Receiver, Dialogs, Mover);
+    QMdiSubWindow* sub = TGraphForm::AddToMdiArea(area, form);
+    sub->show();
+    EXPECT_EQ(sub->size(), QSize(520, 380));
+    EXPECT_EQ(sub->minimumSize(), QSize(240, 150));
+    EXPECT_EQ(sub->windowTitle(), " Graph 8");
+    EXPECT_EQ(form->Scope().Width(), form->width()); // the plot fills the client area
+    form->setWindowTitle("Разряд");
+    EXPECT_EQ(sub->windowTitle(), "Разряд");
+
+    sub->close(); // deletes both
+    ASSERT_EQ(Receiver.Messages.size(), 1u);
+    EXPECT_EQ(Receiver.Messages[0].Kind, TGraphMessageKind::Closed);
+    EXPECT_EQ(Receiver.Messages[0].GraphId, 8);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 } // namespace
