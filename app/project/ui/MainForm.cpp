@@ -78,7 +78,7 @@ TMainForm::~TMainForm() {
     // The calculation thread and its watchers post to this window and to the relay: they end
     // before either goes.
     if (Model_) {
-        Model_->Stop();
+        Model_->RequestStop();
         Model_->WaitForEnd();
         Model_.reset();
     }
@@ -472,8 +472,11 @@ TMainState TMainForm::currentState() const {
     TMainState s;
     s.ProjectOpen = Config.Opened;
     s.ModelAlive = Model_ != nullptr;
-    s.CalcRunning = Model_ && Model_->IsRunning();
-    s.HasChildren = Mdi && !Mdi->subWindowList().isEmpty();
+    s.CalcRunning = runActive();
+    // A closed window stays in the list, hidden, until it is deleted.
+    if (Mdi)
+        for (QMdiSubWindow* w : Mdi->subWindowList())
+            if (!w->isHidden()) s.HasChildren = true;
     const QString selected = selectedCalcName();
     s.CalcSelected = !selected.isEmpty();
     s.SelectedIsRunning = s.CalcSelected && selected == CalcName;
@@ -576,6 +579,7 @@ void TMainForm::rebuildWindowMenu() {
     WindowMenu->addAction(WindowTileHorizontal);
     WindowMenu->addAction(WindowTileVertical);
     WindowMenu->addAction(ChildrenClose);
+    if (!Mdi) return; // still being built
     updateMenus();
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList();
     if (windows.isEmpty()) return;
@@ -677,14 +681,16 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::shutDown() {
     ShuttingDown = true;
     writeSettings();
-    if (Model_ && Model_->IsRunning()) Model_->RequestStop();
+    if (runActive()) Model_->RequestStop();
+    updateMenus();
     // Graph and progress windows close while the model and the project still exist.
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
     Relay->Attach(nullptr);
     if (Model_) {
-        Model_->Stop();
+        // A stop asked while the engine is still starting is honoured once it is set up.
+        Model_->RequestStop();
         Model_->WaitForEnd();
         Model_.reset();
     }

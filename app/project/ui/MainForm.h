@@ -176,7 +176,9 @@ private:
     bool preStartChecks();
     void openProgressWindow();
     void startCalculation();
-    void calcStopped();
+    void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)
+    void progressStopRequested(); // the progress window's Stop or close
+    bool runActive() const;
     void runEnded(const Model::TRunEnd& end);
     void calcTick();
     void restoreCursor();
@@ -210,6 +212,7 @@ private:
     bool CalcRenaming = false;
     bool InitMax = false;
     bool ShuttingDown = false;
+    bool RunActive = false; // a start whose end has not come back yet
     bool SettingsWritten = false;
     bool ChangingSelection = false;
     bool CheckGuard = false;

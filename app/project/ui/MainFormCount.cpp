@@ -28,8 +28,9 @@ const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK
 
 void TMainForm::count() {
     if (!Model_) return;
-    // While a calculation runs the command aborts it, whatever the model now says.
-    if (Model_->IsRunning()) {
+    // While a calculation runs (or is still starting) the command aborts it, whatever the
+    // model now says.
+    if (runActive()) {
         Model_->RequestStop();
         restoreCursor();
         log(QStringLiteral("Abort caculations."));
@@ -68,7 +69,7 @@ void TMainForm::openProgressWindow() {
     auto* form = new Model::TProgressForm;
     ProgressSub = Model::TProgressForm::AddToArea(*Mdi, form);
     ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
-    connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::calcStopped);
+    connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::progressStopRequested);
     // The enabled state of the window commands follows the children.
     connect(ProgressSub, &QObject::destroyed, this,
             [this] { QTimer::singleShot(0, this, [this] { updateMenus(); }); });
@@ -118,6 +119,7 @@ void TMainForm::startCalculation() {
         return;
     }
     RunNumber = Model_->RunNumber();
+    RunActive = true;
     Model_->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second; at most one request waits in the
     // queue, so a busy GUI thread never piles them up.
@@ -131,19 +133,30 @@ void TMainForm::startCalculation() {
     log(QStringLiteral("Start caculations..."));
 }
 
+bool TMainForm::runActive() const {
+    return Model_ && (RunActive || Model_->IsRunning());
+}
+
 void TMainForm::calcStopped() {
-    // The progress window's Stop or close, the end of a run, an engine that never started.
-    if (Model_ && Model_->IsRunning()) {
-        Model_->RequestStop();
-    } else {
-        log(QStringLiteral("Stop caculations."));
-        restoreCursor();
-    }
+    // The run is over (after the progress window's last values), or the engine never started.
+    log(QStringLiteral("Stop caculations."));
+    restoreCursor();
     updateMenus();
+}
+
+void TMainForm::progressStopRequested() {
+    // A run that is still starting takes the request as soon as the engine is set up.
+    if (runActive()) {
+        Model_->RequestStop();
+        updateMenus();
+    } else {
+        calcStopped();
+    }
 }
 
 void TMainForm::runEnded(const Model::TRunEnd& end) {
     if (ShuttingDown || end.RunNumber != RunNumber) return;
+    RunActive = false;
     QString failure;
     if (end.ExitCode != 0)
         failure = QString::fromStdString(end.Error);

@@ -164,7 +164,7 @@ void TMainForm::renameCalc() {
     if (items.isEmpty() || CalcRenaming) return;
     QTreeWidgetItem* item = items.front();
     // The running calculation's directory is the engine's output: it keeps its name.
-    if (Model_ && Model_->IsRunning() && item->text(0) == CalcName) return;
+    if (runActive() && item->text(0) == CalcName) return;
     CalcRenaming = true;
     RenameOld = item->text(0);
     RenameIndex = QPersistentModelIndex(CalcsTree->indexFromItem(item));
@@ -189,7 +189,7 @@ void TMainForm::endRename() {
 }
 
 void TMainForm::commitCalcRename(const QString& oldName, const QString& newName) {
-    const bool running = Model_ && Model_->IsRunning() && oldName == CalcName;
+    const bool running = runActive() && oldName == CalcName;
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
@@ -224,7 +224,7 @@ void TMainForm::deleteCalc() {
     m.Escape = Model::TMsgButton::Cancel;
     if (Dialogs.Message(this, m) != Model::TMsgButton::Ok) return;
 
-    const bool running = Model_ && Model_->IsRunning() && name == CalcName;
+    const bool running = runActive() && name == CalcName;
     TDeleteOutcome d;
     {
         TBusyCursor busy;
