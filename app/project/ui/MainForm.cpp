@@ -283,6 +283,12 @@ void TMainForm::createLeftPanel() {
     ResultsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ResultsTree->setContextMenuPolicy(Qt::CustomContextMenu);
     ResultsTree->setMinimumHeight(120);
+    // Long file names scroll sideways instead of being cut off in the narrow panel.
+    for (QTreeWidget* tree : {CalcsTree, ResultsTree}) {
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
 
     LeftSplitter = new QSplitter(Qt::Vertical);
     LeftSplitter->setObjectName(QStringLiteral("LeftSplitter"));

@@ -69,6 +69,7 @@ void TMainForm::openProgressWindow() {
     auto* form = new Model::TProgressForm;
     ProgressSub = Model::TProgressForm::AddToArea(*Mdi, form);
     ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
+    ProgressSub->setWindowIcon(windowIcon());
     connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::progressStopRequested);
     // The enabled state of the window commands follows the children.
     connect(ProgressSub, &QObject::destroyed, this,
