@@ -87,6 +87,8 @@ public:
         while (!cond()) {
             if (t.elapsed() > guardMs) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Windows closed by the test are deleted as the program's event loop would.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QThread::msleep(2);
         }
         return true;

@@ -5,6 +5,7 @@
 
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
+#include "model/ui/CountParamsForm.h"
 #include "model/ui/ProgressForm.h"
 #include "project/ui/NewProjectForm.h"
 
@@ -13,8 +14,11 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -369,7 +373,8 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_TRUE(w.progressWindow()->windowTitle().startsWith("Прогресс... [Kelvaro_eng]"));
     EXPECT_EQ(w.logLines().last(), "Start caculations...");
     EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().last() == "Stop caculations."; }));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    EXPECT_EQ(w.logLines().last(), "Stop caculations.");
     EXPECT_EQ(w.progressForm()->PercentText(), "100%");
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     const QString first = w.calcName();
@@ -410,9 +415,11 @@ TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
         EXPECT_FALSE(w.enabledState().DelCalc);
     }
     w.progressForm()->StopButton()->click();
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().last() == "Stop caculations."; }));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    EXPECT_EQ(w.logLines().last(), "Stop caculations.");
     EXPECT_FALSE(w.model()->IsRunning());
-    EXPECT_TRUE(w.model()->LastEnd.Stopped || w.model()->LastEnd.InitResult == 1);
+    EXPECT_TRUE(w.lastRunEnd().Stopped);
+    EXPECT_EQ(w.lastRunEnd().InitResult, 1);
 }
 
 TEST(MainFormCount, CountWhileRunningAbortsFirst) {
@@ -560,4 +567,89 @@ TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {
     TMainFixture::WaitFor([&] { return w.mdiArea()->subWindowList().isEmpty(); }, 5000);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(w.enabledState().ChildrenClose);
+}
+
+TEST(MainFormWindow, MenuBarWindowMenuTilingsHelpAndAbout) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    QStringList bar;
+    for (QAction* a : w.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&Файл", "&Модель", "&Настройки", "&Окно", "&О программе"}));
+
+    auto* one = w.mdiArea()->addSubWindow(new QWidget);
+    auto* two = w.mdiArea()->addSubWindow(new QWidget);
+    one->setWindowTitle("Первое");
+    two->setWindowTitle("Второе");
+    one->show();
+    two->show();
+    w.resize(1000, 700);
+    w.show();
+    QMenu* menu = w.findChild<QMenu*>("WindowMenu");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) items << a->text();
+    EXPECT_EQ(items,
+              (QStringList{"&Каскад", "Упорядочить по &горизонтали", "Упорядочить по &вертикали",
+                           "&Закрыть все окна", "&1 Первое", "&2 Второе"}));
+    w.tileVertically();
+    EXPECT_EQ(one->geometry().top(), two->geometry().top());
+    EXPECT_LT(one->geometry().right(), two->geometry().left());
+    w.tileHorizontally();
+    EXPECT_EQ(one->geometry().left(), two->geometry().left());
+    EXPECT_LT(one->geometry().bottom(), two->geometry().top());
+
+    w.showHelp();
+    auto* browser = w.findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().startsWith("Файл справки не найден: " + f.Dir));
+
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "О программе");
+        return int(QDialog::Accepted);
+    });
+    w.showAbout();
+    EXPECT_EQ(f.Dialogs.FormTitles.size(), 1u);
+}
+
+TEST(MainFormModel, SettingsCommandSetsEngineAndPriority) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        auto& form = static_cast<TCountParamsForm&>(d);
+        form.SetEngineChoice(1);
+        form.SetPriorityIndex(5);
+        return int(QDialog::Accepted);
+    });
+    w.params();
+    EXPECT_EQ(w.model()->EngineChoice, 1);
+    EXPECT_EQ(w.model()->PriorityIndex, 5);
+    EXPECT_TRUE(w.close());
+    QSettings ini(f.Dir + "/Main.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("CountParams/CountFuncNum").toInt(), 1);
+    EXPECT_EQ(ini.value("CountParams/CountFuncPriority").toInt(), 5);
+}
+
+TEST(MainFormCount, ProgressWindowClosedDuringARunStopsItAndIsNotTouchedAgain) {
+    TMainFixture f;
+    f.WriteLongModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    w.progressWindow()->close();
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return !w.model()->IsRunning() && w.logLines().last() == "Stop caculations."; },
+        20000))
+        << w.logLines().join(" | ").toStdString() << " running " << w.model()->IsRunning();
+    TMainFixture::WaitFor([&] { return w.progressWindow() == nullptr; }, 5000);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+    // The next start makes a new progress window.
+    w.count();
+    ASSERT_NE(w.progressWindow(), nullptr);
+    EXPECT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    w.count(); // abort
+    EXPECT_TRUE(TMainFixture::WaitFor([&] { return !w.model()->IsRunning(); }));
 }

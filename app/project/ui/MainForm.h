@@ -13,6 +13,7 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
+#include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/calcdir/CountDir.h"
 #include "project/ui/MainMenuState.h"
@@ -41,11 +42,9 @@ class QFileSystemWatcher;
 class QTimer;
 
 namespace Model {
-class TBurstModel;
 class TDialogs;
 class TProgressForm;
 class TProgressRelay;
-struct TRunEnd;
 } // namespace Model
 
 namespace Project {
@@ -88,6 +87,10 @@ public:
     bool modelLoaded() const { return ModelLoaded; }
     bool treeExpanded() const { return TreeExpanded; }
     int cfgTabIndex() const { return CfgTabIndex; }
+    // A calculation was started and its end has not been reported yet.
+    bool calcRunning() const { return runActive(); }
+    // How the last calculation that ended went (as the model reported it).
+    const Model::TRunEnd& lastRunEnd() const { return LastRunEnd; }
     // The enabled state last applied by updateMenus.
     const TMainEnabled& enabledState() const { return Enabled; }
 
@@ -178,6 +181,7 @@ private:
     void startCalculation();
     void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)
     void progressStopRequested(); // the progress window's Stop or close
+    void logStop();
     bool runActive() const;
     void runEnded(const Model::TRunEnd& end);
     void calcTick();
@@ -213,6 +217,8 @@ private:
     bool InitMax = false;
     bool ShuttingDown = false;
     bool RunActive = false; // a start whose end has not come back yet
+    Model::TRunEnd LastRunEnd;
+    bool StopLogged = true; // "Stop caculations." was written for the last start
     bool SettingsWritten = false;
     bool ChangingSelection = false;
     bool CheckGuard = false;

@@ -121,6 +121,7 @@ void TMainForm::startCalculation() {
     }
     RunNumber = Model_->RunNumber();
     RunActive = true;
+    StopLogged = false;
     Model_->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second; at most one request waits in the
     // queue, so a busy GUI thread never piles them up.
@@ -135,11 +136,19 @@ void TMainForm::startCalculation() {
 }
 
 bool TMainForm::runActive() const {
-    return Model_ && (RunActive || Model_->IsRunning());
+    // Once "Stop caculations." is written the run is over for the user, although its threads
+    // take a few more milliseconds to report the end (the next Start waits for them).
+    return Model_ && (Model_->IsRunning() || (RunActive && !StopLogged));
 }
 
 void TMainForm::calcStopped() {
     // The run is over (after the progress window's last values), or the engine never started.
+    // Once per start: the end of the run also comes as runEnded when no window took the end.
+    if (!StopLogged) logStop();
+}
+
+void TMainForm::logStop() {
+    StopLogged = true;
     log(QStringLiteral("Stop caculations."));
     restoreCursor();
     updateMenus();
@@ -151,13 +160,14 @@ void TMainForm::progressStopRequested() {
         Model_->RequestStop();
         updateMenus();
     } else {
-        calcStopped();
+        logStop();
     }
 }
 
 void TMainForm::runEnded(const Model::TRunEnd& end) {
     if (ShuttingDown || end.RunNumber != RunNumber) return;
     RunActive = false;
+    LastRunEnd = end;
     QString failure;
     if (end.ExitCode != 0)
         failure = QString::fromStdString(end.Error);
@@ -169,6 +179,8 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
             f->ShowFailure(failure);
         Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
     }
+    // A progress window closed during the run never reported the end.
+    if (!StopLogged) logStop();
     restoreCursor();
     if (ResDir == RunResDir) {
         fillTree();
