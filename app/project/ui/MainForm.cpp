@@ -75,6 +75,11 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
 }
 
 TMainForm::~TMainForm() {
+    // The children go after this object has stopped being a TMainForm: none of their signals
+    // (an activated or destroyed sub-window, a tree emptied) may reach it then.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    if (CalcsTree) CalcsTree->itemDelegate()->disconnect(this);
     // The calculation thread and its watchers post to this window and to the relay: they end
     // before either goes.
     if (Model_) {
