@@ -348,6 +348,42 @@ TEST(MainFormCount, GridChecksStopTheStartWithBothMessages) {
     EXPECT_EQ(w.progressWindow(), nullptr);
 }
 
+TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Gen.C = -1e-6;
+    w.model()->Params.TrMat.AdiabK = 1;
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text.toStdString(),
+              "Параметр «Ёмкоcть батареи» (страница «Генератор») = -1 мкФ недопустим: значение "
+              "должно быть больше 0.");
+    EXPECT_TRUE(f.Dialogs.Messages[1].Text.contains("«Показатель адиабаты»"));
+    EXPECT_TRUE(f.Dialogs.Messages[1].Text.endsWith("больше 1."));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
+    EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+}
+
+TEST(MainFormCount, ARunWhoseSolutionStopsBeingFiniteIsNotShownAsFinished) {
+    TMainFixture f;
+    f.WriteFastModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Gen.U = 1e30;
+    f.Dialogs.Answers.push_back(TMsgButton::Ok);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith("Расчет прерван на модельном времени "))
+        << f.Dialogs.Messages[0].Text.toStdString();
+    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    EXPECT_TRUE(w.logLines().join("\n").contains("решение перестало быть конечным"));
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
 TEST(MainFormCount, MissingEngineIsReportedBeforeAnythingIsMade) {
     TMainFixture f;
     QFile::remove(f.Dir + "/Kelvaro_alt.so");

@@ -176,6 +176,7 @@ private:
     void projectDirChanged();
 
     // Count.
+    bool physicsChecks();
     bool preStartChecks();
     void openProgressWindow();
     void startCalculation();

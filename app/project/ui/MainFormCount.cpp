@@ -4,9 +4,11 @@
 #include "project/calcdir/GridCheck.h"
 #include "project/ui/MainForm.h"
 
+#include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/calc/StartChecks.h"
+#include "model/form/ModelFormChecks.h"
 #include "model/ui/Dialogs.h"
 #include "model/ui/ProgressForm.h"
 #include "model/ui/ProgressRelay.h"
@@ -23,6 +25,42 @@ namespace Project {
 namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
+
+// A run the engine broke off: never shown as a finished calculation.
+QString FaultText(const Model::TRunEnd& end) {
+    switch (end.Fault) {
+    case Model::TRunFault::WriteFailed:
+        return QStringLiteral("Расчет прерван: не удалось записать файл результатов.\n") +
+               QString::fromStdString(end.FaultText) +
+               QStringLiteral("\nСтроки, записанные до этого, сохранены; результаты неполные.");
+    case Model::TRunFault::NotFinite:
+        return QStringLiteral("Расчет прерван на модельном времени ") +
+               QString::fromStdString(end.FaultText) +
+               QStringLiteral(" мкс: решение перестало быть конечным.\nМодель далеко вне области "
+                              "применимости: проверьте параметры модели.");
+    case Model::TRunFault::None:
+        break;
+    }
+    return {};
+}
+
+// A refused start in the program's words; the engine's own reasons stay as they are.
+QString StartProblemText(const Model::TStartCheck& check) {
+    QString text = QString::fromStdString(check.Message);
+    if (!check.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(check.Detail);
+    switch (check.Problem) {
+    case Model::EStartProblem::SetupRefused:
+        return QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
+               text;
+    case Model::EStartProblem::OutDirUnusable:
+        return QStringLiteral("Расчет не выполнен: в каталог результатов нельзя записать.\n") +
+               text;
+    case Model::EStartProblem::EngineMissing:
+    case Model::EStartProblem::None:
+        break;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -43,18 +81,27 @@ void TMainForm::count() {
         Dialogs.Inform(this, QString::fromUtf8(GridProblemText(p)),
                        QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
     if (!problems.empty()) return;
+    if (!physicsChecks()) return;
     if (!preStartChecks()) return;
     startCalculation();
     updateMenus();
+}
+
+bool TMainForm::physicsChecks() {
+    // A value without physical meaning would compute a plausible-looking wrong result.
+    const auto problems = Model::CheckPhysics(Model_->Params);
+    for (const Model::TParamProblem& p : problems)
+        Dialogs.Inform(this, Model::PhysicsProblemText(p, QLocale()),
+                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    return problems.empty();
 }
 
 bool TMainForm::preStartChecks() {
     // The engine first, before anything is made on disk.
     const Model::TStartCheck c = Model::CheckStart(*Model_, std::nullopt);
     if (c.Ok()) return true;
-    QString text = QString::fromStdString(c.Message);
-    if (!c.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(c.Detail);
-    Dialogs.Inform(this, text, QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    Dialogs.Inform(this, StartProblemText(c), QString::fromUtf8(GridCheckCaption),
+                   Model::TMsgIcon::Error);
     return false;
 }
 
@@ -107,12 +154,18 @@ void TMainForm::startCalculation() {
     if (!check.Ok() || !Model_->SetOutDir(dir.CountDir)) {
         const QString text = check.Ok()
                                  ? QString::fromStdString(Model::OutDirTooLongMessage(dir.CountDir))
-                                 : QString::fromStdString(check.Message);
+                                 : StartProblemText(check);
         Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
         if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
         restoreCursor();
         return;
     }
+
+    // So that a model of millions of steps is seen before one waits for it.
+    log(QStringLiteral("Оценка длины расчета: около ") +
+        QString::fromStdString(
+            Model::RoundedCountText(Model::EstimateSteps(Model_->Params).Steps)) +
+        QStringLiteral(" шагов по времени"));
 
     Relay->Attach(progressForm());
     if (!Model_->Start()) {
@@ -174,6 +227,9 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
     else if (end.InitResult == 0)
         failure = QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
                   QString::fromStdString(end.SetupRefusal);
+    else
+        failure = FaultText(end);
+    if (!failure.isEmpty()) log(failure.section(QLatin1Char('\n'), 0, 0));
     if (!failure.isEmpty()) {
         if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
             f->ShowFailure(failure);
