@@ -3,6 +3,7 @@
 // this file.
 #include "project/ui/MainForm.h"
 
+#include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphMessages.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
@@ -70,6 +71,7 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     createToolBar();
     createLeftPanel();
     createStatusBar();
+    setUpGraphs();
     readSettings();
     startUp();
 }
@@ -175,7 +177,6 @@ void TMainForm::createActions() {
     connect(CollapseAllAction, &QAction::triggered, this, &TMainForm::collapseAll);
     connect(RenameCalcAction, &QAction::triggered, this, &TMainForm::renameCalc);
     connect(DelCalcAction, &QAction::triggered, this, &TMainForm::deleteCalc);
-    // The graph commands open graph windows once those join the program.
 }
 
 void TMainForm::createMenus() {
@@ -217,14 +218,7 @@ void TMainForm::createMenus() {
     CalcsPopup->addAction(RenameCalcAction);
     CalcsPopup->addAction(DelCalcAction);
 
-    ResultsPopup = new QMenu(this);
-    ResultsPopup->setObjectName(QStringLiteral("TreePopupMenu"));
-    ResultsPopup->addAction(LeafShowGraphAction);
-    ResultsPopup->addAction(NodeShowGraphsAction);
-    ResultsPopup->addAction(AllCurvesInOneGraphAction);
-    ResultsPopup->addSeparator();
-    ResultsPopup->addAction(ExpandAllAction);
-    ResultsPopup->addAction(CollapseAllAction);
+    fillResultsPopup();
 }
 
 void TMainForm::createToolBar() {
@@ -571,11 +565,17 @@ bool TMainForm::event(QEvent* e) {
         return true;
     }
     if (e->type() == CalcTickEvent) {
+        if (TreeDragPending) {
+            // The tree keeps the node under the held button; the refresh comes after the drag.
+            TickPending = false;
+            TickDeferred = true;
+            return true;
+        }
         calcTick();
         return true;
     }
-    if (Graph::AsGraphMessage(e)) {
-        // Graph windows join the program later; their messages are taken and need nothing yet.
+    if (const Graph::TGraphMessage* m = Graph::AsGraphMessage(e)) {
+        graphMessage(*m);
         return true;
     }
     return QMainWindow::event(e);
@@ -598,8 +598,10 @@ void TMainForm::rebuildWindowMenu() {
     int n = 0;
     for (QMdiSubWindow* w : windows) {
         ++n;
-        const QString text = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle())
-                                    : QStringLiteral("%1 %2").arg(n).arg(w->windowTitle());
+        // A "&" of a caption is shown, not taken as the item's access key.
+        const QString title = QString(w->windowTitle()).replace(QLatin1Char('&'), "&&");
+        const QString text = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title)
+                                    : QStringLiteral("%1 %2").arg(n).arg(title);
         QAction* a = WindowMenu->addAction(text);
         a->setCheckable(true);
         a->setChecked(w == Mdi->activeSubWindow());
@@ -658,6 +660,8 @@ void TMainForm::closeAllChildren() {
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
     if (!Config.Graphs.empty()) Config.ClearGraphs();
+    KeptGraphFiles.clear();
+    rebuildGraphMenu();
     updateMenus();
 }
 

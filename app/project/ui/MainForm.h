@@ -27,12 +27,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -46,6 +48,14 @@ class TDialogs;
 class TProgressForm;
 class TProgressRelay;
 } // namespace Model
+
+namespace Graph {
+class TCursorMover;
+class TGraphForm;
+class TGraphMessage;
+struct TResultColumn;
+struct TResultNodeDrag;
+} // namespace Graph
 
 namespace Project {
 
@@ -126,6 +136,24 @@ public:
     // Loads a project file into the open project (start-up, Load command, recent projects).
     void loadProjectFile(const QString& fileName);
 
+    // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
+    // The results tree's graph commands on its selected node: a column into graph `graphId`
+    // (-1: a new graph), every column of a file in its own graph, or all in one graph.
+    void leafShowGraph(std::int32_t graphId = -1);
+    void nodeShowGraphs();
+    void allCurvesInOneGraph();
+    // The open graph window with that id (closed windows waiting for deletion never match).
+    Graph::TGraphForm* findGraphWindow(std::int32_t graphId) const;
+    QString graphCaption(std::int32_t graphId) const; // empty when no such window is open
+    QMenu* resultsPopup() const { return ResultsPopup; }
+    QMenu* graphMenu() const { return GraphMenu; } // the "График" submenu
+    // What a drag of that results-tree node carries (a column, or a file with its columns).
+    QMimeData* resultNodeMimeData(const QTreeWidgetItem& item) const;
+    // A graph restored from a damaged data file: shown empty, its file left alone at a save
+    // until the plot is changed.
+    bool graphFileKept(std::int32_t graphId) const { return KeptGraphFiles.count(graphId) > 0; }
+    // ---- end of graphs ----------------------------------------------------------------------
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -190,6 +218,40 @@ private:
 
     // Shutdown: everything after the questions have allowed the close.
     void shutDown();
+
+    // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
+    void setUpGraphs();      // after the menus and the trees exist
+    void fillResultsPopup(); // the results tree's pop-up menu with its "График" submenu
+    void showResultsPopup(const QPoint& pos);
+    std::int32_t graphFromColumn(const Graph::TResultNodeDrag& node,
+                                 const Graph::TResultColumn& column, std::int32_t graphId);
+    std::int32_t openGraph(const QString& name, const QString& file, int column, int xColumn);
+    void addCurveToGraph(std::int32_t graphId, const QString& name, int column, int xColumn,
+                         const QString& file);
+    Graph::TGraphForm* newGraphWindow(std::int32_t graphId, const QString& caption);
+    QMdiSubWindow* graphSubWindow(std::int32_t graphId) const;
+    void rebuildGraphMenu();
+    void curvesss();
+    void graphsChanged(); // the plotted marks and the "График" submenu follow the records
+    void graphMessage(const Graph::TGraphMessage& m);
+    void nodeDropped(const Graph::TGraphMessage& m);
+    void placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& record) const;
+    bool writeGraph(std::int32_t graphId);
+    std::optional<Graph::TResultNodeDrag> nodeOf(const QTreeWidgetItem* item) const;
+    std::optional<Graph::TResultNodeDrag> selectedNode() const;
+    bool resultsTreeMouse(QEvent* e); // true: the event was taken (a drag started)
+    void endTreeDrag();
+
+    std::unique_ptr<Graph::TCursorMover> CursorMover;
+    QMenu* GraphMenu = nullptr;
+    // Left button held on the results tree: the once-a-second refresh waits, so the node a
+    // drag carries stays what the user pressed on.
+    bool TreeDragPending = false;
+    bool TickDeferred = false;
+    QPoint TreeDragStart;
+    std::unique_ptr<Graph::TResultNodeDrag> TreeDragNode;
+    std::set<std::int32_t> KeptGraphFiles;
+    // ---- end of graphs ----------------------------------------------------------------------
 
     const QString ProgramDir;
     Model::TDialogs& Dialogs;

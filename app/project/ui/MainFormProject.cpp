@@ -149,16 +149,6 @@ bool TMainForm::saveProject() {
     return true;
 }
 
-bool TMainForm::saveGraphs() {
-    // Graph windows write their data files here once they join the program; until then the
-    // graph records of the project are kept as they were loaded.
-    return true;
-}
-
-void TMainForm::restoreGraphs() {
-    // Reopens the project's graph windows once graph windows join the program.
-}
-
 bool TMainForm::confirmCloseProject() {
     if (!Config.Opened) return true;
     TMessageRequest m;

@@ -257,12 +257,11 @@ void TMainForm::calcsContextMenu(const QPoint& pos) {
 }
 
 void TMainForm::resultsContextMenu(const QPoint& pos) {
-    if (QTreeWidgetItem* item = ResultsTree->itemAt(pos)) ResultsTree->setCurrentItem(item);
-    updateMenus();
-    ResultsPopup->popup(ResultsTree->viewport()->mapToGlobal(pos));
+    showResultsPopup(pos);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (ResultsTree && watched == ResultsTree->viewport() && resultsTreeMouse(e)) return true;
     if (watched == CalcsTree && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Delete && !CalcRenaming && !selectedCalcName().isEmpty()) {
