@@ -6,6 +6,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThread>
+
+#include <algorithm>
 
 namespace Project {
 
@@ -75,11 +78,17 @@ void TAppSettings::Load(const QString& path) {
         ReadInt(ini, "CountParams/CountFuncNum", defaults.CountFuncNum, 0, MaxCountFuncNum);
     CountFuncPriority = ReadInt(ini, "CountParams/CountFuncPriority", defaults.CountFuncPriority, 0,
                                 MaxCountFuncPriority);
+    CountThreads =
+        ReadInt(ini, "CountParams/CountThreads", defaults.CountThreads, 0, MaxCountThreads());
     RecentProjects.clear();
     for (int i = 1; i <= MaxRecentProjects; ++i) {
         const QString file = ReadText(ini, QStringLiteral("%1/File%2").arg(RecentGroup).arg(i), {});
         if (!file.isEmpty() && !RecentProjects.contains(file)) RecentProjects << file;
     }
+}
+
+int TAppSettings::MaxCountThreads() {
+    return std::max(1, QThread::idealThreadCount());
 }
 
 bool TAppSettings::Save(const QString& path) const {
@@ -99,6 +108,7 @@ bool TAppSettings::Save(const QString& path) const {
     ini.setValue("CfgForm/TabIndex", CfgTabIndex);
     ini.setValue("CountParams/CountFuncNum", CountFuncNum);
     ini.setValue("CountParams/CountFuncPriority", CountFuncPriority);
+    ini.setValue("CountParams/CountThreads", CountThreads);
     ini.remove(RecentGroup);
     for (int i = 0; i < RecentProjects.size() && i < MaxRecentProjects; ++i)
         ini.setValue(QStringLiteral("%1/File%2").arg(RecentGroup).arg(i + 1), RecentProjects[i]);

@@ -34,6 +34,8 @@ public:
     static constexpr int MaxTabIndex = 6;
     static constexpr int MaxCountFuncNum = 1;
     static constexpr int MaxCountFuncPriority = 5;
+    // The largest thread count offered: the machine's cores (QThread::idealThreadCount).
+    static int MaxCountThreads();
     static constexpr int MaxRecentProjects = 8;
 
     // Defaults; ProjectsDir is UserDataDir(programDir) + "/Projects".
@@ -65,6 +67,8 @@ public:
     // [CountParams] CountFuncNum (engine choice 0..1) and CountFuncPriority (0..5)
     int CountFuncNum = 0;
     int CountFuncPriority = 3;
+    // [CountParams] CountThreads: threads of one calculation, 0 auto, 1..the cores
+    int CountThreads = 0;
     // [RecentProjects] File1..File8: full project file names, newest first. Files that no
     // longer exist are kept here; the menu leaves them out when it is shown.
     QStringList RecentProjects;

@@ -199,6 +199,7 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     // Before anything is made on disk: without an engine there is nothing to calculate.
     model.EngineChoice = args.EngineChoice;
     model.PriorityIndex = args.PriorityIndex;
+    model.ThreadCount = args.Threads;
     if (const TStartCheck engine = CheckStart(model, std::nullopt); !engine.Ok()) {
         Error(StartProblemText(engine));
         return ExitEngineMissing;
@@ -332,9 +333,8 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                 Number(model.RunResult.load(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());
     std::printf("Wall time:        %s s\n", Number(wallMs / 1000.0, 3).c_str());
-    std::printf("CPU time:         %s s (calculation thread; user %s s)\n",
-                Number(model.CpuTimeMs.load() / 1000.0, 3).c_str(),
-                Number(model.UserTimeMs.load() / 1000.0, 3).c_str());
+    std::printf("CPU time:         %s s (all threads of the calculation)\n",
+                Number(model.CpuTimeMs.load() / 1000.0, 3).c_str());
     std::printf("Results:          %s\n", resultPath.c_str());
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }

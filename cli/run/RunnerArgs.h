@@ -16,6 +16,7 @@ struct TRunnerArgs {
     bool Help = false;
     int EngineChoice = 1;  // --engine: 0 alt, 1 eng
     int PriorityIndex = 3; // --priority 0..5; normal, as the settings' default
+    int Threads = 0;       // --threads: 0 auto, else at most that many threads
 };
 
 struct TArgsResult {

@@ -39,6 +39,12 @@ TEST(RunnerArgs, OptionsAndTheirErrors) {
         {{"--list", "m.cfg"}, nullptr},
         {{"--help"}, nullptr},
         {{"--engine", "alt", "--priority", "5", "m.cfg", "out"}, nullptr},
+        {{"--threads", "auto", "m.cfg", "out"}, nullptr},
+        {{"--threads=2", "m.cfg", "out"}, nullptr},
+        {{"--grid-study", "m.cfg"}, nullptr},
+        {{"--threads", "0", "m.cfg", "out"}, "--threads must be auto or"},
+        {{"--threads", "two", "m.cfg", "out"}, "--threads must be auto or"},
+        {{"--grid-study", "--project", "p", "m.cfg"}, "not in a project"},
         {{}, "no model file given"},
         {{"m.cfg"}, "no output"},
         {{"m.cfg", "out", "more"}, "too many arguments"},
@@ -65,12 +71,13 @@ TEST(RunnerArgs, OptionsAndTheirErrors) {
     }
     const TArgsResult r =
         ParseRunnerArgs({"--project", "p", "--set", "gen.U=1", "--set=gen.C=2", "--engine=alt",
-                         "--priority", "0", "--", "-odd name.cfg"});
+                         "--priority", "0", "--threads", "3", "--", "-odd name.cfg"});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Args.ProjectDir, "p");
     EXPECT_EQ(r.Args.Sets, (std::vector<std::string>{"gen.U=1", "gen.C=2"}));
     EXPECT_EQ(r.Args.EngineChoice, 0);
     EXPECT_EQ(r.Args.PriorityIndex, 0);
+    EXPECT_EQ(r.Args.Threads, 3);
     EXPECT_EQ(r.Args.ModelPath, "-odd name.cfg");
 }
 

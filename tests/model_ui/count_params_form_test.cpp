@@ -49,6 +49,19 @@ TEST(CountParamsFormTest, ChoicesMapToIndicesAndOutOfRangeGivesTheDefaults) {
     EXPECT_EQ(form.EngineChoice(), 1);
 }
 
+TEST(CountParamsFormTest, ThreadListOffersAutoAndOneToTheCores) {
+    TCountParamsForm form(nullptr, 4);
+    EXPECT_FALSE(form.ThreadList()->isEditable());
+    ASSERT_EQ(form.ThreadList()->count(), 5);
+    EXPECT_EQ(form.ThreadList()->itemText(0), "Авто");
+    EXPECT_EQ(form.ThreadList()->itemText(4), "4");
+    EXPECT_EQ(form.ThreadCount(), 0);
+    for (const auto& [set, want] : {std::pair{3, 3}, {0, 0}, {5, 0}, {-1, 0}}) {
+        form.SetThreadCount(set);
+        EXPECT_EQ(form.ThreadCount(), want) << set;
+    }
+}
+
 TEST(CountParamsFormTest, EnterIsOkAndEscapeIsCancel) {
     TCountParamsForm ok;
     ok.show();

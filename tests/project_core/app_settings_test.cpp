@@ -49,6 +49,7 @@ TAppSettings Changed() {
     s.CfgTabIndex = 6;
     s.CountFuncNum = 1;
     s.CountFuncPriority = 5;
+    s.CountThreads = 1;
     for (int i = 0; i < 10; ++i)
         s.AddRecentProject(QString("/p/%1,x.kvpr").arg(i));
     return s;
@@ -71,6 +72,7 @@ void ExpectSame(const TAppSettings& a, const TAppSettings& b) {
     EXPECT_EQ(a.CfgTabIndex, b.CfgTabIndex);
     EXPECT_EQ(a.CountFuncNum, b.CountFuncNum);
     EXPECT_EQ(a.CountFuncPriority, b.CountFuncPriority);
+    EXPECT_EQ(a.CountThreads, b.CountThreads);
     EXPECT_EQ(a.RecentProjects, b.RecentProjects);
 }
 
@@ -126,6 +128,7 @@ TEST(AppSettings, HandWrittenValuesOutOfRangeOrNotNumbersGiveDefaults) {
                                        "[Panel]\nWidth=301\n[CalcsTreeView]\nHeight=119\n"
                                        "[BottomMemo]\nHeight=46\n[CfgForm]\nTabIndex=7\n"
                                        "[CountParams]\nCountFuncNum=-1\nCountFuncPriority=6\n"
+                                       "CountThreads=100000\n"
                                        "[ProjectsDir]\nPath=/a,b\n";
     TAppSettings s(Q(dir.Path()));
     s.FormTop = 5; // every bad key gets its default, not the value held before
@@ -142,6 +145,7 @@ TEST(AppSettings, HandWrittenValuesOutOfRangeOrNotNumbersGiveDefaults) {
     EXPECT_EQ(s.CfgTabIndex, 0);
     EXPECT_EQ(s.CountFuncNum, 0);
     EXPECT_EQ(s.CountFuncPriority, 3);
+    EXPECT_EQ(s.CountThreads, 0) << "more threads than cores read as auto";
     // Unquoted commas, as a person writes them, read as the text they are (QSettings drops
     // blanks around them, which a person would quote to keep).
     EXPECT_EQ(s.Caption, "My caption,with comma");

@@ -91,6 +91,7 @@ bool TBurstModel::Start() {
     RunCopy = Params;
     Run.LibName = LibName;
     Run.LibDir = LibDir;
+    Run.ThreadCount = ThreadCount;
     std::memcpy(Run.OutDir, OutDir, sizeof OutDir);
     Run.OnError = OnError;
     Run.OnEnd = OnEnd;
@@ -213,6 +214,23 @@ void ReadRunFault(const Dll::TDll& lib, TRunEnd& end) {
     end.FaultText = path;
 }
 
+// The engine's thread choice and the CPU time of its worker threads, where it offers them.
+class TWorkerCpu {
+public:
+    TWorkerCpu(const Dll::TDll& lib, int32_t threads)
+        : Read(reinterpret_cast<int64_t (*)()>(lib.FindSymbol(WorkerCpuFuncName))) {
+        if (auto set = reinterpret_cast<void (*)(int32_t)>(lib.FindSymbol(SetThreadsFuncName)))
+            set(threads);
+        if (Read) Start = Read();
+    }
+    // Whole milliseconds, each reading truncated first as the calculation thread's are.
+    int64_t SinceStartMs() const { return Read ? Read() / 10000 - Start / 10000 : 0; }
+
+private:
+    int64_t (*Read)() = nullptr;
+    int64_t Start = 0;
+};
+
 } // namespace
 
 void TBurstModel::CountThread() {
@@ -269,6 +287,7 @@ void TBurstModel::CountThread() {
         StartedEvent.Set();
 
         const TThreadCpuTimes cpuStart = ReadThreadCpuTimes();
+        const TWorkerCpu workers(*lib, Run.ThreadCount);
         // The run's copy: the engine copies every value during its set-up.
         TModelParams& p = RunCopy;
         end.InitResult =
@@ -282,8 +301,8 @@ void TBurstModel::CountThread() {
         }
         const TCpuTimeMs cpu = CpuTimeBetween(cpuStart, ReadThreadCpuTimes());
         UserTimeMs.store(cpu.UserMs);
-        CpuTimeMs.store(cpu.CpuMs);
-        end.CpuTimeMs = cpu.CpuMs;
+        CpuTimeMs.store(cpu.CpuMs + workers.SinceStartMs());
+        end.CpuTimeMs = CpuTimeMs.load();
         end.UserTimeMs = cpu.UserMs;
 
         finish();

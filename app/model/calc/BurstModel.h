@@ -133,8 +133,12 @@ struct TRunEnd {
     std::string FaultText;
 };
 
-// The optional engine export that reports a run's fault (see TRunFault).
+// The optional engine exports: the run's fault (see TRunFault), the thread choice
+// (void(int32): 0 auto, N at most N threads; called before the set-up) and the CPU time of the
+// engine's worker threads (int64(), 100-ns units, summed since the library was loaded).
 inline constexpr const char* RunFaultFuncName = "BURST_mp_RUNFAULT";
+inline constexpr const char* SetThreadsFuncName = "BURST_mp_SETTHREADS";
+inline constexpr const char* WorkerCpuFuncName = "BURST_mp_WORKERCPU";
 
 class TBurstModel {
 public:
@@ -153,11 +157,16 @@ public:
     char LibName[20];
     // Directory searched first for the library; empty: the program's own directory.
     std::string LibDir;
+    // Threads of one calculation: 0 the engine chooses (auto), 1..N at most that many. Given
+    // to an engine that offers the choice (SetThreadsFuncName); others run on one thread.
+    int32_t ThreadCount = 0;
 
     // 1 while the engine is bound and calculating; written only by the calculation thread.
     std::atomic<int32_t> Running{0};
-    std::atomic<int64_t> CpuTimeMs{0};  // user + kernel CPU time of the last run, ms
-    std::atomic<int64_t> UserTimeMs{0}; // user CPU time of the last run, ms
+    // CPU time of the last run, ms: the calculation thread's user + kernel time plus that of
+    // the engine's own worker threads (when the engine reports it).
+    std::atomic<int64_t> CpuTimeMs{0};
+    std::atomic<int64_t> UserTimeMs{0}; // user CPU time of the calculation thread, ms
     std::atomic<float> RunResult{0};    // the run function's result (energy, J); 0 at each start
     int32_t EngineChoice = 1;           // 0 the alternative build, 1 the engine
     int32_t PriorityIndex = 4;          // 0..5, see NiceOfPriorityIndex
@@ -245,6 +254,7 @@ private:
         std::string LibName;
         std::string LibDir;
         char OutDir[OutDirCapacity] = {};
+        int32_t ThreadCount = 0;
         std::function<void(const std::string&)> OnError;
         std::function<void(const TRunEnd&)> OnEnd;
     };

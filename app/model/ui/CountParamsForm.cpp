@@ -7,7 +7,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Model {
 
@@ -23,7 +26,7 @@ QComboBox* MakeList(std::span<const char* const> texts, QWidget* parent) {
 
 } // namespace
 
-TCountParamsForm::TCountParamsForm(QWidget* parent) : QDialog(parent) {
+TCountParamsForm::TCountParamsForm(QWidget* parent, int cores) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Параметры расчета"));
     setObjectName(QStringLiteral("CountParamsForm"));
 
@@ -31,12 +34,21 @@ TCountParamsForm::TCountParamsForm(QWidget* parent) : QDialog(parent) {
     m_engine->setObjectName(QStringLiteral("NumFuncCB"));
     m_priority = MakeList(PriorityTexts(), this);
     m_priority->setObjectName(QStringLiteral("ThreadPriorityCB"));
+    m_threads = new QComboBox(this);
+    m_threads->setEditable(false);
+    m_threads->setObjectName(QStringLiteral("ThreadCountCB"));
+    m_threads->addItem(QStringLiteral("Авто"));
+    const int offered = cores > 0 ? cores : std::max(1, QThread::idealThreadCount());
+    for (int n = 1; n <= offered; ++n)
+        m_threads->addItem(QString::number(n));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Реализация алгоритма:"), this), 0, 0);
     grid->addWidget(m_engine, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Приоритет для потока расчета:"), this), 1, 0);
     grid->addWidget(m_priority, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Число потоков:"), this), 2, 0);
+    grid->addWidget(m_threads, 2, 1);
     grid->setColumnStretch(1, 1);
 
     m_ok = new QPushButton(QStringLiteral("Ok"), this);
@@ -76,6 +88,15 @@ void TCountParamsForm::SetPriorityIndex(int index) {
 
 int TCountParamsForm::PriorityIndex() const {
     return ValidPriorityIndex(m_priority->currentIndex());
+}
+
+void TCountParamsForm::SetThreadCount(int count) {
+    // Entry n is n threads; entry 0 "Авто".
+    m_threads->setCurrentIndex(count >= 0 && count < m_threads->count() ? count : 0);
+}
+
+int TCountParamsForm::ThreadCount() const {
+    return std::max(0, m_threads->currentIndex());
 }
 
 } // namespace Model

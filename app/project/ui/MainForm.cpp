@@ -395,6 +395,7 @@ void TMainForm::readSettings() {
     CfgTabIndex = s.CfgTabIndex;
     Model_->EngineChoice = s.CountFuncNum;
     Model_->SetPriority(s.CountFuncPriority);
+    Model_->ThreadCount = s.CountThreads;
 }
 
 void TMainForm::writeSettings() {
@@ -417,6 +418,7 @@ void TMainForm::writeSettings() {
     if (Model_) {
         s.CountFuncNum = Model_->EngineChoice;
         s.CountFuncPriority = Model_->PriorityIndex;
+        s.CountThreads = Model_->ThreadCount;
     }
     if (!s.Save(SettingsPath(ProgramDir)))
         log(QStringLiteral("Не удалось записать файл настроек: ") + SettingsPath(ProgramDir));

@@ -165,11 +165,14 @@ bool TMainForm::queryModelSave() {
 
 void TMainForm::params() {
     if (!Model_) return;
-    Model::TCountParamsForm form(this);
+    Model::TCountParamsForm form(this, TAppSettings::MaxCountThreads());
     form.SetEngineChoice(Model_->EngineChoice);
     form.SetPriorityIndex(Model_->PriorityIndex);
+    form.SetThreadCount(Model_->ThreadCount);
     if (Dialogs.Exec(form) != QDialog::Accepted) return;
     Model_->EngineChoice = form.EngineChoice();
+    // The thread choice takes effect at the next start.
+    Model_->ThreadCount = form.ThreadCount();
     // A running calculation thread takes the new priority at once.
     Model_->SetPriority(form.PriorityIndex());
 }
