@@ -475,6 +475,25 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndTheSecondSaveA
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
 }
 
+TEST_F(MainGraphs, FailedGraphWriteIsReportedAndCancelsTheCloseThatAskedForTheSave) {
+    TMainForm& w = Start({"c1"});
+    OpenColumn(w, "301_ElectricParams.dat", "IGit");
+    // A directory where the graph file should go: it cannot be replaced by a file.
+    const QString path = Project + "/[c1] Graph 0.gdt";
+    ASSERT_TRUE(QDir().mkdir(path));
+    F.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Ok};
+    EXPECT_FALSE(w.closeProject());
+    ASSERT_EQ(F.Dialogs.Messages.size(), 4u);
+    EXPECT_EQ(F.Dialogs.Messages[1].Text, "Сохранить изменения в текущем проекте?");
+    ExpectBox(F.Dialogs.Messages[3], "Не удалось записать файл графика: " + path, "Ошибка!",
+              TMsgIcon::Error);
+    EXPECT_TRUE(w.config().Opened);
+    EXPECT_EQ(w.config().Saved, 0);
+    EXPECT_NE(w.findGraphWindow(0), nullptr);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
+}
+
 TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIsKept) {
     TMainForm& w = Start();
     OpenColumn(w, "301_ElectricParams.dat", "IGit");

@@ -59,6 +59,15 @@ TMessageRequest Box(const QString& text, const QString& caption, TMsgIcon icon) 
     return {text, caption, {TMsgButton::Ok}, icon, TMsgButton::Ok, TMsgButton::Ok};
 }
 
+// A question or message over busy work shows the normal pointer while it waits for the user.
+TMsgButton Ask(Model::TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::restoreOverrideCursor();
+    const TMsgButton answer = dialogs.Message(parent, m);
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return answer;
+}
+
 std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
     std::vector<std::int32_t> ids;
     for (const auto& entry : graphs)
@@ -225,8 +234,8 @@ std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
                                         const Graph::TResultColumn& column, std::int32_t graphId) {
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
-        Dialogs.Message(
-            this, Box(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"), TMsgIcon::Error));
+        Ask(Dialogs, this,
+            Box(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"), TMsgIcon::Error));
         return -1;
     }
     if (graphId < 0) return openGraph(column.Name, file, column.Index, 0);
@@ -416,7 +425,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
                                   TMsgIcon::Question,
                                   TMsgButton::No,
                                   TMsgButton::No};
-        if (Dialogs.Message(this, ask) != TMsgButton::Yes) return false;
+        if (Ask(Dialogs, this, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
@@ -427,8 +436,9 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
         written = form->WriteGraphFile(path);
     }
     if (!written)
-        Dialogs.Message(this, Box(QStringLiteral("Не удалось записать файл графика: ") + path,
-                                  QStringLiteral("Ошибка!"), TMsgIcon::Error));
+        Ask(Dialogs, this,
+            Box(QStringLiteral("Не удалось записать файл графика: ") + path,
+                QStringLiteral("Ошибка!"), TMsgIcon::Error));
     return written;
 }
 
@@ -480,30 +490,31 @@ void TMainForm::restoreGraphs() {
             if (!IsPlainGraphFileName(record.FileName)) {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
-                Dialogs.Message(this, Box(QStringLiteral("Недопустимое имя файла графика: ") +
-                                              Q(record.FileName) +
-                                              QStringLiteral("\nЗагрузка графика невозможна"),
-                                          QStringLiteral("Внимание!"), TMsgIcon::Warning));
+                Ask(Dialogs, this,
+                    Box(QStringLiteral("Недопустимое имя файла графика: ") + Q(record.FileName) +
+                            QStringLiteral("\nЗагрузка графика невозможна"),
+                        QStringLiteral("Внимание!"), TMsgIcon::Warning));
                 continue;
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
-                Dialogs.Message(this, Box(QStringLiteral("Файл: ") + file +
-                                              QStringLiteral(" отсутсвует.\nЗагрузка графика "
-                                                             "невозможка"),
-                                          QStringLiteral("Внимание!"), TMsgIcon::Information));
+                Ask(Dialogs, this,
+                    Box(QStringLiteral("Файл: ") + file +
+                            QStringLiteral(" отсутсвует.\nЗагрузка графика "
+                                           "невозможка"),
+                        QStringLiteral("Внимание!"), TMsgIcon::Information));
                 continue;
             }
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
             if (QMdiSubWindow* sub = graphSubWindow(id)) placeRestoredGraph(*sub, record);
             if (!form->ReadGraphFile(file)) {
                 KeptGraphFiles.insert(id);
-                Dialogs.Message(this,
-                                Box(QStringLiteral("Файл: ") + file +
-                                        QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
-                                                       "не будет перезаписан, пока график не "
-                                                       "изменится"),
-                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
+                Ask(Dialogs, this,
+                    Box(QStringLiteral("Файл: ") + file +
+                            QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
+                                           "не будет перезаписан, пока график не "
+                                           "изменится"),
+                        QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
         log(QStringLiteral("Количество загруженных графиков: ") +
