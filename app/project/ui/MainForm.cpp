@@ -567,7 +567,7 @@ bool TMainForm::event(QEvent* e) {
         return true;
     }
     if (e->type() == CalcTickEvent) {
-        if (TreeDragPending) {
+        if (treeHeld()) {
             // The tree keeps the node under the held button; the refresh comes after the drag.
             TickPending = false;
             TickDeferred = true;

@@ -241,12 +241,14 @@ private:
     std::optional<Graph::TResultNodeDrag> selectedNode() const;
     bool resultsTreeMouse(QEvent* e); // true: the event was taken (a drag started)
     void endTreeDrag();
+    bool treeHeld(); // the button pressed on the results tree is still held
 
     std::unique_ptr<Graph::TCursorMover> CursorMover;
     QMenu* GraphMenu = nullptr;
     // Left button held on the results tree: the once-a-second refresh waits, so the node a
     // drag carries stays what the user pressed on.
     bool TreeDragPending = false;
+    bool TreeDragRunning = false; // inside the drag's own event loop
     bool TickDeferred = false;
     QPoint TreeDragStart;
     std::unique_ptr<Graph::TResultNodeDrag> TreeDragNode;

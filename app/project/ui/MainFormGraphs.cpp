@@ -388,7 +388,9 @@ bool TMainForm::resultsTreeMouse(QEvent* e) {
         mime->setData(Graph::ResultNodeMimeType, Graph::EncodeResultNode(*TreeDragNode));
         auto* drag = new QDrag(ResultsTree);
         drag->setMimeData(mime);
+        TreeDragRunning = true;
         drag->exec(Qt::CopyAction);
+        TreeDragRunning = false;
         endTreeDrag();
         return true;
     }
@@ -398,6 +400,13 @@ bool TMainForm::resultsTreeMouse(QEvent* e) {
     default:
         return false;
     }
+}
+
+bool TMainForm::treeHeld() {
+    // A release that reached another window (a box opened meanwhile) ends the wait as well.
+    if (TreeDragPending && !TreeDragRunning && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        endTreeDrag();
+    return TreeDragPending;
 }
 
 void TMainForm::endTreeDrag() {
