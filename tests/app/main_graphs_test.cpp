@@ -209,6 +209,13 @@ TEST(GraphFileNames, CaptionsBecomeFileNamesThatSurviveTheProjectFile) {
     };
     for (const auto& r : rows)
         EXPECT_EQ(GraphFileNameFor(QString::fromUtf8(r.Caption)), r.File) << r.Caption;
+    // A caption from a very long calculation name still gives a name the project file and the
+    // disk hold.
+    const std::string longName = GraphFileNameFor("[" + QString(300, QChar(u'ж')) + "] Graph 1");
+    EXPECT_EQ(longName, ("[" + QString(125, QChar(u'ж')) + ".gdt").toStdString()); // 255 bytes
+    EXPECT_TRUE(IsPlainGraphFileName(longName));
+    const std::string latin = GraphFileNameFor("[" + QString(300, QChar('a')) + "] Graph 1");
+    EXPECT_EQ(latin.size(), 254u); // the field's 254 characters
 
     for (const char* good : {"[c] Graph 0.gdt", " Graph 1.gdt", "a..b.gdt"})
         EXPECT_TRUE(IsPlainGraphFileName(good)) << good;

@@ -81,15 +81,24 @@ std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
 // File names
 
 std::string GraphFileNameFor(const QString& caption) {
-    QString name;
+    // Every character kept is one byte in the project file, whose file-name field holds 254,
+    // and the disk takes names of at most 255 bytes of UTF-8: a longer name would come back
+    // cut, or not be written at all.
+    constexpr std::size_t MaxFieldChars = 254 - 4;
+    constexpr std::size_t MaxNameBytes = 255 - 4;
+    std::string name;
+    std::size_t chars = 0;
     for (const uint code : caption.toUcs4()) {
-        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
-        const std::string utf8 = one.toStdString();
-        const bool survives = Model::Cp1251ToUtf8(Model::Utf8ToCp1251(utf8)) == utf8;
+        const std::string one =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1).toStdString();
+        const bool survives = Model::Cp1251ToUtf8(Model::Utf8ToCp1251(one)) == one;
         const bool separator = code == '/' || code == '\\';
-        name += survives && !separator ? one : QStringLiteral("_");
+        const std::string kept = survives && !separator ? one : std::string("_");
+        if (chars + 1 > MaxFieldChars || name.size() + kept.size() > MaxNameBytes) break;
+        name += kept;
+        ++chars;
     }
-    return (name + QStringLiteral(".gdt")).toStdString();
+    return name + ".gdt";
 }
 
 bool IsPlainGraphFileName(const std::string& name) {

@@ -12,8 +12,8 @@
 namespace Project {
 
 // The caption plus ".gdt", with every character that would not survive the project file's
-// 8-bit code page, and every path separator, replaced by "_": the name written into the
-// project file then reads back as the same file name.
+// 8-bit code page, and every path separator, replaced by "_", and cut to fit the project
+// file's field: the name written into the project file then reads back as the same name.
 std::string GraphFileNameFor(const QString& caption);
 
 // A name that stays inside the project directory: a plain file name ending in ".gdt", without
