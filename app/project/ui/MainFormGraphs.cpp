@@ -11,6 +11,7 @@
 #include "graph/ui/GraphMime.h"
 #include "model/Cp1251.h"
 #include "model/calc/Progress.h"
+#include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 
 #include <QAction>
@@ -38,13 +39,7 @@ using Model::TMsgIcon;
 constexpr int TreeDragDistance = 5; // pixels the mouse moves before a node drag begins
 const QString GraphHint = QStringLiteral("Построить график данных");
 
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
+using Model::TBusyCursor;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);

@@ -143,15 +143,12 @@ bool TMainForm::saveModel() {
 
 bool TMainForm::queryModelSave() {
     if (ModelSaved || !Model_) return true;
-    TMessageRequest m;
-    m.Text = QStringLiteral(
-        "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n ");
-    m.Caption = QStringLiteral("Будем сохранять или нет?");
-    m.Buttons = {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel};
-    m.Icon = TMsgIcon::Question;
-    m.Default = TMsgButton::Cancel;
-    m.Escape = TMsgButton::Cancel;
-    switch (Dialogs.Message(this, m)) {
+    const TMsgButton answer = Dialogs.AskSave(
+        this,
+        QStringLiteral(
+            "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n "),
+        QStringLiteral("Будем сохранять или нет?"));
+    switch (answer) {
     case TMsgButton::Yes:
         // A cancelled save dialog or a failed write keeps the program open: the changes
         // would otherwise be lost although the user asked to keep them.

@@ -3,6 +3,7 @@
 #include "project/ui/MainForm.h"
 #include "project/ui/NewProjectForm.h"
 
+#include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 
 #include <QApplication>
@@ -20,14 +21,7 @@ using Model::TMessageRequest;
 using Model::TMsgButton;
 using Model::TMsgIcon;
 
-// The hourglass over short work in the GUI thread.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
+using Model::TBusyCursor;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -164,14 +158,10 @@ bool TMainForm::confirmCloseProject() {
 
 bool TMainForm::querySaveProject() {
     if (Config.Saved == 1) return true;
-    TMessageRequest m;
-    m.Text = QStringLiteral("Сохранить изменения в текущем проекте?");
-    m.Caption = QStringLiteral("Проект не сохранен!");
-    m.Buttons = {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel};
-    m.Icon = TMsgIcon::Question;
-    m.Default = TMsgButton::Cancel;
-    m.Escape = TMsgButton::Cancel;
-    switch (Dialogs.Message(this, m)) {
+    const TMsgButton answer =
+        Dialogs.AskSave(this, QStringLiteral("Сохранить изменения в текущем проекте?"),
+                        QStringLiteral("Проект не сохранен!"));
+    switch (answer) {
     case TMsgButton::Yes:
         return saveProject();
     case TMsgButton::No:

@@ -6,6 +6,7 @@
 #include "project/ui/Trees.h"
 
 #include "model/calc/BurstModel.h"
+#include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 
 #include <QApplication>
@@ -20,13 +21,7 @@ namespace Project {
 
 namespace {
 
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
+using Model::TBusyCursor;
 
 QTreeWidgetItem* FindTopLevel(QTreeWidget* tree, const QString& text) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
