@@ -1,5 +1,6 @@
-// The library's interface: five functions and four variables, nothing else visible. The run
-// state lives here, in static storage, zero when the library is loaded.
+// The library's interface: three functions, four variables, the optional fault report and the
+// optional thread choice and worker CPU time, nothing else visible. The run state lives here, in
+// static storage, zero when the library is loaded.
 #include "engine/EngineSetup.h"
 #include "engine/EngineState.h"
 #include "engine/StepPipeline.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #define KELVARO_VISIBLE __attribute__((visibility("default")))
 #define KELVARO_EXPORT extern "C" KELVARO_VISIBLE
@@ -47,6 +49,22 @@ KELVARO_EXPORT double BURST_mp_BURSTCOUNT() {
 
 KELVARO_EXPORT void BURST_mp_STOPCOUNT() {
     std::atomic_ref<unsigned char>(StopFlag).store(1, std::memory_order_relaxed);
+}
+
+// Why the last run broke off before its final time, asked after BURST_mp_BURSTCOUNT returns:
+// 0 it did not (it reached the final time or was stopped), 1 a result file could not be
+// created, written or closed (text: the file's path, ": " and the system's reason), 2 the
+// solution stopped being finite (text: the model time reached, us). The text is copied into
+// `text` (NUL-terminated, cut to `capacity`). Callers that do not know this function simply
+// never ask.
+KELVARO_EXPORT std::int32_t BURST_mp_RUNFAULT(char* text, std::int32_t capacity) {
+    if (text != nullptr && capacity > 0) {
+        std::size_t n = std::strlen(State.FaultText);
+        if (n >= static_cast<std::size_t>(capacity)) n = static_cast<std::size_t>(capacity) - 1;
+        std::memcpy(text, State.FaultText, n);
+        text[n] = '\0';
+    }
+    return State.Fault;
 }
 
 // How many threads the following runs use; the result files do not depend on it.

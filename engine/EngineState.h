@@ -98,6 +98,12 @@ struct TEngineState {
     // Set-up completed and the run not yet ended: the files are open.
     int Ready;
 
+    // Why the run broke off before its final time, if it did (see ERunFault).
+    int Fault;
+    // For a failed write: the file's path, ": " and the system's reason. For a solution that
+    // stopped being finite: the model time reached, us, in the classic number form.
+    char FaultText[PathBufferSize + 128];
+
     char ResultDir[PathBufferSize];
     std::FILE* Files[TableCount];
 
@@ -118,6 +124,15 @@ struct TEngineState {
     alignas(64) double WCell[MaxNodes];
     alignas(64) double Eps1Rate[MaxNodes];
     alignas(64) double Eps2Rate[MaxNodes];
+};
+
+// Why a run broke off early. A write that fails leaves nothing more to save, and a step length
+// that is not a positive finite number means the solution has left the model's range; either
+// must not pass for a finished calculation.
+enum class ERunFault : int {
+    None = 0,
+    WriteFailed = 1, // a result file could not be created, written or closed
+    NotFinite = 2,   // the step length stopped being a positive finite number
 };
 
 // The objects other threads see: the four progress variables and the stop flag. The engine

@@ -2,6 +2,8 @@
 
 #include "engine/NumberFormat.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -36,21 +38,22 @@ const TTableHeader TableHeaders[TableCount] = {
     {3, {"R", "P(sig)", "t"}, {" mm", "MPa", "mks"}},
 };
 
-// One line of right-aligned text fields.
-void WriteTextLine(std::FILE* f, const char* const* fields, int count, int width) {
+// One line of right-aligned text fields; false when the stream refused it.
+bool WriteTextLine(std::FILE* f, const char* const* fields, int count, int width) {
+    bool ok = true;
     for (int i = 0; i < count; ++i)
-        std::fprintf(f, "%*s", width, fields[i]);
-    std::fputc('\n', f);
+        ok = std::fprintf(f, "%*s", width, fields[i]) >= 0 && ok;
+    return std::fputc('\n', f) != EOF && ok;
 }
 
-// One line of numbers in the file format.
-void WriteNumberLine(std::FILE* f, const double* values, int count, int width) {
+// One line of numbers in the file format; false when the stream refused it.
+bool WriteNumberLine(std::FILE* f, const double* values, int count, int width) {
     char line[16 * 32];
     int n = 0;
     for (int i = 0; i < count; ++i)
         n += FormatE3(line + n, values[i], width);
     line[n++] = '\n';
-    std::fwrite(line, 1, n, f);
+    return std::fwrite(line, 1, n, f) == static_cast<std::size_t>(n);
 }
 
 bool BuildPath(char (&path)[PathBufferSize], const char* dir, const char* name) {
@@ -64,7 +67,40 @@ std::FILE* CreateFile(const TEngineState& s, const char* name) {
     return std::fopen(path, "w");
 }
 
+// A result file failed: record it under its full name with the system's reason.
+void FileFailed(TEngineState& s, const char* name) {
+    const int err = errno;
+    char path[PathBufferSize];
+    if (!BuildPath(path, s.ResultDir, name)) std::snprintf(path, sizeof path, "%s", name);
+    RecordWriteFailure(s, path, err);
+}
+
+void CheckTableWrite(TEngineState& s, int table, bool ok) {
+    if (!ok) FileFailed(s, ResultTableNames[table]);
+}
+
+// A finished profile file: its data reached the disk only if the close succeeds.
+void CloseProfile(TEngineState& s, std::FILE* f, const char* name, bool writtenOk) {
+    const bool closedOk = std::fclose(f) == 0;
+    if (!writtenOk || !closedOk) FileFailed(s, name);
+}
+
 } // namespace
+
+void RecordWriteFailure(TEngineState& s, const char* path, int err) {
+    if (s.Fault != 0) return;
+    s.Fault = static_cast<int>(ERunFault::WriteFailed);
+    std::snprintf(s.FaultText, sizeof s.FaultText, "%s: %s", path, std::strerror(err));
+}
+
+void RecordNotFinite(TEngineState& s) {
+    if (s.Fault != 0) return;
+    s.Fault = static_cast<int>(ERunFault::NotFinite);
+    // Classic form whatever the caller's locale: the text is parsed by the binding.
+    const auto r = std::to_chars(s.FaultText, s.FaultText + sizeof s.FaultText - 1, s.t * 1e6,
+                                 std::chars_format::fixed, 3);
+    *r.ptr = '\0';
+}
 
 bool OpenResultTables(TEngineState& s) {
     for (int k = 0; k < TableCount; ++k) {
@@ -75,8 +111,10 @@ bool OpenResultTables(TEngineState& s) {
         }
     }
     for (int k = 0; k < TableCount; ++k) {
-        WriteTextLine(s.Files[k], TableHeaders[k].Names, TableHeaders[k].Count, TableFieldWidth);
-        WriteTextLine(s.Files[k], TableHeaders[k].Units, TableHeaders[k].Count, TableFieldWidth);
+        const auto& h = TableHeaders[k];
+        const bool ok = WriteTextLine(s.Files[k], h.Names, h.Count, TableFieldWidth) &&
+                        WriteTextLine(s.Files[k], h.Units, h.Count, TableFieldWidth);
+        CheckTableWrite(s, k, ok);
     }
     return true;
 }
@@ -117,13 +155,16 @@ void WriteTableRows(TEngineState& s) {
     const double row307[] = {tUs, (s.PCell[probe] - s.S1Dev[probe]) * 1e-6,
                              (s.PCell[probe] - s.S2Dev[probe]) * 1e-6, s.RNode[probe] * 1000};
     const double row314[] = {tUs, s.Rpuz * 1000, s.Ppuz * 1e-6, s.H, s.dvdt * 1000, s.drdt * 1000};
-    WriteNumberLine(s.Files[Table301], row301, 9, TableFieldWidth);
-    WriteNumberLine(s.Files[Table302], row302, 10, TableFieldWidth);
-    WriteNumberLine(s.Files[Table303], row303, 6, TableFieldWidth);
-    WriteNumberLine(s.Files[Table304], row304, 6, TableFieldWidth);
-    WriteNumberLine(s.Files[Table305], row305, 6, TableFieldWidth);
-    WriteNumberLine(s.Files[Table307], row307, 4, TableFieldWidth);
-    WriteNumberLine(s.Files[Table314], row314, 6, TableFieldWidth);
+    const auto write = [&s](int table, const double* row, int count) {
+        CheckTableWrite(s, table, WriteNumberLine(s.Files[table], row, count, TableFieldWidth));
+    };
+    write(Table301, row301, 9);
+    write(Table302, row302, 10);
+    write(Table303, row303, 6);
+    write(Table304, row304, 6);
+    write(Table305, row305, 6);
+    write(Table307, row307, 4);
+    write(Table314, row314, 6);
 }
 
 namespace {
@@ -156,14 +197,16 @@ void WriteStressProfiles(TEngineState& s) {
         std::snprintf(column, sizeof column, "s1_%i.%imks", whole, tenths);
         const char* names[] = {"R", column, "dR"};
         const char* units[] = {" mm", "MPa", "mm"};
-        WriteTextLine(f, names, 3, ProfileFieldWidth);
-        WriteTextLine(f, units, 3, ProfileFieldWidth);
+        bool ok = WriteTextLine(f, names, 3, ProfileFieldWidth);
+        ok = WriteTextLine(f, units, 3, ProfileFieldWidth) && ok;
         for (int i = 2; i <= s.NAct - 2; ++i) {
             const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S1Dev[i]) * 1e-6,
                                   (s.RNode[i] - s.RLag[i]) * 1000};
-            WriteNumberLine(f, row, 3, ProfileFieldWidth);
+            ok = WriteNumberLine(f, row, 3, ProfileFieldWidth) && ok;
         }
-        std::fclose(f);
+        CloseProfile(s, f, name, ok);
+    } else {
+        FileFailed(s, name);
     }
 
     if (s.NAct <= s.NInt) return;
@@ -172,27 +215,30 @@ void WriteStressProfiles(TEngineState& s) {
         std::snprintf(column, sizeof column, "s2_%i.%imks", whole, tenths);
         const char* names[] = {"R", column, "Rgr"};
         const char* units[] = {" mm", "MPa", " m"};
-        WriteTextLine(f, names, 3, ProfileFieldWidth);
-        WriteTextLine(f, units, 3, ProfileFieldWidth);
+        bool ok = WriteTextLine(f, names, 3, ProfileFieldWidth);
+        ok = WriteTextLine(f, units, 3, ProfileFieldWidth) && ok;
         for (int i = s.NInt; i <= s.NAct - 2; ++i) {
             const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S2Dev[i]) * 1e-6,
                                   s.RNode[s.NInt]};
-            WriteNumberLine(f, row, 3, ProfileFieldWidth);
+            ok = WriteNumberLine(f, row, 3, ProfileFieldWidth) && ok;
         }
-        std::fclose(f);
+        CloseProfile(s, f, name, ok);
+    } else {
+        FileFailed(s, name);
     }
 }
 
 void WriteBorderRows(TEngineState& s) {
     for (int i = 2; i <= s.NInt - 1; ++i) {
         const double row[] = {s.RNode[i] * 1000, (s.PCell[i] - s.S1Dev[i]) * 1e-6, s.tUs};
-        WriteNumberLine(s.Files[Table315], row, 3, TableFieldWidth);
+        CheckTableWrite(s, Table315, WriteNumberLine(s.Files[Table315], row, 3, TableFieldWidth));
     }
 }
 
 void CloseResultTables(TEngineState& s) {
-    for (std::FILE*& f : s.Files) {
-        if (f != nullptr) std::fclose(f);
+    for (int k = 0; k < TableCount; ++k) {
+        std::FILE*& f = s.Files[k];
+        if (f != nullptr && std::fclose(f) != 0) FileFailed(s, ResultTableNames[k]);
         f = nullptr;
     }
 }

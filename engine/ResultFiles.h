@@ -17,14 +17,20 @@ bool OpenResultTables(TEngineState& s);
 void WriteTableRows(TEngineState& s);
 
 // The radial stress profile and, once the material is active, the tangential one. A profile
-// file that cannot be created is skipped: the run goes on.
+// file that cannot be created or written is recorded as a write failure.
 void WriteStressProfiles(TEngineState& s);
 
 // The rows of table 315: the medium between the channel and the interface.
 void WriteBorderRows(TEngineState& s);
 
-// Closes the tables in creation order.
+// Closes the tables in creation order; a close that fails (the data did not reach the disk) is
+// recorded as a write failure.
 void CloseResultTables(TEngineState& s);
+
+// Records the first fault of the run: a result file at `path` failed with the system's error
+// `err` (errno), or the solution stopped being finite at the current model time.
+void RecordWriteFailure(TEngineState& s, const char* path, int err);
+void RecordNotFinite(TEngineState& s);
 
 // The name of a stress profile for the time tUs (microseconds), e.g. "SRad_012.5_mks.dat".
 void ProfileFileName(char* out, int size, const char* prefix, double tUs);

@@ -4,6 +4,7 @@
 #include "engine/Channel.h"
 #include "engine/Circuit.h"
 #include "engine/Front.h"
+#include "engine/ResultFiles.h"
 #include "engine/WaveScheme.h"
 
 #include <sched.h>
@@ -234,8 +235,13 @@ void TPipeline::WorkerSegment(int k) {
 // material range. The print check was done by the caller (no row is due).
 EStepEnd TPipeline::LeadStep(std::int64_t m, std::int64_t& waitNs) {
     TEngineState& s = S;
+    // As in Step: nothing more can be saved once a result file has failed.
+    if (s.Fault != 0) return EStepEnd::Fault;
     ChooseStepLength(s);
-    if (!(s.tau > 0 && std::isfinite(s.tau))) return EStepEnd::EndTime;
+    if (!(s.tau > 0 && std::isfinite(s.tau))) {
+        RecordNotFinite(s);
+        return EStepEnd::Fault;
+    }
     s.t = s.t + s.tau;
     if (s.t > s.P.EndTime) return EStepEnd::EndTime;
     if (std::atomic_ref<unsigned char>(*Link.StopFlag).load(std::memory_order_relaxed) == 1)

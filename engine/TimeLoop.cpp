@@ -66,9 +66,14 @@ void StepPhysics(TEngineState& s) {
 
 EStepEnd Step(TEngineState& s, const TEngineLink& link) {
     PrintCheck(s);
+    // Nothing more can be saved once a result file has failed.
+    if (s.Fault != 0) return EStepEnd::Fault;
     ChooseStepLength(s);
     // A step that is zero or not a number would never reach the final time.
-    if (!(s.tau > 0 && std::isfinite(s.tau))) return EStepEnd::EndTime;
+    if (!(s.tau > 0 && std::isfinite(s.tau))) {
+        RecordNotFinite(s);
+        return EStepEnd::Fault;
+    }
     s.t = s.t + s.tau;
     if (s.t > s.P.EndTime) return EStepEnd::EndTime;
     if (std::atomic_ref<unsigned char>(*link.StopFlag).load(std::memory_order_relaxed) == 1)

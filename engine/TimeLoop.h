@@ -8,8 +8,9 @@ namespace Engine {
 // What ended (or did not end) a step.
 enum class EStepEnd : int {
     Continue, // the step was computed
-    EndTime,  // the final time was passed, or the step length is not a positive finite number
+    EndTime,  // the final time was passed
     Stopped,  // a stop request was found
+    Fault,    // a result file failed, or the solution stopped being finite (TEngineState Fault)
 };
 
 // The print check at the top of a step: one row per table, and the stress profiles when due.

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     parallel xvfb locales
+    qt6-translations-l10n
 )
 
 missing=()

@@ -23,6 +23,9 @@ TColorScheme ScreenColorScheme() {
     s.Grid = qRgb(0xAA, 0xAA, 0xAA);
     s.Axes = qRgb(0x00, 0x00, 0x00);
     s.Curves[0] = qRgb(0x00, 0x80, 0x00);
+    // The second curve is most often the same column of another calculation: in the engine's
+    // light green it could not be told from the first one's dark green at a glance.
+    s.Curves[1] = qRgb(0xE0, 0x70, 0x00);
     return s;
 }
 

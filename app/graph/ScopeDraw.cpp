@@ -97,8 +97,8 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2) {
 // SVG file) they keep their fractions, so the line is as smooth as the device allows.
 class TPolylineBuilder {
 public:
-    TPolylineBuilder(QPainter& painter, bool wholePixels)
-        : Painter(painter), WholePixels(wholePixels) {}
+    TPolylineBuilder(QPainter& painter, bool wholePixels, double thinShift = 0)
+        : Painter(painter), WholePixels(wholePixels), ThinShift(thinShift) {}
 
     void Add(double x, double y) {
         if (!std::isfinite(x) || !std::isfinite(y)) {
@@ -126,10 +126,16 @@ public:
 
     void Flush() {
         if (Line.size() > 1) {
-            if (WholePixels)
+            if (WholePixels) {
                 Painter.drawPolyline(Line.toPolygon());
-            else
+            } else {
                 Painter.drawPolyline(Line);
+                if (ThinShift != 0) {
+                    Painter.translate(ThinShift, ThinShift);
+                    Painter.drawPolyline(Line);
+                    Painter.translate(-ThinShift, -ThinShift);
+                }
+            }
         }
         Line.clear();
     }
@@ -142,6 +148,7 @@ private:
 
     QPainter& Painter;
     const bool WholePixels;
+    const double ThinShift; // logical offset of the second thin line, 0 for one line
     QPolygonF Line;
     bool HavePrevious = false;
     bool PreviousInside = false;
@@ -280,14 +287,25 @@ void TScope::DrawCurve(QPainter& p, int key) {
         lineColor = Colors.Curves[static_cast<std::size_t>(key) % Colors.Curves.size()];
         textColor = Colors.Font;
     }
-    p.setPen(QPen(QColor(lineColor), active ? 3 : 1));
+    const QPaintDevice* device = p.device();
+    const bool image = device && device->devType() == QInternal::Image;
+    const double ratio = device ? device->devicePixelRatioF() : 1.0;
+    QPen pen(QColor(lineColor), active ? 3 : 1);
+    // On a high-DPI image a one-pixel line is drawn as two lines of one device pixel, one of
+    // them shifted by a device pixel: the same thickness as a scaled pen, but on the raster
+    // engine's thin-line path; a scaled pen sends every segment through the general stroker,
+    // about ten times slower, and the plot is redrawn on every mouse move.
+    double thinShift = 0;
+    if (image && ratio > 1.0 && !active) {
+        pen.setCosmetic(true);
+        thinShift = 1.0 / ratio;
+    }
+    p.setPen(pen);
 
     const std::int64_t n = static_cast<std::int64_t>(points.size());
     if (s.Visible && walk.First <= walk.Last && walk.First < n) {
-        const QPaintDevice* device = p.device();
-        const bool wholePixels =
-            device && device->devType() == QInternal::Image && device->devicePixelRatioF() == 1.0;
-        TPolylineBuilder line(p, wholePixels);
+        const bool wholePixels = image && ratio == 1.0;
+        TPolylineBuilder line(p, wholePixels, thinShift);
         auto add = [&](std::int64_t i) {
             line.Add(points[i].X * XScalePx + XOriginPx, YOriginPx - s.YScale * points[i].Y);
         };

@@ -145,8 +145,8 @@ TWatchedResult WatchedRun(const TOptions& opt, const TModelParams& params, TBurs
                      model.CpuTimeMs.load() * 1e-3,
                      sink.Messages.load(),
                      ticks.load()};
-    if (model.ExitCode != 0 || model.InitResult == 0 || sink.Stops.load() != 0) {
-        std::fprintf(stderr, "the watched run failed: %s\n", model.LastError.c_str());
+    if (model.LastEnd.ExitCode != 0 || model.LastEnd.InitResult == 0 || sink.Stops.load() != 0) {
+        std::fprintf(stderr, "the watched run failed: %s\n", model.LastEnd.Error.c_str());
         std::exit(1);
     }
     return r;

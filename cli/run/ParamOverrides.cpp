@@ -38,13 +38,26 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
     return {};
 }
 
+std::string ListedValue(double v) {
+    char buf[64];
+    const auto shortest = std::to_chars(buf, buf + sizeof buf, v);
+    std::string text(buf, shortest.ptr);
+    int digits = 0;
+    for (char c : text) {
+        if (c == 'e') break;
+        if (c >= '0' && c <= '9' && (digits > 0 || c != '0')) ++digits;
+    }
+    if (digits <= 15) return text;
+    // A value that is a 15-digit number but for its last bits (40 um entered as 40 x 1e-6 m)
+    // is listed as that number, as the model dialog shows it.
+    const auto general = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    return std::string(buf, general.ptr);
+}
+
 std::string ListParams(const TModelParams& params) {
     std::string out;
-    for (const TParamInfo& info : ModelParamInfos()) {
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, info.Get(params));
-        out += info.FullName() + "=" + std::string(buf, r.ptr) + "\n";
-    }
+    for (const TParamInfo& info : ModelParamInfos())
+        out += info.FullName() + "=" + ListedValue(info.Get(params)) + "\n";
     return out;
 }
 

@@ -17,8 +17,11 @@ bool ParseNumber(std::string_view text, double& value);
 // done, else the error naming the parameter or the value.
 std::string ApplySet(Model::TModelParams& params, std::string_view assignment);
 
-// Every parameter, one "NAME=VALUE" line each in record order; the value in the shortest form
-// that reads back exactly.
+// The shortest text of at most 15 significant digits: the exact shortest form when it is that
+// short, else the value rounded to 15 digits ("4e-05" for 3.9999999999999996e-05).
+std::string ListedValue(double v);
+
+// Every parameter, one "NAME=VALUE" line each in record order, each value as ListedValue.
 std::string ListParams(const Model::TModelParams& params);
 
 } // namespace Cli

@@ -1,14 +1,14 @@
 #include "cli/run/Runner.h"
 
+#include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/ResultTail.h"
 #include "cli/run/RunnerArgs.h"
 #include "cli/run/TerminalProgress.h"
-#include "engine/EngineSetupCheck.h"
-#include "engine/ResultDir.h"
+#include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
-#include "model/calc/Dll.h"
 #include "model/calc/Progress.h"
+#include "model/calc/StartChecks.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/GridCheck.h"
 
@@ -78,53 +78,12 @@ std::string GridProblemEnglish(TGridProblem problem, const TGridParams& g) {
     return {};
 }
 
-// Loads and binds the engine as the calculation thread will, so that a missing library or
-// symbol is reported at once with the wrapper's message (the watchers would otherwise wait 5 s
-// for an engine that never starts).
-std::optional<std::string> CheckEngineBinds(const TBurstModel& model, const char* libName) {
-    try {
-        Dll::TDll lib(libName, model.LibDir);
-        for (const char* f : {model.RunFuncName, model.StopFuncName, model.InitFuncName})
-            lib.GetFunc(f);
-        for (const char* v : {"VAR", "VAR2", "VAR3", "VAR1"})
-            lib.GetVar(v);
-    } catch (const Dll::EDllError& e) {
-        std::string text = e.what();
-        if (!e.LoaderText.empty()) text += "\n  (" + e.LoaderText + ")";
-        return text;
-    }
-    return std::nullopt;
-}
-
-// Why the engine's set-up refused the model, asked of the engine core's own check.
-std::string SetupRefusalReason(TBurstModel& model) {
-    TModelParams& p = model.Params;
-    std::string dirArg(model.OutDir);
-    dirArg.append(OutDirPadding, ' ');
-    const Engine::EEngineSetup why = Engine::CheckEngineSetup(
-        &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density, &p.Time.PrintPeriodTime,
-        &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg.c_str());
-    // The check covers everything but the creation of the result files, which only the set-up
-    // itself tries.
-    return Engine::EngineSetupText(
-        why == Engine::EEngineSetup::Ok ? Engine::EEngineSetup::ResultFileNotCreated : why);
-}
-
-// The output directory as the engine will use it, or an error.
-std::string PrepareOutDir(TBurstModel& model, const std::string& dir) {
-    if (!model.SetOutDir(dir))
-        return "the output directory path is too long for the engine (at most " +
-               std::to_string(MaxOutDirLength - 1) + " characters): " + dir;
-    // The engine squeezes blanks out of its directory argument; it would write elsewhere.
-    if (Engine::SqueezeSpaces(model.OutDir) != model.OutDir)
-        return "the engine cannot write into a directory whose path has leading or repeated "
-               "blanks: '" +
-               dir + "'";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir))
-        return "cannot create the output directory " + dir + (ec ? ": " + ec.message() : "");
-    return {};
+// A refused start in the runner's words: the binding message with the loader's explanation.
+std::string StartProblemText(const TStartCheck& check) {
+    if (check.Problem == EStartProblem::SetupRefused)
+        return "model refused by the engine's set-up: " + check.Message;
+    if (!check.Detail.empty()) return check.Message + "\n  (" + check.Detail + ")";
+    return check.Message;
 }
 
 std::string ExplosionLine(const std::string& resultDir) {
@@ -139,6 +98,55 @@ std::string ExplosionLine(const std::string& resultDir) {
     default:
         return std::string("not known: ") + ExplosionTable + " cannot be read";
     }
+}
+
+// The grid study: three in-process runs, then the table.
+int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
+    std::string why;
+    if (!StudyGridFits(params, why)) {
+        Error("grid study refused: " + why);
+        return ExitModelRefused;
+    }
+    std::error_code ec;
+    const bool keep = !args.OutDir.empty();
+    const fs::path base =
+        keep ? fs::path(args.OutDir)
+             : fs::temp_directory_path(ec) / ("kelvaro-grid-study-" + std::to_string(getpid()));
+    const char* const names[] = {"h", "h/2", "h/4"};
+    const TGridStudy study = RunGridStudy(params, base.string() + "/", [&](int k) {
+        std::printf("Running the model with %s (about %s time steps)...\n", names[k],
+                    RoundedCountText(EstimateSteps(RefinedModel(params, 1 << k)).Steps).c_str());
+        std::fflush(stdout);
+    });
+    std::fputs(FormatGridStudy(study).c_str(), stdout);
+    if (keep)
+        std::printf("Runs kept in %s/h1, h2, h4\n",
+                    fs::absolute(base).lexically_normal().string().c_str());
+    else
+        fs::remove_all(base, ec);
+    for (int k = 0; k < 3; ++k)
+        if (!study.Finished[k]) {
+            Error(std::string("the run with ") + names[k] +
+                  " broke off before its final time; its values are not comparable");
+            return ExitNotFinite;
+        }
+    return ExitFinished;
+}
+
+// Why a run broke off early, in the runner's words; the exit status that says it.
+int ReportFault(const TRunEnd& end, const std::string& reached, const std::string& endTime) {
+    if (end.Fault == TRunFault::WriteFailed) {
+        std::printf("Broke off at model time %s us of %s us: the results are incomplete.\n",
+                    reached.c_str(), endTime.c_str());
+        Error("a result file could not be written: " + end.FaultText +
+              "; the run was stopped there (the rows already written stay)");
+        return ExitWriteFailed;
+    }
+    std::printf("Broke off at model time %s us of %s us.\n", end.FaultText.c_str(),
+                endTime.c_str());
+    Error("the run broke off at model time " + end.FaultText +
+          " us because the solution stopped being finite: the model is far outside its range");
+    return ExitNotFinite;
 }
 
 } // namespace
@@ -180,13 +188,20 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
             Error("model refused: " + GridProblemEnglish(problem, model.Params.Grid));
         return ExitModelRefused;
     }
+    // A value without physical meaning would compute a plausible-looking wrong result.
+    if (const auto problems = CheckPhysics(model.Params); !problems.empty()) {
+        for (const TParamProblem& problem : problems)
+            Error("model refused: " + RunnerProblemText(problem));
+        return ExitModelRefused;
+    }
+    if (args.GridStudy) return RunStudy(args, model.Params);
 
     // Before anything is made on disk: without an engine there is nothing to calculate.
     model.EngineChoice = args.EngineChoice;
     model.PriorityIndex = args.PriorityIndex;
-    const char* libName = args.EngineChoice == 0 ? "Kelvaro_alt" : "Kelvaro_eng";
-    if (const auto problem = CheckEngineBinds(model, libName)) {
-        Error(*problem);
+    model.ThreadCount = args.Threads;
+    if (const TStartCheck engine = CheckStart(model, std::nullopt); !engine.Ok()) {
+        Error(StartProblemText(engine));
         return ExitEngineMissing;
     }
 
@@ -213,13 +228,27 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         calcLine = "Calculation " + made.CalcName + " in project " +
                    fs::absolute(args.ProjectDir).lexically_normal().string();
     }
-    if (const std::string problem = PrepareOutDir(model, resultDir); !problem.empty()) {
-        Error(problem);
+    // The output directory (made here when missing) and the engine's set-up.
+    const TStartCheck check = CheckStart(model, resultDir);
+    switch (check.Problem) {
+    case EStartProblem::None:
+        model.SetOutDir(resultDir); // fits: checked
+        break;
+    case EStartProblem::EngineMissing:
+        Error(StartProblemText(check));
+        return ExitEngineMissing;
+    case EStartProblem::OutDirUnusable: {
+        Error(StartProblemText(check));
         // The engine could not have written there: the new calculation directory (made by this
         // run under a name no other run can take) would be an empty entry in the project.
         std::error_code ec;
         if (!madeCalcDir.empty()) fs::remove_all(madeCalcDir, ec);
         return ExitBadInput;
+    }
+    case EStartProblem::SetupRefused:
+        // As after a run whose set-up refused: the calculation directory stays.
+        Error(StartProblemText(check));
+        return ExitModelRefused;
     }
 
     if (stopSignal != 0) return 128 + stopSignal;
@@ -245,6 +274,9 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     for (const std::string& set : args.Sets)
         modelLine += (&set == &args.Sets.front() ? " with " : ", ") + set;
     display.Message(stdout, modelLine);
+    const TStepEstimate estimate = EstimateSteps(model.Params);
+    display.Message(stdout, "Estimated length: about " + RoundedCountText(estimate.Steps) +
+                                " time steps (from the grid and the times)");
     if (!calcLine.empty()) display.Message(stdout, calcLine);
     const auto wallStart = std::chrono::steady_clock::now();
     if (!model.Start()) {
@@ -271,20 +303,26 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     printErrors(display);
 
     const std::string resultPath = fs::absolute(resultDir).lexically_normal().string();
-    if (model.ExitCode != 0) return ExitEngineMissing; // its message came through OnError
-    if (model.InitResult == 0) {
-        Error("model refused by the engine's set-up: " + SetupRefusalReason(model));
+    const TRunEnd& end = model.LastEnd;
+    if (end.ExitCode != 0) return ExitEngineMissing; // its message came through OnError
+    if (end.InitResult == 0) {
+        Error("model refused by the engine's set-up: " + end.SetupRefusal);
         return ExitModelRefused;
     }
 
     // The model time of the last row written; the engine's time variable holds whole
     // microseconds only.
-    const TProgressState end = display.Snapshot();
+    const TProgressState shown = display.Snapshot();
     double lastRowUs = 0;
     const std::string reached = ReadLastRowValue((fs::path(resultDir) / ExplosionTable).string(),
                                                  "t", lastRowUs) == TTailResult::Ok
                                     ? Number(lastRowUs, 3)
-                                    : std::to_string(end.FinalModelTimeUs);
+                                    : std::to_string(shown.FinalModelTimeUs);
+    if (end.Fault != TRunFault::None) {
+        const int status = ReportFault(end, reached, setup.EndTimeText);
+        std::printf("Results:          %s (incomplete)\n", resultPath.c_str());
+        return status;
+    }
     if (stopSignal != 0)
         std::printf("Stopped at model time %s us of %s us; the result files are closed.\n",
                     reached.c_str(), setup.EndTimeText.c_str());
@@ -295,9 +333,8 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                 Number(model.RunResult.load(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());
     std::printf("Wall time:        %s s\n", Number(wallMs / 1000.0, 3).c_str());
-    std::printf("CPU time:         %s s (calculation thread; user %s s)\n",
-                Number(model.CpuTimeMs.load() / 1000.0, 3).c_str(),
-                Number(model.UserTimeMs.load() / 1000.0, 3).c_str());
+    std::printf("CPU time:         %s s (all threads of the calculation)\n",
+                Number(model.CpuTimeMs.load() / 1000.0, 3).c_str());
     std::printf("Results:          %s\n", resultPath.c_str());
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }

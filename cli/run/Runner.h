@@ -11,8 +11,10 @@ namespace Cli {
 enum TRunnerExit : int {
     ExitFinished = 0,
     ExitBadInput = 1,      // bad arguments, a model file that does not read cleanly, no output
-    ExitModelRefused = 2,  // the grid checks or the engine's set-up refused the model
+    ExitModelRefused = 2,  // the grid or physical checks or the engine's set-up refused the model
     ExitEngineMissing = 3, // the engine library could not be loaded or bound
+    ExitWriteFailed = 4,   // a result file could not be written (full disk, removed directory)
+    ExitNotFinite = 5,     // the solution stopped being finite: the model is far outside its range
     ExitInterrupted = 130, // stopped by SIGINT (Ctrl-C); 128 + the signal number in general
 };
 

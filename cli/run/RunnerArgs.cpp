@@ -12,6 +12,17 @@ bool ParsePriority(const std::string& text, int& value) {
     return r.ec == std::errc() && r.ptr == end && value >= 0 && value <= 5;
 }
 
+// "auto" (0) or a whole number of threads from 1 to 64.
+bool ParseThreads(const std::string& text, int& value) {
+    if (text == "auto") {
+        value = 0;
+        return true;
+    }
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && value >= 1 && value <= 64;
+}
+
 } // namespace
 
 const char* RunnerUsage() {
@@ -28,14 +39,20 @@ const char* RunnerUsage() {
            "                     gen.U=25000 trmat.SparkK=180 time.EndTime=3e-4; SI units, as\n"
            "                     the model file holds them (grid lengths in micrometres)\n"
            "  --list             print every parameter as NAME=VALUE and exit\n"
+           "  --grid-study       run the model with both grid steps h, h/2 and h/4 and print how\n"
+           "                     the results change from grid to grid (OUTDIR, if given, keeps\n"
+           "                     the three runs in h1/, h2/, h4/)\n"
            "Engine:\n"
            "  --engine eng|alt   engine build Kelvaro_eng (default) or Kelvaro_alt\n"
            "  --priority 0..5    calculation thread priority: 0 critical, 1 highest, 2 above\n"
            "                     normal, 3 normal (default), 4 below normal, 5 lowest\n"
+           "  --threads N|auto   threads of the calculation: auto (default) lets the engine use\n"
+           "                     several cores where that pays; the result files are the same\n"
            "  --help             this text\n"
            "\n"
            "Exit status: 0 finished, 1 bad arguments or model file, 2 model refused,\n"
-           "3 engine library not loaded or bound, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
+           "3 engine library not loaded or bound, 4 a result file could not be written,\n"
+           "5 the solution stopped being finite, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
 }
 
 TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
@@ -65,7 +82,7 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
             hasValue = true;
         }
         const bool takesValue = name == "--out" || name == "--project" || name == "--set" ||
-                                name == "--engine" || name == "--priority";
+                                name == "--engine" || name == "--priority" || name == "--threads";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
             value = args[++i];
@@ -88,8 +105,14 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
         } else if (name == "--priority") {
             if (!ParsePriority(value, a.PriorityIndex))
                 return fail("--priority must be a whole number from 0 to 5, not '" + value + "'");
+        } else if (name == "--threads") {
+            if (!ParseThreads(value, a.Threads))
+                return fail("--threads must be auto or a whole number from 1 to 64, not '" + value +
+                            "'");
         } else if (name == "--list") {
             a.List = true;
+        } else if (name == "--grid-study") {
+            a.GridStudy = true;
         } else if (name == "--help" || name == "-h") {
             a.Help = true;
         } else {
@@ -109,7 +132,9 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
     }
     if (!a.OutDir.empty() && !a.ProjectDir.empty())
         return fail("give either an output directory or --project, not both");
-    if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List)
+    if (a.GridStudy && !a.ProjectDir.empty())
+        return fail("--grid-study keeps its runs in OUTDIR (or nowhere), not in a project");
+    if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List && !a.GridStudy)
         return fail("no output: give --out DIR, --project DIR or OUTDIR");
     r.Ok = true;
     return r;

@@ -12,9 +12,11 @@ struct TRunnerArgs {
     std::string ProjectDir;        // --project DIR
     std::vector<std::string> Sets; // "NAME=VALUE" of every --set, in order
     bool List = false;
+    bool GridStudy = false; // --grid-study: the model at h, h/2 and h/4; OUTDIR optional
     bool Help = false;
     int EngineChoice = 1;  // --engine: 0 alt, 1 eng
     int PriorityIndex = 3; // --priority 0..5; normal, as the settings' default
+    int Threads = 0;       // --threads: 0 auto, else at most that many threads
 };
 
 struct TArgsResult {

@@ -32,13 +32,12 @@ FAKE_VISIBLE int32_t VAR3 = 0;
 #endif
 
 // Controls, set by the test.
-FAKE_VISIBLE int32_t FAKE_STEPS = 1000;      // steps of a run without a stop
-FAKE_VISIBLE int32_t FAKE_HOLD_AT_STEP = -1; // the run waits after publishing this step...
-FAKE_VISIBLE int32_t FAKE_HOLD_IN_INIT = 0;  // ...or the set-up waits before its end...
-FAKE_VISIBLE int32_t FAKE_RELEASE = 0;       // ...until this becomes non-zero
-FAKE_VISIBLE int32_t FAKE_INIT_RESULT = 1;
-FAKE_VISIBLE int32_t FAKE_THROW_AT_STEP =
-    -1; // the run raises an exception at this step   // what the set-up returns
+FAKE_VISIBLE int32_t FAKE_STEPS = 1000;       // steps of a run without a stop
+FAKE_VISIBLE int32_t FAKE_HOLD_AT_STEP = -1;  // the run waits after publishing this step...
+FAKE_VISIBLE int32_t FAKE_HOLD_IN_INIT = 0;   // ...or the set-up waits before its end...
+FAKE_VISIBLE int32_t FAKE_RELEASE = 0;        // ...until this becomes non-zero
+FAKE_VISIBLE int32_t FAKE_INIT_RESULT = 1;    // what the set-up returns
+FAKE_VISIBLE int32_t FAKE_THROW_AT_STEP = -1; // the run raises an exception at this step
 // Observations, read by the test.
 FAKE_VISIBLE int32_t FAKE_INIT_CALLS = 0;
 FAKE_VISIBLE int32_t FAKE_RUN_CALLS = 0;
@@ -66,10 +65,6 @@ FAKE_EXPORT int32_t BURST_mp_INITFUNC(const double* gen, const double* mat, cons
                                       const double* wire, const double* time, const double* grid,
                                       const double* other, const char* outdir) {
     Add(FAKE_INIT_CALLS, 1);
-    const double* groups[7] = {gen, mat, trmat, wire, time, grid, other};
-    for (int i = 0; i < 7; ++i)
-        FAKE_FIRST_FIELDS[i] = groups[i][0];
-    std::strncpy(FAKE_DIR, outdir, sizeof FAKE_DIR - 1);
     Store(FAKE_STEPS_DONE, 0);
     if (Load(FAKE_HOLD_IN_INIT) != 0) {
         Store(FAKE_HOLDING, 1);
@@ -77,6 +72,11 @@ FAKE_EXPORT int32_t BURST_mp_INITFUNC(const double* gen, const double* mat, cons
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         Store(FAKE_HOLDING, 0);
     }
+    // Read at the end of the set-up, so a test can change the caller's values during a hold.
+    const double* groups[7] = {gen, mat, trmat, wire, time, grid, other};
+    for (int i = 0; i < 7; ++i)
+        FAKE_FIRST_FIELDS[i] = groups[i][0];
+    std::strncpy(FAKE_DIR, outdir, sizeof FAKE_DIR - 1);
     // As in the engine, the set-up's last act clears a stop request made before it.
     Store(StopFlag, static_cast<unsigned char>(0));
     return Load(FAKE_INIT_RESULT);

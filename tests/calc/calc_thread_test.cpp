@@ -3,6 +3,7 @@
 #include "model/calc/BurstModel.h"
 #include "model/calc/Dll.h"
 #include "model/calc/Progress.h"
+#include "tests/calc/FakeEngineControl.h"
 #include "tests/calc/RecordingSink.h"
 #include "tests/calc/TestDirs.h"
 
@@ -17,42 +18,6 @@
 using namespace Model;
 
 namespace {
-
-// The fake engine held open by the test, so its controls survive the model's loads.
-class TFakeEngine {
-public:
-    explicit TFakeEngine(const char* name = "fake_engine") : Lib(name) {
-        for (const char* control :
-             {"FAKE_INIT_CALLS", "FAKE_RUN_CALLS", "FAKE_STOP_CALLS", "FAKE_STEPS_DONE",
-              "FAKE_HOLDING", "FAKE_HOLD_IN_INIT", "FAKE_RELEASE"})
-            Set(control, 0);
-        Set("FAKE_STEPS", 1000);
-        Set("FAKE_HOLD_AT_STEP", -1);
-        Set("FAKE_INIT_RESULT", 1);
-        Set("FAKE_THROW_AT_STEP", -1);
-    }
-    int32_t Get(const char* name) const {
-        return std::atomic_ref<int32_t>(*static_cast<int32_t*>(Lib.GetVar(name))).load();
-    }
-    void Set(const char* name, int32_t value) const {
-        std::atomic_ref<int32_t>(*static_cast<int32_t*>(Lib.GetVar(name))).store(value);
-    }
-    // Waits (bounded) until the named observation reaches at least value.
-    bool WaitUntil(const char* name, int32_t value) const {
-        for (int i = 0; i < 30000; ++i) {
-            if (Get(name) >= value) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    const double* FirstFields() const {
-        return static_cast<const double*>(Lib.GetVar("FAKE_FIRST_FIELDS"));
-    }
-    const char* Dir() const { return static_cast<const char*>(Lib.GetVar("FAKE_DIR")); }
-
-private:
-    Dll::TDll Lib;
-};
 
 // A model set up to run the named library from the tests' folder into a scratch directory.
 struct TModelRig {
@@ -126,9 +91,9 @@ TEST(CountThread, RunsTheEngineAndLeavesNothingBound) {
         EXPECT_EQ(fake.Get("FAKE_INIT_CALLS"), run);
         EXPECT_EQ(fake.Get("FAKE_RUN_CALLS"), run);
         EXPECT_EQ(fake.Get("FAKE_STEPS_DONE"), 2000);
-        EXPECT_EQ(rig.Model.InitResult, 1);
-        EXPECT_EQ(rig.Model.ExitCode, 0);
-        EXPECT_TRUE(rig.Model.LastError.empty());
+        EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
+        EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
+        EXPECT_TRUE(rig.Model.LastEnd.Error.empty());
         EXPECT_EQ(rig.Model.RunResult.load(), 1000.0f);
         EXPECT_GE(rig.Model.CpuTimeMs.load(), rig.Model.UserTimeMs.load());
         EXPECT_TRUE(rig.TakenErrors().empty());
@@ -153,8 +118,8 @@ TEST(CountThread, ASetUpThatRefusesSkipsTheRunButEndsNormally) {
     rig.Model.WaitForEnd();
     EXPECT_EQ(fake.Get("FAKE_INIT_CALLS"), 1);
     EXPECT_EQ(fake.Get("FAKE_RUN_CALLS"), 0);
-    EXPECT_EQ(rig.Model.InitResult, 0);
-    EXPECT_EQ(rig.Model.ExitCode, 0);
+    EXPECT_EQ(rig.Model.LastEnd.InitResult, 0);
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
     rig.ExpectIdle();
     rig.ExpectFinalMessages(0, 0);
 }
@@ -217,8 +182,8 @@ TEST(CountThread, AnErrorInTheRunLetsThePollerFinishBeforeTheLibraryGoes) {
     TModelRig rig("fake_engine");
     rig.StartWithWatchers();
     rig.Model.WaitForEnd();
-    EXPECT_EQ(rig.Model.ExitCode, 1);
-    EXPECT_EQ(rig.Model.LastError, "fake engine failure");
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 1);
+    EXPECT_EQ(rig.Model.LastEnd.Error, "fake engine failure");
     EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{"fake engine failure"});
     // The poller saw Running drop and read the final values while they were still bound.
     EXPECT_TRUE(rig.Model.FinalReadEvent.IsSet());
@@ -304,8 +269,8 @@ TEST(CountThread, ABindingFailureIsReportedAndThePollerStopsAfterItsWait) {
         rig.Model.WaitForEnd();
         SCOPED_TRACE(cases[i].message);
         EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{cases[i].message});
-        EXPECT_EQ(rig.Model.LastError, cases[i].message);
-        EXPECT_EQ(rig.Model.ExitCode, 1);
+        EXPECT_EQ(rig.Model.LastEnd.Error, cases[i].message);
+        EXPECT_EQ(rig.Model.LastEnd.ExitCode, 1);
         EXPECT_STREQ(rig.Model.LibName,
                      cases[i].engineChoice == 0 ? "Kelvaro_alt" : cases[i].libName);
         EXPECT_EQ(rig.Sink.StopCount(), 1);
@@ -327,8 +292,8 @@ TEST(CountThread, RunsTheRealEngine) {
     rig.Model.WaitForEnd();
     EXPECT_STREQ(rig.Model.LibName, "Kelvaro_eng");
     EXPECT_TRUE(rig.TakenErrors().empty());
-    EXPECT_EQ(rig.Model.InitResult, 1);
-    EXPECT_EQ(rig.Model.ExitCode, 0);
+    EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
+    EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
     EXPECT_GT(rig.Model.RunResult.load(), 0.0f);
     rig.ExpectIdle();
     const auto msgs = rig.Sink.Taken();

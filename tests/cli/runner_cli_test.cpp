@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,7 @@ TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
         {{"--out", (dir / std::string(240, 'd')).string(), DefModel.string()}, "too long"},
         {{"--project", (dir / "two  blanks").string(), DefModel.string()},
          "leading or repeated blanks"},
+        {{"--out", "/proc/self", DefModel.string()}, "cannot write into the output directory"},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);
@@ -177,9 +179,12 @@ TEST_F(RunnerCliTest, ModelsTheProgramOrTheEngineRefuse) {
         // The count command's checks.
         {{"--set", "grid.LengthTrMat=600000"}, "model refused: the total distance"},
         {{"--set", "grid.StepTrMat=5e-5"}, "smaller than the step in the transfer medium"},
-        // The engine's set-up, with its reason.
+        // Values without physical meaning, named as --set names them.
+        {{"--set", "gen.C=-1"}, "model refused: gen.C = -1: must be above 0"},
         {{"--set", "grid.StepMat=0", "--set", "grid.StepTrMat=0"},
-         "model refused by the engine's set-up: a grid step is not a positive finite number"},
+         "model refused: grid.StepTrMat = 0: must be above 0"},
+        {{"--set", "trmat.AdiabK=1"}, "model refused: trmat.AdiabK = 1: must be above 1"},
+        // The engine's set-up, with its reason.
         {{"--set", "grid.StepMat=1e-6", "--set", "grid.StepTrMat=1e-6"},
          "model refused by the engine's set-up: the grid needs more than 25999 nodes"},
     };
@@ -241,6 +246,55 @@ TEST_F(RunnerCliTest, FinishedRunIntoAPlainDirectory) {
             EXPECT_NE(r.Out.find(line), std::string::npos) << line << "\n" << r.Out;
         EXPECT_NE(r.Out.find(fs::absolute(c.Out).string()), std::string::npos) << r.Out;
     }
+}
+
+TEST_F(RunnerCliTest, ARunThatBreaksOffIsNotReportedAsFinished) {
+    // A full disk: /dev/full refuses every write with ENOSPC, as a full file system does.
+    const fs::path out = dir / "full";
+    fs::create_directories(out);
+    fs::create_symlink("/dev/full", out / "303_PressureParams.dat");
+    TRun r = Run(With(Tiny, {DefModel.string(), out.string()}));
+    EXPECT_EQ(r.Status, 4) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("a result file could not be written: " +
+                         (fs::absolute(out) / "303_PressureParams.dat").string() +
+                         ": No space left on device"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Out.find("(incomplete)"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("Finished at model time"), std::string::npos) << r.Out;
+
+    // A model far outside its range.
+    r = Run({"--set", "gen.U=1e30", "--set", "time.EndTime=1e-5", DefModel.string(),
+             (dir / "inf").string()});
+    EXPECT_EQ(r.Status, 5) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("because the solution stopped being finite"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("Delivered energy"), std::string::npos) << r.Out;
+}
+
+TEST_F(RunnerCliTest, GridStudyConverges) {
+    // A short model on grids of 80, 40 and 20 um: the changes shrink as the step halves.
+    const TRun r = Run({"--grid-study", "--set", "grid.LengthMat=10000", "--set",
+                        "grid.LengthTrMat=6000", "--set", "time.EndTime=8e-6", "--set",
+                        "grid.StepTrMat=8e-5", "--set", "grid.StepMat=8e-5", DefModel.string()});
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    for (const char* quantity : {"final Wch, kJ", "peak current, kA", "peak sig1 at the probe",
+                                 "arrival at the probe, us"}) {
+        const auto at = r.Out.find(quantity);
+        ASSERT_NE(at, std::string::npos) << quantity << "\n" << r.Out;
+        // The two relative changes, "+0.123%" each, follow the three values.
+        const std::string line = r.Out.substr(at, r.Out.find('\n', at) - at);
+        std::vector<double> changes;
+        for (std::size_t p = line.find('%'); p != std::string::npos; p = line.find('%', p + 1)) {
+            std::size_t b = line.rfind(' ', p);
+            changes.push_back(std::fabs(std::stod(line.substr(b + 1, p - b - 1))));
+        }
+        ASSERT_EQ(changes.size(), 2u) << line;
+        EXPECT_LE(changes[1], changes[0]) << line;
+    }
+    // h/4 that does not fit the engine's grid is refused with the extent that would.
+    const TRun big = Run({"--grid-study", DefModel.string()});
+    EXPECT_EQ(big.Status, 2) << big.Err;
+    EXPECT_NE(big.Err.find("a material extent of at most"), std::string::npos) << big.Err;
 }
 
 TEST_F(RunnerCliTest, ProjectGetsACalculationDirectoryAsTheProgramMakesIt) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -38,6 +39,12 @@ TEST(RunnerArgs, OptionsAndTheirErrors) {
         {{"--list", "m.cfg"}, nullptr},
         {{"--help"}, nullptr},
         {{"--engine", "alt", "--priority", "5", "m.cfg", "out"}, nullptr},
+        {{"--threads", "auto", "m.cfg", "out"}, nullptr},
+        {{"--threads=2", "m.cfg", "out"}, nullptr},
+        {{"--grid-study", "m.cfg"}, nullptr},
+        {{"--threads", "0", "m.cfg", "out"}, "--threads must be auto or"},
+        {{"--threads", "two", "m.cfg", "out"}, "--threads must be auto or"},
+        {{"--grid-study", "--project", "p", "m.cfg"}, "not in a project"},
         {{}, "no model file given"},
         {{"m.cfg"}, "no output"},
         {{"m.cfg", "out", "more"}, "too many arguments"},
@@ -64,12 +71,13 @@ TEST(RunnerArgs, OptionsAndTheirErrors) {
     }
     const TArgsResult r =
         ParseRunnerArgs({"--project", "p", "--set", "gen.U=1", "--set=gen.C=2", "--engine=alt",
-                         "--priority", "0", "--", "-odd name.cfg"});
+                         "--priority", "0", "--threads", "3", "--", "-odd name.cfg"});
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Args.ProjectDir, "p");
     EXPECT_EQ(r.Args.Sets, (std::vector<std::string>{"gen.U=1", "gen.C=2"}));
     EXPECT_EQ(r.Args.EngineChoice, 0);
     EXPECT_EQ(r.Args.PriorityIndex, 0);
+    EXPECT_EQ(r.Args.Threads, 3);
     EXPECT_EQ(r.Args.ModelPath, "-odd name.cfg");
 }
 
@@ -116,7 +124,7 @@ TEST(ParamOverrides, SetNamesTheParameterOrTheValue) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(ParamOverrides, ListReadsBackExactly) {
+TEST(ParamOverrides, ListReadsBackToFifteenDigits) {
     TModelParams p = DefaultDialogModel();
     p.Wire.Resistivity = 1.78e-8;
     p.Other.tPist = 1.0 / 3.0;
@@ -128,9 +136,22 @@ TEST(ParamOverrides, ListReadsBackExactly) {
         ++lines;
     }
     EXPECT_EQ(lines, ModelParamsCount);
-    EXPECT_EQ(std::memcmp(&p, &back, sizeof p), 0);
+    for (const TParamInfo& info : ModelParamInfos())
+        EXPECT_NEAR(info.Get(back), info.Get(p), std::fabs(info.Get(p)) * 1e-15) << info.FullName();
     EXPECT_NE(list.find("gen.U=20000\n"), std::string::npos) << list;
     EXPECT_NE(list.find("wire.Resistivity=1.78e-08\n"), std::string::npos) << list;
+    // 40 um entered in the dialog is 40 x 1e-6 m, a hair below 4e-05.
+    EXPECT_NE(list.find("grid.StepTrMat=4e-05\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("other.tPist=0.333333333333333\n"), std::string::npos) << list;
+}
+
+TEST(ParamOverrides, ListedValuesAreExactWhenFifteenDigitsSuffice) {
+    for (double v : {0.0, 1.78e-8, 20000.0, -2.5, 1e-300, 123456789012345.0}) {
+        const std::string text = ListedValue(v);
+        double back = 1;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, v) << text;
+    }
 }
 
 namespace {

@@ -48,6 +48,7 @@ TEST(EngineLibrary, ExportsExactlyTheInterface) {
     const std::set<std::string> expected = {"BURST_mp_INITFUNC",
                                             "BURST_mp_BURSTCOUNT",
                                             "BURST_mp_STOPCOUNT",
+                                            "BURST_mp_RUNFAULT",
                                             "BURST_mp_SETTHREADS",
                                             "BURST_mp_WORKERCPU",
                                             "VAR",

@@ -120,7 +120,7 @@ TEST_F(PlotCli, PngAndSvgOfTwoCalculations) {
         for (int x = 95; x < 640; ++x) {
             const QRgb c = png.pixel(x, y) & 0xFFFFFF;
             first += c == 0x008000;
-            second += c == 0x00CC00;
+            second += c == 0xE07000;
         }
     EXPECT_GT(first, 100);
     EXPECT_GT(second, 100);
@@ -195,7 +195,7 @@ TEST_F(PlotCli, PictureOfTheDefaultModelsResults) {
         for (int x = 95; x < 640; ++x) {
             const QRgb c = png.pixel(x, y) & 0xFFFFFF;
             current += c == 0x008000;
-            radius += c == 0x00CC00;
+            radius += c == 0xE07000;
         }
     EXPECT_GT(current, 100); // the discharge current rises over the plot
     EXPECT_GT(radius, 100);  // and the channel widens

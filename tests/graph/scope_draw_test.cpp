@@ -158,10 +158,10 @@ TEST(ScopeDraw, LegendSwatchesColoursHiddenGreyAndTwoPointCurves) {
     s.Draw();
     const QImage& img = s.Bitmap();
 
-    const QRgb green = Scheme.Curves[1];
+    const QRgb second = Scheme.Curves[1];
     const QRgb violet = Scheme.Curves[9 % 6];
     for (int x = 72; x <= 80; ++x) {
-        EXPECT_EQ(Pixel(img, x, 15), Rgb(green)) << x;
+        EXPECT_EQ(Pixel(img, x, 15), Rgb(second)) << x;
         EXPECT_EQ(Pixel(img, x, 55), Rgb(HiddenCurveColor)) << x;
         for (int y = 94; y <= 96; ++y)
             EXPECT_EQ(Pixel(img, x, y), Rgb(violet)) << x;          // 3 wide
@@ -173,7 +173,7 @@ TEST(ScopeDraw, LegendSwatchesColoursHiddenGreyAndTwoPointCurves) {
     const QRect plotArea(94, 0, 546, 432);
     EXPECT_EQ(CountColor(img, img.rect(), Scheme.Curves[0]), 0); // the two-point curve
     EXPECT_EQ(CountColor(img, plotArea, HiddenCurveColor), 0);   // the hidden curve's line
-    EXPECT_GT(CountColor(img, plotArea, green), 200);
+    EXPECT_GT(CountColor(img, plotArea, second), 200);
     EXPECT_GT(CountColor(img, plotArea, violet), 600);
 
     // The hidden curve's name and scale text are grey, the others black.

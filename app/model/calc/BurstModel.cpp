@@ -3,6 +3,7 @@
 #include "model/calc/CpuTime.h"
 #include "model/calc/Dll.h"
 #include "model/calc/Progress.h"
+#include "model/calc/StartChecks.h"
 #include "model/calc/TickThread.h"
 
 #include <cstdio>
@@ -39,7 +40,13 @@ bool NiceOfPriorityIndex(int32_t index, int& nice) {
     return true;
 }
 
-TBurstModel::TBurstModel() : Params(BurstModelDefaults()) {
+std::string LibNameForChoice(int32_t engineChoice, const char* currentLibName) {
+    if (engineChoice == 0) return "Kelvaro_alt";
+    if (engineChoice == 1) return "Kelvaro_eng";
+    return currentLibName;
+}
+
+TBurstModel::TBurstModel() : Params(BurstModelDefaults()), RunCopy(Params) {
     std::memset(OutDir, 0, sizeof OutDir);
     std::strcpy(OutDir, "./");
     std::memset(LibName, 0, sizeof LibName);
@@ -78,11 +85,17 @@ bool TBurstModel::Start() {
         return false;
     }
     RunResult.store(0);
-    if (EngineChoice == 0) std::strcpy(LibName, "Kelvaro_alt");
-    if (EngineChoice == 1) std::strcpy(LibName, "Kelvaro_eng");
-    InitResult = 0;
-    ExitCode = 0;
-    LastError.clear();
+    const std::string lib = LibNameForChoice(EngineChoice, LibName);
+    std::snprintf(LibName, sizeof LibName, "%s", lib.c_str());
+    // The run's own copies: the owner may change the originals while it runs.
+    RunCopy = Params;
+    Run.LibName = LibName;
+    Run.LibDir = LibDir;
+    Run.ThreadCount = ThreadCount;
+    std::memcpy(Run.OutDir, OutDir, sizeof OutDir);
+    Run.OnError = OnError;
+    Run.OnEnd = OnEnd;
+    ++RunCount;
     StopRequested.store(false);
     PollerAttached.store(false);
     // The calculation thread resets these too; resetting them before it exists keeps a stop
@@ -129,19 +142,23 @@ pid_t TBurstModel::CalcThreadTid() {
     return CalcTid;
 }
 
-bool TBurstModel::Stop() {
+void TBurstModel::RequestStop() {
     // Kept for a calculation that is still starting: it is honoured right after the set-up,
     // which would otherwise clear an engine stop flag set before it.
     StopRequested.store(true);
-    if (Running.load()) {
-        try {
-            // A second reference to the module the calculation thread has loaded.
-            Dll::TDll lib(LibName, LibDir);
-            reinterpret_cast<TStopFunc>(lib.GetFunc(StopFuncName))();
-        } catch (const std::exception& e) {
-            ReportError(e.what());
-        }
+    if (!Running.load()) return;
+    try {
+        // A reference of its own to the module the calculation thread has loaded: the module
+        // stays mapped while its stop function runs, even if the run ends meanwhile.
+        Dll::TDll lib(Run.LibName, Run.LibDir);
+        reinterpret_cast<TStopFunc>(lib.GetFunc(StopFuncName))();
+    } catch (const std::exception& e) {
+        ReportError(e.what());
     }
+}
+
+bool TBurstModel::Stop() {
+    RequestStop();
     return FinalReadEvent.Wait(EventTimeoutMs);
 }
 
@@ -165,11 +182,67 @@ void TBurstModel::WaitForEnd() {
     JoinAll();
 }
 
+void TBurstModel::EndRun(TRunEnd& end) {
+    end.Stopped = StopRequested.load();
+    end.RunResult = RunResult.load();
+    LastEnd = end;
+    if (end.ExitCode != 0) {
+        if (Run.OnError)
+            Run.OnError(end.Error);
+        else
+            std::fprintf(stderr, "%s\n", end.Error.c_str());
+    }
+    if (Run.OnEnd) Run.OnEnd(end);
+}
+
+namespace {
+
+// Asks an engine that offers the report why its run broke off.
+void ReadRunFault(const Dll::TDll& lib, TRunEnd& end) {
+    using TFaultFunc = int32_t (*)(char*, int32_t);
+    const auto fault = reinterpret_cast<TFaultFunc>(lib.FindSymbol(RunFaultFuncName));
+    if (fault == nullptr) return;
+    char text[512] = {};
+    const int32_t kind = fault(text, sizeof text);
+    if (kind == 1) end.Fault = TRunFault::WriteFailed;
+    if (kind == 2) end.Fault = TRunFault::NotFinite;
+    if (end.Fault == TRunFault::None) return;
+    // The engine appends its own '/' to the directory it was given: "dir//file".
+    std::string path = text;
+    for (std::size_t at; (at = path.find("//")) != std::string::npos;)
+        path.erase(at, 1);
+    end.FaultText = path;
+}
+
+// The engine's thread choice and the CPU time of its worker threads, where it offers them.
+class TWorkerCpu {
+public:
+    TWorkerCpu(const Dll::TDll& lib, int32_t threads)
+        : Read(reinterpret_cast<int64_t (*)()>(lib.FindSymbol(WorkerCpuFuncName))) {
+        if (auto set = reinterpret_cast<void (*)(int32_t)>(lib.FindSymbol(SetThreadsFuncName)))
+            set(threads);
+        if (Read) Start = Read();
+    }
+    // Whole milliseconds, each reading truncated first as the calculation thread's are.
+    int64_t SinceStartMs() const { return Read ? Read() / 10000 - Start / 10000 : 0; }
+
+private:
+    int64_t (*Read)() = nullptr;
+    int64_t Start = 0;
+};
+
+} // namespace
+
 void TBurstModel::CountThread() {
+    TRunEnd end;
+    end.RunNumber = RunCount;
+    end.LibName = Run.LibName;
+    end.OutDir = Run.OutDir;
+
     // The directory argument: OutDir and exactly 21 blanks (the engine squeezes them out).
     char dirArg[OutDirCapacity] = {};
-    const std::size_t dirLength = strnlen(OutDir, MaxOutDirLength);
-    std::memcpy(dirArg, OutDir, dirLength);
+    const std::size_t dirLength = strnlen(Run.OutDir, MaxOutDirLength);
+    std::memcpy(dirArg, Run.OutDir, dirLength);
     std::memset(dirArg + dirLength, ' ', OutDirPadding);
 
     FinalReadEvent.Reset();
@@ -196,7 +269,7 @@ void TBurstModel::CountThread() {
         WchVar.store(nullptr);
     };
     try {
-        lib.emplace(LibName, LibDir);
+        lib.emplace(Run.LibName, Run.LibDir);
         const auto run = reinterpret_cast<TRunFunc>(lib->GetFunc(RunFuncName));
         const auto stop = reinterpret_cast<TStopFunc>(lib->GetFunc(StopFuncName));
         const auto init = reinterpret_cast<TInitFunc>(lib->GetFunc(InitFuncName));
@@ -214,25 +287,33 @@ void TBurstModel::CountThread() {
         StartedEvent.Set();
 
         const TThreadCpuTimes cpuStart = ReadThreadCpuTimes();
-        TModelParams& p = Params;
-        InitResult = init(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                          &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg);
-        if (InitResult != 0) {
+        const TWorkerCpu workers(*lib, Run.ThreadCount);
+        // The run's copy: the engine copies every value during its set-up.
+        TModelParams& p = RunCopy;
+        end.InitResult =
+            init(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
+                 &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg);
+        if (end.InitResult != 0) {
             // A stop asked for before the set-up was cleared by it: ask again.
             if (StopRequested.load()) stop();
             RunResult.store(static_cast<float>(run()));
+            ReadRunFault(*lib, end);
         }
         const TCpuTimeMs cpu = CpuTimeBetween(cpuStart, ReadThreadCpuTimes());
         UserTimeMs.store(cpu.UserMs);
-        CpuTimeMs.store(cpu.CpuMs);
+        CpuTimeMs.store(cpu.CpuMs + workers.SinceStartMs());
+        end.CpuTimeMs = CpuTimeMs.load();
+        end.UserTimeMs = cpu.UserMs;
 
         finish();
         lib.reset();
+        if (end.InitResult == 0) end.SetupRefusal = SetupRefusalReason(p, Run.OutDir);
+        EndRun(end);
         return;
     } catch (const std::exception& e) {
-        LastError = e.what();
+        end.Error = e.what();
     } catch (...) {
-        LastError = "Ошибка расчета: неизвестное исключение";
+        end.Error = "Ошибка расчета: неизвестное исключение";
     }
     if (bound && !finished) finish();
     TimeVar.store(nullptr);
@@ -240,9 +321,9 @@ void TBurstModel::CountThread() {
     IterVar.store(nullptr);
     WchVar.store(nullptr);
     lib.reset();
-    ExitCode = 1;
+    end.ExitCode = 1;
     RunEndedEvent.Set();
-    ReportError(LastError);
+    EndRun(end);
 }
 
 } // namespace Model

@@ -70,6 +70,10 @@ void* TDll::GetFunc(const std::string& name) const {
     return address;
 }
 
+void* TDll::FindSymbol(const std::string& name) const {
+    return dlsym(Handle, name.c_str());
+}
+
 void* TDll::GetVar(const std::string& name) const {
     void* address = dlsym(Handle, name.c_str());
     if (!address) throw EDllProcError(VarErrorTemplate, name);

@@ -60,6 +60,8 @@ public:
     // Both do the same lookup and differ only in the message.
     void* GetFunc(const std::string& name) const;
     void* GetVar(const std::string& name) const;
+    // Address of an optional export, or null: functions an older engine build may lack.
+    void* FindSymbol(const std::string& name) const;
 
     // The file the loader was given for the successful load.
     const std::string& LoadedPath() const { return Path; }

@@ -67,6 +67,17 @@ void TDialogs::Inform(QWidget* parent, const QString& text, const QString& capti
     Message(parent, request);
 }
 
+TMsgButton TDialogs::AskSave(QWidget* parent, const QString& text, const QString& caption) {
+    TMessageRequest m;
+    m.Text = text;
+    m.Caption = caption;
+    m.Buttons = {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel};
+    m.Icon = TMsgIcon::Question;
+    m.Default = TMsgButton::Cancel;
+    m.Escape = TMsgButton::Cancel;
+    return Message(parent, m);
+}
+
 TMsgButton TQtDialogs::Message(QWidget* parent, const TMessageRequest& request) {
     QMessageBox box(QtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
                     parent);

@@ -58,6 +58,9 @@ public:
     // Shorthands for the plain boxes: one OK button.
     void Inform(QWidget* parent, const QString& text, const QString& caption,
                 TMsgIcon icon = TMsgIcon::Information);
+    // The save question before something is closed: Yes, No and Cancel, question icon, Cancel
+    // as the default and on Escape.
+    TMsgButton AskSave(QWidget* parent, const QString& text, const QString& caption);
 };
 
 // The real dialogs: QMessageBox with Russian button texts, QFileDialog, QDialog::exec.

@@ -1,0 +1,724 @@
+#include "graph/ui/GraphForm.h"
+
+#include "graph/PlotPicture.h"
+#include "graph/ui/CursorMover.h"
+#include "graph/ui/GraphFiles.h"
+#include "graph/ui/GraphMessages.h"
+#include "model/ui/Dialogs.h"
+#include "project/ResultReader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
+
+#include <filesystem>
+
+namespace Graph {
+
+namespace {
+
+using Model::TMsgButton;
+using Model::TMsgIcon;
+
+constexpr int BigButton = 33;
+constexpr int SmallButton = 25;
+constexpr int ButtonMargin = 10;     // between the lowest buttons and the window's bottom
+constexpr int HintZoneWidth = 180;   // legend strip and the start of the plot
+constexpr int CurveDragDistance = 5; // pixels the mouse moves before a legend drag begins
+constexpr int LegendEditorPad = 15;
+constexpr int LegendEditorHeight = 16;
+
+const QString GraphFilter = QStringLiteral("Kelvaro Graph files(*.gdt)");
+const QString DatFilter = QStringLiteral("Dat files(*.dat)");
+const QString BmpFilter = QStringLiteral("Bitmap files (*.bmp)");
+
+std::int64_t ThisProcess() {
+    return QCoreApplication::applicationPid();
+}
+
+} // namespace
+
+TGraphForm::TGraphForm(std::int32_t graphId, const QString& caption, QObject* receiver,
+                       Model::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent)
+    : QWidget(parent), Id(graphId), Receiver(receiver), Dialogs(dialogs), Mover(cursorMover),
+      ScreenColors(ScreenColorScheme()), ImageColors(ImageColorScheme()) {
+    setWindowTitle(caption);
+    setMouseTracking(true); // hints follow the mouse over the legend with no button held
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent); // the plot covers every pixel
+    Plot.SetColorScheme(ScreenColors);
+    BuildButtons();
+    BuildMenus();
+    resize(InitialWidth, InitialHeight);
+    Plot.SetSize(InitialWidth, InitialHeight);
+    PlaceButtons();
+}
+
+TGraphForm::~TGraphForm() = default;
+
+QMdiSubWindow* TGraphForm::AddToMdiArea(QMdiArea& area, TGraphForm* form) {
+    QMdiSubWindow* sub = area.addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setMinimumSize(MinimumWidth, MinimumHeight);
+    sub->resize(InitialWidth, InitialHeight);
+    return sub;
+}
+
+void TGraphForm::BuildButtons() {
+    auto make = [this](const QString& text, int size, void (TGraphForm::*click)()) {
+        auto* b = new QPushButton(text, this);
+        b->setFixedSize(size, size);
+        b->installEventFilter(this);
+        connect(b, &QPushButton::clicked, this, click);
+        return b;
+    };
+    YUpBtn = make(QStringLiteral("/\\"), BigButton, &TGraphForm::ZoomYInClicked);
+    YDnBtn = make(QStringLiteral("\\/"), BigButton, &TGraphForm::ZoomYOutClicked);
+    XUpBtn = make(QStringLiteral("<-"), BigButton, &TGraphForm::ZoomXOutClicked);
+    XDnBtn = make(QStringLiteral("->"), BigButton, &TGraphForm::ZoomXInClicked);
+    SetInitScaleBtn = make(QStringLiteral("+-"), SmallButton, &TGraphForm::ResetScaleClicked);
+}
+
+void TGraphForm::BuildMenus() {
+    auto add = [](QMenu* menu, const QString& text, const QString& hint, auto slot,
+                  QObject* context) {
+        QAction* a = menu->addAction(text);
+        a->setStatusTip(hint);
+        a->setToolTip(hint.isEmpty() ? text : hint);
+        QObject::connect(a, &QAction::triggered, context, slot);
+        return a;
+    };
+    CurveMenuPtr = new QMenu(this);
+    HideAct = add(
+        CurveMenuPtr, "Скрыть", "", [this] { HideActiveCurve(); }, this);
+    ShowAct = add(
+        CurveMenuPtr, "Показать", "", [this] { ShowActiveCurve(); }, this);
+    add(
+        CurveMenuPtr, "&Изменить легенду", "Изменить легенду кривой",
+        [this] { RenameActiveLegend(); }, this);
+    CurveMenuPtr->addSeparator();
+    add(
+        CurveMenuPtr, "&Распространить масштаб", "Установить масштаб данной кривой на все",
+        [this] { SpreadActiveScale(); }, this);
+    CurveMenuPtr->addSeparator();
+    add(
+        CurveMenuPtr, "Удалить", "", [this] { DeleteActiveCurve(); }, this);
+
+    FileMenuPtr = new QMenu(this);
+    add(
+        FileMenuPtr, "Сохранить как изображение", "Сохранить в формате BMP",
+        [this] { SaveAsImage(); }, this);
+    add(
+        FileMenuPtr, "Сохранить в файл данных", "Сохранить в файле *.gdt",
+        [this] { SaveDataFile(); }, this);
+    add(
+        FileMenuPtr, "Загрузить из файла", "Загрузить из файла *.gdt", [this] { LoadDataFile(); },
+        this);
+    add(
+        FileMenuPtr, "Экспортировать в &dat-file", "Сохранить в виде dat-файла",
+        [this] { ExportDatFile(); }, this);
+    FileMenuPtr->addSeparator();
+    add(
+        FileMenuPtr, "Сохранить как PNG", "Сохранить рисунок в размере окна",
+        [this] { SaveAsPng(); }, this);
+    add(
+        FileMenuPtr, "Сохранить как SVG", "Сохранить векторный рисунок в размере окна",
+        [this] { SaveAsSvg(); }, this);
+    add(
+        FileMenuPtr, "Экспортировать в CSV", "Сохранить кривые в виде csv-файла",
+        [this] { ExportCsvFile(); }, this);
+    add(
+        FileMenuPtr, "Копировать в буфер обмена", "Копировать рисунок в буфер обмена",
+        [this] { CopyToClipboard(); }, this);
+}
+
+// The buttons sit at the bottom left, over the X labels: the two Y zoom buttons stacked, the
+// two X zoom buttons beside the lower one, the reset button above them.
+void TGraphForm::PlaceButtons() {
+    const int yDnTop = height() - BigButton - ButtonMargin;
+    const int yUpTop = yDnTop - BigButton;
+    YDnBtn->move(16, yDnTop);
+    YUpBtn->move(16, yUpTop);
+    XUpBtn->move(57, yDnTop);
+    XDnBtn->move(90, yDnTop);
+    SetInitScaleBtn->move(59, yUpTop + 3);
+}
+
+void TGraphForm::ZoomYInClicked() {
+    if (ActCurve >= 0)
+        Plot.ZoomYIn(ActCurve);
+    else
+        Plot.ZoomYInAll();
+    DrawAndPaint();
+}
+
+void TGraphForm::ZoomYOutClicked() {
+    if (ActCurve >= 0)
+        Plot.ZoomYOut(ActCurve);
+    else
+        Plot.ZoomYOutAll();
+    DrawAndPaint();
+}
+
+void TGraphForm::ZoomXOutClicked() {
+    Plot.ZoomXOut(); // the X axis shows more
+    DrawAndPaint();
+}
+
+void TGraphForm::ZoomXInClicked() {
+    Plot.ZoomXIn();
+    DrawAndPaint();
+}
+
+void TGraphForm::ResetScaleClicked() {
+    Plot.ResetScale();
+    DrawAndPaint();
+}
+
+// ---- Plot and painting -----------------------------------------------------------------------
+
+void TGraphForm::SyncPixelRatio() {
+    const double ratio = devicePixelRatioF();
+    if (Plot.Bitmap().devicePixelRatio() == ratio) return;
+    Plot.SetDevicePixelRatio(ratio);
+    Plot.Draw();
+}
+
+void TGraphForm::UpdateGraph() {
+    DrawAndPaint();
+}
+
+void TGraphForm::DrawAndPaint() {
+    SyncPixelRatio();
+    Plot.Draw();
+    update();
+}
+
+void TGraphForm::paintEvent(QPaintEvent*) {
+    SyncPixelRatio(); // the window may have moved to a screen of another pixel ratio
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), Plot.Bitmap());
+}
+
+void TGraphForm::resizeEvent(QResizeEvent*) {
+    if (Closing) return;
+    PlaceButtons();
+    Plot.SetSize(width(), height());
+    UpdateGraph();
+}
+
+void TGraphForm::showEvent(QShowEvent*) {
+    if (Closing) return;
+    PlaceButtons();
+    Plot.SetSize(width(), height());
+    UpdateGraph();
+}
+
+void TGraphForm::closeEvent(QCloseEvent* e) {
+    Closing = true;
+    CloseLegendEditor();
+    if (!ClosedSent && Receiver) {
+        ClosedSent = true;
+        // Sent, not posted: the main window drops the graph's record before the window goes.
+        TGraphMessage closed(TGraphMessageKind::Closed, Id, 0);
+        QCoreApplication::sendEvent(Receiver, &closed);
+    }
+    e->accept();
+}
+
+// ---- Curves ----------------------------------------------------------------------------------
+
+int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const std::string& name,
+                                   int xColumn) {
+    std::error_code ec;
+    if (column < 1 || !std::filesystem::is_regular_file(file, ec)) return -1;
+    const bool distance = Project::FileHasDistanceAxis(file);
+    const bool first = Plot.CurveCount() == 0;
+    if (!first && distance != Plot.DistanceAxis()) {
+        Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
+                               "Внимание!",
+                               {TMsgButton::Ok},
+                               TMsgIcon::Warning,
+                               TMsgButton::Ok,
+                               TMsgButton::Ok});
+        return -1;
+    }
+    const int key = Plot.NextCurveKey();
+    Plot.PutCurve(key, Project::ReadColumnPoints(file, xColumn, column), true, name,
+                  Project::ReadColumnUnits(file, column), 0);
+    if (first) {
+        // An empty plot takes the X kind and the X scale of its first curve.
+        Plot.SetDistanceAxis(distance);
+        Plot.FitXScale(key, 0);
+    }
+    UpdateGraph();
+    return key;
+}
+
+bool TGraphForm::WriteGraphFile(const QString& path) const {
+    return SaveGraphFile(Plot, path);
+}
+
+bool TGraphForm::ReadGraphFile(const QString& path) {
+    if (!LoadGraphFile(Plot, path)) return false;
+    ActCurve = Plot.FirstActive();
+    UpdateGraph();
+    return true;
+}
+
+void TGraphForm::HideActiveCurve() {
+    Plot.HideCurve(ActCurve);
+    DrawAndPaint();
+}
+
+void TGraphForm::ShowActiveCurve() {
+    Plot.ShowCurve(ActCurve);
+    DrawAndPaint();
+}
+
+void TGraphForm::SpreadActiveScale() {
+    if (Plot.Curves().count(ActCurve)) Plot.SpreadYScale(ActCurve);
+    DrawAndPaint();
+}
+
+void TGraphForm::DeleteActiveCurve() {
+    CloseLegendEditor();
+    const int key = ActCurve;
+    Plot.RemoveCurve(key);
+    DrawAndPaint();
+    // Posted with -1 too when nothing was selected: the main window then removes nothing.
+    Post(std::make_unique<TGraphMessage>(TGraphMessageKind::CurveDeleted, Id, key));
+    ActCurve = -1;
+}
+
+void TGraphForm::Post(std::unique_ptr<TGraphMessage> message) const {
+    if (Receiver) QCoreApplication::postEvent(Receiver, message.release());
+}
+
+// ---- Keys --------------------------------------------------------------------------------------
+
+void TGraphForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Delete) DeleteActiveCurve();
+    e->accept(); // every other key is swallowed: the window has no other key commands
+}
+
+bool TGraphForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == LegendEditor && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Escape) {
+            CloseLegendEditor();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            CommitLegendEditor();
+            return true;
+        }
+        return false;
+    }
+    const bool button = watched == YUpBtn || watched == YDnBtn || watched == XUpBtn ||
+                        watched == XDnBtn || watched == SetInitScaleBtn;
+    if (button && e->type() == QEvent::MouseButtonPress) CloseLegendEditor();
+    if (button && e->type() == QEvent::KeyPress) {
+        // The arrow buttons pass Delete to the window and swallow every other key.
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) DeleteActiveCurve();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---- Legend editor ----------------------------------------------------------------------------
+
+void TGraphForm::RenameActiveLegend() {
+    CloseLegendEditor();
+    if (!Plot.Curves().count(ActCurve)) return;
+    LegendEditor = new QLineEdit(this);
+    LegendEditor->setFrame(false);
+    LegendEditor->setFont(TScope::PlotFont(false));
+    LegendEditor->setMaxLength(static_cast<int>(LegendMaxChars));
+    LegendEditor->setText(QString::fromStdString(Plot.GetLegend(ActCurve)));
+    LegendEditor->move(Plot.LegendLeft(ActCurve), Plot.LegendTop(ActCurve) - 2);
+    FitLegendEditor();
+    LegendEditor->installEventFilter(this);
+    connect(LegendEditor, &QLineEdit::textChanged, this, [this] { FitLegendEditor(); });
+    LegendEditor->show();
+    LegendEditor->setFocus();
+    LegendEditor->end(false);
+}
+
+void TGraphForm::FitLegendEditor() {
+    if (!LegendEditor) return;
+    const int width = LegendEditor->fontMetrics().horizontalAdvance(LegendEditor->text());
+    LegendEditor->resize(width + LegendEditorPad, LegendEditorHeight);
+}
+
+void TGraphForm::CommitLegendEditor() {
+    if (!LegendEditor) return;
+    const int key = ActCurve;
+    if (Plot.Curves().count(key)) {
+        Plot.SetLegend(key, LegendEditor->text().toStdString());
+        auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::LegendChanged, Id, key);
+        message->Legend = QString::fromStdString(Plot.GetLegend(key));
+        Post(std::move(message));
+    }
+    CloseLegendEditor();
+    DrawAndPaint();
+}
+
+void TGraphForm::CloseLegendEditor() {
+    if (!LegendEditor) return;
+    // Deleted later: the editor may be inside its own key handler right now.
+    QLineEdit* editor = LegendEditor;
+    LegendEditor = nullptr;
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    setFocus();
+}
+
+// ---- Mouse -------------------------------------------------------------------------------------
+
+TGraphForm::TZone TGraphForm::ZoneAt(QPoint p) const {
+    const int plotHeight = height() - TScope::LabelStrip;
+    if (p.y() <= 0 || p.y() >= plotHeight) return TZone::None;
+    if (p.x() > 0 && p.x() < TScope::AxisColumn) return TZone::Legend;
+    if (p.x() > TScope::AxisColumn && p.x() < width()) return TZone::Plot;
+    return TZone::None;
+}
+
+bool TGraphForm::InHintZone(QPoint p) const {
+    const int plotHeight = height() - TScope::LabelStrip;
+    return p.x() > 0 && p.x() < HintZoneWidth && p.y() > 0 && p.y() < plotHeight;
+}
+
+void TGraphForm::mousePressEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    Down = p;
+    CloseLegendEditor(); // a press anywhere drops an unfinished legend edit
+    switch (ZoneAt(p)) {
+    case TZone::Legend:
+        PressInLegend(p, e->button(), e->globalPosition().toPoint());
+        break;
+    case TZone::Plot:
+        PressInPlot(p, e->button(), e->globalPosition().toPoint());
+        break;
+    case TZone::None:
+        break;
+    }
+}
+
+void TGraphForm::PressInLegend(QPoint p, Qt::MouseButton button, QPoint global) {
+    const int key = Plot.HitLegend(p.x(), p.y());
+    ActCurve = key;
+    Plot.ClearActive();
+    if (key >= 0) Plot.SetActive(key);
+    DrawAndPaint();
+    if (key < 0) return;
+    CurveDragPending = button == Qt::LeftButton;
+    CurveDragStart = p;
+    if (button == Qt::RightButton) {
+        const bool visible = Plot.GetSettings(key).Visible != 0;
+        HideAct->setVisible(visible);
+        ShowAct->setVisible(!visible);
+        PopUp(CurveMenuPtr, global);
+    }
+}
+
+void TGraphForm::PressInPlot(QPoint p, Qt::MouseButton button, QPoint global) {
+    const int hit = Plot.HitCurve(p.x(), p.y());
+    if (button == Qt::LeftButton) {
+        Panning = true;
+        OriginAtPress = QPoint(Plot.XOrigin(), Plot.YOrigin());
+    } else if (hit < 0) {
+        ActCurve = -1;
+        Plot.ClearActive();
+        DrawAndPaint();
+        PopUp(FileMenuPtr, global);
+    }
+    if (hit < 0) return;
+    ActCurve = hit;
+    Plot.ClearActive();
+    Plot.SetActive(hit);
+    DrawAndPaint();
+    if (button == Qt::RightButton) {
+        // HitCurve finds visible curves only.
+        HideAct->setVisible(true);
+        ShowAct->setVisible(false);
+        PopUp(CurveMenuPtr, global);
+    }
+}
+
+void TGraphForm::PopUp(QMenu* menu, QPoint global) {
+    emit MenuRequested(menu, global);
+    menu->popup(global);
+}
+
+void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    if (CurveDragPending && (e->buttons() & Qt::LeftButton)) {
+        if ((p - CurveDragStart).manhattanLength() >= CurveDragDistance) StartCurveDrag();
+        return;
+    }
+    if (Panning) {
+        Pan(p);
+        return;
+    }
+    if (InHintZone(p)) HoverHint(p);
+    setCursor(ZoneAt(p) == TZone::Plot ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+// A pan goes on past the window's edge: the pointer jumps to the opposite edge and the press
+// position moves by the window's size, so the origins follow on without a jump.
+void TGraphForm::Pan(QPoint p) {
+    const int w = width();
+    const int h = height();
+    bool wrapped = true;
+    if (p.x() > w) {
+        Down.rx() -= w;
+        Mover.MoveTo(*this, QPoint(0, p.y()));
+    } else if (p.x() < 0) {
+        Down.rx() += w;
+        Mover.MoveTo(*this, QPoint(w, p.y()));
+    } else if (p.y() > h) {
+        Down.ry() -= h;
+        Mover.MoveTo(*this, QPoint(p.x(), 0));
+    } else if (p.y() < 0) {
+        Down.ry() += h;
+        Mover.MoveTo(*this, QPoint(p.x(), h));
+    } else {
+        wrapped = false;
+    }
+    if (wrapped) return;
+    Plot.SetYOrigin(p.y() + OriginAtPress.y() - Down.y());
+    Plot.SetXOrigin(p.x() + OriginAtPress.x() - Down.x());
+    DrawAndPaint();
+}
+
+// The legend entry under the mouse is highlighted beside the selected curve, and its full
+// legend shown as a hint (the strip may show it cut short).
+void TGraphForm::HoverHint(QPoint p) {
+    const int key = Plot.HitLegend(p.x(), p.y());
+    Plot.ClearActive();
+    Plot.SetActive(ActCurve);
+    if (key >= 0) {
+        Plot.SetActive(key);
+        Hint = QString::fromStdString(Plot.GetLegend(key));
+        QToolTip::showText(mapToGlobal(p), Hint, this);
+    } else if (!Hint.isEmpty()) {
+        Hint.clear();
+        QToolTip::hideText();
+    }
+    DrawAndPaint();
+}
+
+void TGraphForm::mouseReleaseEvent(QMouseEvent*) {
+    Panning = false;
+    CurveDragPending = false;
+}
+
+void TGraphForm::leaveEvent(QEvent*) {
+    Plot.ClearActive();
+    Plot.SetActive(ActCurve);
+    DrawAndPaint();
+    Hint.clear();
+    QToolTip::hideText();
+}
+
+// ---- Drag and drop -----------------------------------------------------------------------------
+
+QMimeData* TGraphForm::CurveMimeData(int key) const {
+    auto* mime = new QMimeData;
+    TCurveDrag curve;
+    curve.SourceProcess = ThisProcess();
+    curve.SourceGraphId = Id;
+    curve.Key = key;
+    curve.DistanceAxis = Plot.DistanceAxis();
+    curve.Settings = Plot.GetSettings(key);
+    curve.Points = Plot.GetPoints(key);
+    mime->setData(GraphCurveMimeType, EncodeCurve(curve));
+    mime->setText(QString::fromStdString(Plot.GetLegend(key)));
+    return mime;
+}
+
+void TGraphForm::StartCurveDrag() {
+    CurveDragPending = false;
+    Panning = false;
+    if (!Plot.Curves().count(ActCurve)) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(CurveMimeData(ActCurve));
+    drag->exec(Qt::CopyAction);
+}
+
+bool TGraphForm::AcceptsDrop(const QMimeData* mime) const {
+    if (!mime) return false;
+    if (mime->hasFormat(ResultNodeMimeType)) return true;
+    if (!mime->hasFormat(GraphCurveMimeType)) return false;
+    const auto curve = DecodeCurve(mime->data(GraphCurveMimeType));
+    // A curve is never dropped back onto the window it came from.
+    return curve && !(curve->SourceProcess == ThisProcess() && curve->SourceGraphId == Id);
+}
+
+void TGraphForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (AcceptsDrop(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TGraphForm::dragMoveEvent(QDragMoveEvent* e) {
+    if (AcceptsDrop(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TGraphForm::dropEvent(QDropEvent* e) {
+    const QMimeData* mime = e->mimeData();
+    if (!AcceptsDrop(mime)) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    if (mime->hasFormat(ResultNodeMimeType)) {
+        const auto node = DecodeResultNode(mime->data(ResultNodeMimeType));
+        if (!node) return;
+        auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::NodeDropped, Id, 0);
+        message->Node = *node;
+        Post(std::move(message));
+        return;
+    }
+    if (const auto curve = DecodeCurve(mime->data(GraphCurveMimeType))) DropCurve(*curve);
+}
+
+void TGraphForm::DropCurve(const TCurveDrag& curve) {
+    const bool first = Plot.CurveCount() == 0;
+    if (!first && curve.DistanceAxis != Plot.DistanceAxis()) {
+        Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
+                               "Внимание!",
+                               {TMsgButton::Ok},
+                               TMsgIcon::Warning,
+                               TMsgButton::Ok,
+                               TMsgButton::Ok});
+        return;
+    }
+    const int key = Plot.NextCurveKey();
+    // The copy keeps its legend, units, Y scale and flags; the source curve stays where it is.
+    Plot.PutCurveWithSettings(key, curve.Points, curve.Settings);
+    if (first) {
+        Plot.SetDistanceAxis(curve.DistanceAxis);
+        Plot.FitXScale(key, 0);
+    }
+    auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::CurveCopied, Id, key);
+    message->Legend = QString::fromStdString(Plot.GetLegend(key));
+    Post(std::move(message));
+    DrawAndPaint();
+}
+
+// ---- File menu ---------------------------------------------------------------------------------
+
+bool TGraphForm::AskOverwrite(const QString& path) {
+    if (!QFileInfo::exists(path)) return true;
+    const Model::TMessageRequest ask{"Файл уже существует! Перезаписать?",
+                                     "Предупреждение!",
+                                     {TMsgButton::Yes, TMsgButton::No},
+                                     TMsgIcon::Question,
+                                     TMsgButton::No,
+                                     TMsgButton::No};
+    return Dialogs.Message(this, ask) == TMsgButton::Yes;
+}
+
+void TGraphForm::ReportWriteFailure(const QString& path) {
+    Dialogs.Message(this, {"Не удалось записать файл: " + path,
+                           "Ошибка!",
+                           {TMsgButton::Ok},
+                           TMsgIcon::Error,
+                           TMsgButton::Ok,
+                           TMsgButton::Ok});
+}
+
+std::optional<QString> TGraphForm::AskSavePath(const QString& filter, const QString& suffix,
+                                               const QString& proposed) {
+    auto path = Dialogs.SaveFile(this, {"", filter, "", proposed, suffix});
+    if (!path || path->isEmpty() || !AskOverwrite(*path)) return std::nullopt;
+    return path;
+}
+
+void TGraphForm::SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
+                          bool (*write)(const TScope&, const QString&)) {
+    const auto path = AskSavePath(filter, suffix, proposed);
+    if (path && !write(Plot, *path)) ReportWriteFailure(*path);
+}
+
+void TGraphForm::SaveAsImage() {
+    const auto path = AskSavePath(BmpFilter, "bmp", "");
+    if (!path) return;
+    // The picture is 640 x 480 pixels on any screen: drawn at one device pixel per plot pixel.
+    const double ratio = Plot.Bitmap().devicePixelRatio();
+    Plot.SetDevicePixelRatio(1.0);
+    const bool saved = SavePlotPicture(Plot, ImageColors, path->toStdString());
+    Plot.SetDevicePixelRatio(ratio);
+    Plot.SetSize(width(), height());
+    DrawAndPaint();
+    if (!saved) ReportWriteFailure(*path);
+}
+
+void TGraphForm::SaveDataFile() {
+    SaveWith(GraphFilter, "gdt", windowTitle(), &SaveGraphFile);
+}
+
+void TGraphForm::ExportDatFile() {
+    SaveWith(DatFilter, "dat", windowTitle(), &SaveDatFile);
+}
+
+void TGraphForm::LoadDataFile() {
+    const auto path = Dialogs.OpenFile(this, {"", GraphFilter, "", "", "gdt"});
+    if (!path || !QFileInfo(*path).isFile()) return;
+    if (!LoadGraphFile(Plot, *path)) {
+        // A damaged file leaves the user's curves as they were.
+        Dialogs.Message(this, {"Не верный формат файла: " + *path,
+                               "Ошибка!",
+                               {TMsgButton::Ok},
+                               TMsgIcon::Error,
+                               TMsgButton::Ok,
+                               TMsgButton::Ok});
+        return;
+    }
+    setWindowTitle(CaptionFromFileName(*path));
+    ActCurve = Plot.FirstActive();
+    // The plot is no longer what the project last saved.
+    Post(std::make_unique<TGraphMessage>(TGraphMessageKind::LegendChanged, Id, -1));
+    DrawAndPaint();
+}
+
+void TGraphForm::SaveAsPng() {
+    const auto path = AskSavePath("PNG files (*.png)", "png", windowTitle());
+    if (path && !SavePlotPng(Plot, ImageColors, *path)) ReportWriteFailure(*path);
+}
+
+void TGraphForm::SaveAsSvg() {
+    const auto path = AskSavePath("SVG files (*.svg)", "svg", windowTitle());
+    if (path && !SavePlotSvg(Plot, ImageColors, *path)) ReportWriteFailure(*path);
+}
+
+void TGraphForm::ExportCsvFile() {
+    SaveWith("CSV files (*.csv)", "csv", windowTitle(), &SaveCsvFile);
+}
+
+void TGraphForm::CopyToClipboard() {
+    QGuiApplication::clipboard()->setImage(RenderPlot(Plot, ImageColors, 1.0));
+}
+
+} // namespace Graph

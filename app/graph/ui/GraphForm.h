@@ -1,0 +1,207 @@
+// One graph window: shows the plot engine of one graph (TScope), and turns its five buttons,
+// the mouse, the Delete key, drag and drop and its two pop-up menus (curve menu, file menu)
+// into plot operations. Every change the project must record is told to the main window by the
+// messages of GraphMessages.h, posted to the receiver given at construction.
+//
+// TGraphForm is the content widget; the main window puts it into a QMdiSubWindow (AddToMdiArea
+// does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
+// sub-window closes the form, which sends WM_GRAPH_CLOSED once, before it goes.
+//
+// Usage recipe for the main window (which owns the graph records):
+//     auto* form = new Graph::TGraphForm(id, caption, this /*receiver*/, dialogs, cursorMover);
+//     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(*mdiArea, form);
+//     int key = form->AddCurveFromColumn(file, column, name); // OpenGraph: key 0, X axis fitted
+//     key = form->AddCurveFromColumn(file, column, name);     // AddCurveToGraph: next free key
+//     if (key < 0) ...other X kind (the form has told the user) or no file: nothing added...
+//     form->WriteGraphFile(path)  // SaveGraphs; false when the file was not written
+//     form->ReadGraphFile(path)   // RestoreGraphs; selects Scope().FirstActive(); false: the
+//                                 // plot is left as it was
+//     sub->geometry() / sub->setGeometry(...)      // the record's Top, Left, Width, Height
+//     form->Scope().GetLegend(key)                 // legend of a copied curve
+//     qobject_cast<Graph::TGraphForm*>(sub->widget()) ... ->GraphId()   // FindGraphWindow
+// The main window handles the messages of GraphMessages.h in its event(); WM_GRAPH_CLOSED
+// arrives from inside the sub-window's close, the others are posted.
+#pragma once
+
+#include "graph/Scope.h"
+#include "graph/ui/GraphMime.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMimeData;
+class QAction;
+class QPushButton;
+
+namespace Model {
+class TDialogs;
+}
+
+namespace Graph {
+
+class TCursorMover;
+
+class TGraphForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int InitialWidth = 520; // outer size at creation, pixels
+    static constexpr int InitialHeight = 380;
+    static constexpr int MinimumWidth = 240; // outer minimum, pixels
+    static constexpr int MinimumHeight = 150;
+
+    // `receiver` gets the graph messages (it must outlive the window or be a QPointer-safe
+    // QObject: messages to a deleted receiver are dropped). `dialogs` and `cursorMover` must
+    // outlive the window.
+    TGraphForm(std::int32_t graphId, const QString& caption, QObject* receiver,
+               Model::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent = nullptr);
+    ~TGraphForm() override;
+
+    // Puts a form into a new sub-window of `area` (deleted on close) at the initial size.
+    static QMdiSubWindow* AddToMdiArea(QMdiArea& area, TGraphForm* form);
+
+    std::int32_t GraphId() const { return Id; }
+    TScope& Scope() { return Plot; }
+    const TScope& Scope() const { return Plot; }
+    bool DistanceAxis() const { return Plot.DistanceAxis(); } // X kind: distance or time
+
+    // Column `column` of the result file `file` as a new curve named `name`: into an empty plot
+    // as key 0 taking the file's X kind and fitting the X axis; else under the next free key
+    // when the X kinds agree. Returns the key, or -1 when the X kind differs (the user is told
+    // "Не совпадает размерность по оси Х!") or the file cannot be read.
+    int AddCurveFromColumn(const std::string& file, int column, const std::string& name,
+                           int xColumn = 0);
+    // Graph data files (project save and restore): written through a temporary file; false when
+    // not written. Reading is all-or-nothing: false leaves the plot as it was.
+    bool WriteGraphFile(const QString& path) const;
+    bool ReadGraphFile(const QString& path);
+
+    int ActCurveIndex() const { return ActCurve; }
+    void SetActCurveIndex(int key) { ActCurve = key; }
+    // Draws the plot and repaints the window.
+    void UpdateGraph();
+
+    // The curve under a drag started from this window's legend (for tests and the drag itself).
+    QMimeData* CurveMimeData(int key) const;
+    bool LegendEditorOpen() const { return LegendEditor != nullptr; }
+    // The hint shown for the legend entry under the mouse; empty when hints are off.
+    QString CurrentHint() const { return Hint; }
+    QLineEdit* LegendEditorWidget() const { return LegendEditor; }
+
+    // The commands of the two pop-up menus, as the menus run them.
+    void HideActiveCurve();
+    void ShowActiveCurve();
+    void RenameActiveLegend(); // opens the in-place legend editor
+    void SpreadActiveScale();
+    void DeleteActiveCurve();
+    void SaveAsImage();
+    void SaveDataFile();
+    void LoadDataFile();
+    void ExportDatFile();
+    void SaveAsPng();
+    void SaveAsSvg();
+    void ExportCsvFile();
+    void CopyToClipboard();
+
+    QMenu* CurveMenu() const { return CurveMenuPtr; }
+    QMenu* FileMenu() const { return FileMenuPtr; }
+    // The file menu's actions in order (the curve menu's likewise).
+    QAction* HideAction() const { return HideAct; }
+    QAction* ShowAction() const { return ShowAct; }
+    // The five buttons: Y in, Y out, X out, X in, reset.
+    QPushButton* YUpButton() const { return YUpBtn; }
+    QPushButton* YDnButton() const { return YDnBtn; }
+    QPushButton* XUpButton() const { return XUpBtn; }
+    QPushButton* XDnButton() const { return XDnBtn; }
+    QPushButton* ResetButton() const { return SetInitScaleBtn; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+signals:
+    // The curve or file menu is about to pop up at `global` (tests watch this instead of
+    // running the menu's own loop).
+    void MenuRequested(QMenu* menu, QPoint global);
+
+private:
+    enum class TZone { None, Legend, Plot };
+    void BuildButtons();
+    void ZoomYInClicked();
+    void ZoomYOutClicked();
+    void ZoomXOutClicked();
+    void ZoomXInClicked();
+    void ResetScaleClicked();
+    void BuildMenus();
+    void PlaceButtons();
+    void SyncPixelRatio();
+    void DrawAndPaint();
+    TZone ZoneAt(QPoint p) const;
+    bool InHintZone(QPoint p) const;
+    void PressInLegend(QPoint p, Qt::MouseButton button, QPoint global);
+    void PressInPlot(QPoint p, Qt::MouseButton button, QPoint global);
+    void Pan(QPoint p);
+    void HoverHint(QPoint p);
+    void PopUp(QMenu* menu, QPoint global);
+    void StartCurveDrag();
+    bool AcceptsDrop(const QMimeData* mime) const;
+    void DropCurve(const TCurveDrag& curve);
+    void CloseLegendEditor();
+    void CommitLegendEditor();
+    void FitLegendEditor();
+    void Post(std::unique_ptr<class TGraphMessage> message) const;
+    bool AskOverwrite(const QString& path);
+    void ReportWriteFailure(const QString& path);
+    std::optional<QString> AskSavePath(const QString& filter, const QString& suffix,
+                                       const QString& proposed);
+    void SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
+                  bool (*write)(const TScope&, const QString&));
+
+    std::int32_t Id;
+    QPointer<QObject> Receiver;
+    Model::TDialogs& Dialogs;
+    TCursorMover& Mover;
+    TScope Plot;
+    TColorScheme ScreenColors;
+    TColorScheme ImageColors;
+    int ActCurve = -1;
+    bool Closing = false;
+    bool ClosedSent = false;
+    bool Panning = false;
+    QPoint Down; // press position, shifted when the pointer wraps while panning
+    QPoint OriginAtPress;
+    bool CurveDragPending = false;
+    QPoint CurveDragStart;
+    QLineEdit* LegendEditor = nullptr;
+    QString Hint;
+    QPushButton* YUpBtn = nullptr;
+    QPushButton* YDnBtn = nullptr;
+    QPushButton* XUpBtn = nullptr;
+    QPushButton* XDnBtn = nullptr;
+    QPushButton* SetInitScaleBtn = nullptr;
+    QMenu* CurveMenuPtr = nullptr;
+    QMenu* FileMenuPtr = nullptr;
+    QAction* HideAct = nullptr;
+    QAction* ShowAct = nullptr;
+};
+
+} // namespace Graph

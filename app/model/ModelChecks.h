@@ -1,0 +1,62 @@
+// The physical checks made before any start: a parameter set whose values have no physical
+// meaning (a negative capacitance, a zero density, an adiabatic index of 1, a value that is not
+// a number) is refused with the parameter, its value and the allowed range, instead of running
+// into a division by zero or a root of a negative number and a plausible-looking wrong result.
+// Model files with such values still load and save as they are; only a start is refused.
+//
+//     for (const TParamProblem& p : CheckPhysics(model.Params))
+//         std::cerr << RunnerProblemText(p) << "\n";   // "gen.C = -1: must be above 0"
+//     const TStepEstimate e = EstimateSteps(model.Params);  // about how many time steps
+#pragma once
+
+#include "model/ModelFields.h"
+#include "model/ModelParams.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Model {
+
+// What a parameter must be, beyond being a finite number.
+enum class TAllowedRange {
+    AnyFinite,   // any finite number
+    AboveZero,   // > 0
+    NotNegative, // >= 0
+    AboveOne,    // > 1
+};
+
+struct TParamProblem {
+    const TParamInfo* Param; // the parameter, as the runner's --set names it
+    double Value;            // as held in the set (SI; grid lengths in micrometres)
+    TAllowedRange Range;
+};
+
+// The allowed range of every parameter, in record order.
+TAllowedRange AllowedRange(const TParamInfo& param);
+
+// The refused parameters of a set, in record order; empty when it may be started.
+std::vector<TParamProblem> CheckPhysics(const TModelParams& p);
+
+// "above 0", "0 or above", "above 1", "a finite number".
+const char* RangeTextEn(TAllowedRange range);
+// "больше 0", "не меньше 0", "больше 1", "конечное число".
+const char* RangeTextRu(TAllowedRange range);
+
+// "gen.C = -1: must be above 0" (value in the set's own units, shortest form).
+std::string RunnerProblemText(const TParamProblem& problem);
+
+// An order-of-magnitude estimate of a run's length, made before it starts. The step length
+// follows the width of the first cell outside the channel, which the expanding channel
+// compresses to about a twentieth of the transfer-medium step; the factor is calibrated on the
+// default model (330 149 steps) and lands within a factor of 1.5 on the long model.
+struct TStepEstimate {
+    double Steps = 0;       // time steps to EndTime
+    double CellUpdates = 0; // steps x cells of the whole grid, an upper bound
+};
+TStepEstimate EstimateSteps(const TModelParams& p);
+
+// "about 330 000" style: two significant digits with thin grouping by blanks.
+std::string RoundedCountText(double n);
+
+} // namespace Model

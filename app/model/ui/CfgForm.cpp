@@ -1,0 +1,171 @@
+#include "model/ui/CfgForm.h"
+
+#include "model/ui/Dialogs.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
+
+namespace Model {
+
+namespace {
+
+const QSize MinClientSize(507, 265);
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TCfgForm::TCfgForm(TDialogs& dialogs, QWidget* parent, const QLocale& locale)
+    : QDialog(parent), m_dialogs(dialogs), m_locale(locale) {
+    setObjectName(QStringLiteral("CfgForm"));
+    setWindowTitle(QStringLiteral("Параметры модели"));
+    Build();
+    const TFormTexts texts = DefaultFormTexts(m_locale);
+    for (int i = 0; i < FormFieldCount; ++i)
+        m_edits[i]->setText(texts[i]);
+    // Fixed frame, at least the designed size, and wide enough for the longest label.
+    setFixedSize(sizeHint().expandedTo(MinClientSize));
+}
+
+void TCfgForm::Build() {
+    const QFontMetrics fm(font());
+    const int editWidth = fm.horizontalAdvance(QStringLiteral("-0,000000000000000E-000"));
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    // Every page caption shows whole: the tab row widens the dialog instead of scrolling.
+    m_pages->setUsesScrollButtons(false);
+    m_pages->setElideMode(Qt::ElideNone);
+    for (const TFormPage& page : ModelFormPages()) {
+        auto* pageWidget = new QWidget(m_pages);
+        auto* pageLayout = new QVBoxLayout(pageWidget);
+        std::vector<QLabel*> rowLabels;
+        for (const TFormGroup& group : page.Groups) {
+            auto* box = new QGroupBox(Utf8(group.Caption), pageWidget);
+            auto* grid = new QGridLayout(box);
+            grid->setVerticalSpacing(4);
+            int line = 0;
+            for (int r = 0; r < static_cast<int>(group.Rows.size()); ++r) {
+                if (group.SubHeading && r == group.SubHeadingRow)
+                    grid->addWidget(new QLabel(Utf8(group.SubHeading), box), line++, 0, 1, 3);
+                const TFormRow& row = group.Rows[r];
+                auto* edit = new QLineEdit(box);
+                edit->setObjectName(QLatin1String(DialogFields()[row.Field].EditName));
+                edit->setFixedWidth(editWidth);
+                edit->installEventFilter(this);
+                m_edits[row.Field] = edit;
+                auto* label = new QLabel(Utf8(row.Label), box);
+                label->setBuddy(edit);
+                rowLabels.push_back(label);
+                grid->addWidget(label, line, 0);
+                grid->addWidget(edit, line, 1);
+                grid->addWidget(new QLabel(Utf8(row.Unit), box), line, 2);
+                ++line;
+            }
+            grid->setColumnStretch(2, 1);
+            pageLayout->addWidget(box);
+        }
+        // The boxes of all group boxes of a page line up in one column.
+        int labelWidth = 0;
+        for (QLabel* label : rowLabels)
+            labelWidth = std::max(labelWidth, label->sizeHint().width());
+        for (QLabel* label : rowLabels)
+            label->setMinimumWidth(labelWidth);
+        pageLayout->addStretch(1);
+        m_pages->addTab(pageWidget, Utf8(page.Caption));
+    }
+
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    // Enter acts as "Ok" wherever the focus is, Escape as "Отмена" (QDialog's reject key).
+    m_ok->setDefault(true);
+    m_cancel->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &TCfgForm::OkClicked);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(m_pages, 1);
+    top->addLayout(buttons);
+}
+
+QLineEdit* TCfgForm::Edit(QStringView editName) const {
+    const int field = FormFieldIndex(editName);
+    return field < 0 ? nullptr : m_edits[field];
+}
+
+void TCfgForm::SetPage(int index) {
+    m_pages->setCurrentIndex(index >= 0 && index < m_pages->count() ? index : 0);
+}
+
+int TCfgForm::CurrentPage() const {
+    return m_pages->currentIndex();
+}
+
+TFormTexts TCfgForm::Texts() const {
+    TFormTexts texts;
+    for (int i = 0; i < FormFieldCount; ++i)
+        texts[i] = m_edits[i]->text();
+    return texts;
+}
+
+bool TCfgForm::FillFrom(const TModelParams& params) {
+    TFormTexts texts = Texts();
+    const bool all = FillFormTexts(params, m_locale, texts);
+    for (int i = 0; i < FormFieldCount; ++i)
+        m_edits[i]->setText(texts[i]);
+    return all;
+}
+
+void TCfgForm::OkClicked() {
+    TModelParams values = m_values;
+    const int bad = TakeFormValues(Texts(), m_locale, values);
+    if (bad < 0) {
+        m_values = values;
+        accept();
+        return;
+    }
+    // Stay open on the box the user has to correct; nothing is taken.
+    const TFormPlace place = FindFormField(bad);
+    const QString pageCaption = Utf8(ModelFormPages()[place.Page].Caption);
+    m_pages->setCurrentIndex(place.Page);
+    QLineEdit* edit = m_edits[bad];
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    m_dialogs.Inform(this,
+                     QStringLiteral("В поле \"%1\" (страница \"%2\") введено не число: \"%3\".\n"
+                                    "Исправьте значение.")
+                         .arg(Utf8(place.Row->Label), pageCaption, edit->text()),
+                     QStringLiteral("Предупреждение!"), TMsgIcon::Information);
+}
+
+bool TCfgForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    // Editing and navigation keys, Enter, Escape and the clipboard shortcuts keep their usual
+    // meaning; a pasted text is checked on "Ok". Only typed characters pass the filter.
+    if (typed.size() != 1 || !typed.front().isPrint()) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (const auto ch = FuncKeyPress(edit->text(), typed.front(), DecimalSeparator(m_locale)))
+        edit->insert(QString(*ch));
+    return true;
+}
+
+} // namespace Model

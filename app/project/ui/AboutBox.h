@@ -1,0 +1,17 @@
+// The About box: what the program models and its version, closed by its flat OK button.
+//
+//     Project::TAboutBox about(this);
+//     dialogs.Exec(about);
+#pragma once
+
+#include <QDialog>
+
+namespace Project {
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+};
+
+} // namespace Project

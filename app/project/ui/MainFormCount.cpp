@@ -1,0 +1,260 @@
+// The count command: abort a running calculation, or check the model, open the progress
+// window, make the calculation directory and start the calculation with its watchers; and what
+// comes back from the run: the tick, the stop message, the end of the run.
+#include "project/calcdir/GridCheck.h"
+#include "project/ui/MainForm.h"
+
+#include "model/ModelChecks.h"
+#include "model/calc/BurstModel.h"
+#include "model/calc/Progress.h"
+#include "model/calc/StartChecks.h"
+#include "model/form/ModelFormChecks.h"
+#include "model/ui/Dialogs.h"
+#include "model/ui/ProgressForm.h"
+#include "model/ui/ProgressRelay.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace Project {
+
+namespace {
+
+const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
+
+// A run the engine broke off: never shown as a finished calculation.
+QString FaultText(const Model::TRunEnd& end) {
+    switch (end.Fault) {
+    case Model::TRunFault::WriteFailed:
+        return QStringLiteral("Расчет прерван: не удалось записать файл результатов.\n") +
+               QString::fromStdString(end.FaultText) +
+               QStringLiteral("\nСтроки, записанные до этого, сохранены; результаты неполные.");
+    case Model::TRunFault::NotFinite:
+        return QStringLiteral("Расчет прерван на модельном времени ") +
+               QString::fromStdString(end.FaultText) +
+               QStringLiteral(" мкс: решение перестало быть конечным.\nМодель далеко вне области "
+                              "применимости: проверьте параметры модели.");
+    case Model::TRunFault::None:
+        break;
+    }
+    return {};
+}
+
+// A refused start in the program's words; the engine's own reasons stay as they are.
+QString StartProblemText(const Model::TStartCheck& check) {
+    QString text = QString::fromStdString(check.Message);
+    if (!check.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(check.Detail);
+    switch (check.Problem) {
+    case Model::EStartProblem::SetupRefused:
+        return QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
+               text;
+    case Model::EStartProblem::OutDirUnusable:
+        return QStringLiteral("Расчет не выполнен: в каталог результатов нельзя записать.\n") +
+               text;
+    case Model::EStartProblem::EngineMissing:
+    case Model::EStartProblem::None:
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
+void TMainForm::count() {
+    if (!Model_) return;
+    // While a calculation runs (or is still starting) the command aborts it, whatever the
+    // model now says.
+    if (runActive()) {
+        Model_->RequestStop();
+        restoreCursor();
+        log(QStringLiteral("Abort caculations."));
+        updateMenus();
+        return;
+    }
+    if (!Config.Opened) return;
+    const std::vector<TGridProblem> problems = CheckGrid(Model_->Params.Grid);
+    for (TGridProblem p : problems)
+        Dialogs.Inform(this, QString::fromUtf8(GridProblemText(p)),
+                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    if (!problems.empty()) return;
+    if (!physicsChecks()) return;
+    if (!preStartChecks()) return;
+    startCalculation();
+    updateMenus();
+}
+
+bool TMainForm::physicsChecks() {
+    // A value without physical meaning would compute a plausible-looking wrong result.
+    const auto problems = Model::CheckPhysics(Model_->Params);
+    for (const Model::TParamProblem& p : problems)
+        Dialogs.Inform(this, Model::PhysicsProblemText(p, QLocale()),
+                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
+    return problems.empty();
+}
+
+bool TMainForm::preStartChecks() {
+    // The engine first, before anything is made on disk.
+    const Model::TStartCheck c = Model::CheckStart(*Model_, std::nullopt);
+    if (c.Ok()) return true;
+    Dialogs.Inform(this, StartProblemText(c), QString::fromUtf8(GridCheckCaption),
+                   Model::TMsgIcon::Error);
+    return false;
+}
+
+void TMainForm::openProgressWindow() {
+    if (ProgressSub) {
+        if (ProgressSub->isMinimized() || ProgressSub->isMaximized()) ProgressSub->showNormal();
+        Mdi->setActiveSubWindow(ProgressSub);
+        ProgressSub->raise();
+        ProgressSub->setFocus();
+        return;
+    }
+    auto* form = new Model::TProgressForm;
+    ProgressSub = Model::TProgressForm::AddToArea(*Mdi, form);
+    ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
+    ProgressSub->setWindowIcon(windowIcon());
+    connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::progressStopRequested);
+    // The enabled state of the window commands follows the children.
+    connect(ProgressSub, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { updateMenus(); }); });
+}
+
+void TMainForm::startCalculation() {
+    const QChar sep = QLocale().decimalPoint().front();
+    const Model::TProgressSetup setup = Model::MakeProgressSetup(
+        Model_->Params.Grid, Model_->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
+    openProgressWindow();
+    Model::TProgressForm* form = progressForm();
+    form->Setup(setup);
+    setCursor(Qt::BusyCursor);
+    ProgressSub->show();
+
+    const TCountDirResult dir =
+        CountDirs.CreateCountDir(Config.Path, ModelFileName.toStdString(), Model_->Params);
+    if (!dir.Ok) {
+        const QString text = QString::fromStdString(dir.Error);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
+        restoreCursor();
+        fillCalcsTree();
+        return;
+    }
+    CalcName = QString::fromStdString(dir.CalcName);
+    ResDir = QString::fromStdString(dir.CountDir);
+    RunResDir = ResDir;
+    fillCalcsTree();
+    selectCalc(CalcName);
+
+    // The output directory and the engine's set-up, asked before the engine is started.
+    const Model::TStartCheck check = Model::CheckStart(*Model_, dir.CountDir);
+    if (!check.Ok() || !Model_->SetOutDir(dir.CountDir)) {
+        const QString text = check.Ok()
+                                 ? QString::fromStdString(Model::OutDirTooLongMessage(dir.CountDir))
+                                 : StartProblemText(check);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
+        restoreCursor();
+        return;
+    }
+
+    // So that a model of millions of steps is seen before one waits for it.
+    log(QStringLiteral("Оценка длины расчета: около ") +
+        QString::fromStdString(
+            Model::RoundedCountText(Model::EstimateSteps(Model_->Params).Steps)) +
+        QStringLiteral(" шагов по времени"));
+
+    Relay->Attach(progressForm());
+    if (!Model_->Start()) {
+        restoreCursor();
+        return;
+    }
+    RunNumber = Model_->RunNumber();
+    RunActive = true;
+    StopLogged = false;
+    Model_->StartProgress(*Relay, setup);
+    // The tick thread asks for a refresh once a second; at most one request waits in the
+    // queue, so a busy GUI thread never piles them up.
+    Model_->StartTick([this] {
+        if (!TickPending.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
+    });
+    if (ProgressSub)
+        ProgressSub->setWindowTitle(QStringLiteral("Прогресс... [") +
+                                    QString::fromLatin1(Model_->LibName) + QStringLiteral("]"));
+    log(QStringLiteral("Start caculations..."));
+}
+
+bool TMainForm::runActive() const {
+    // Once "Stop caculations." is written the run is over for the user, although its threads
+    // take a few more milliseconds to report the end (the next Start waits for them).
+    return Model_ && (Model_->IsRunning() || (RunActive && !StopLogged));
+}
+
+void TMainForm::calcStopped() {
+    // The run is over (after the progress window's last values), or the engine never started.
+    // Once per start: the end of the run also comes as runEnded when no window took the end.
+    if (!StopLogged) logStop();
+}
+
+void TMainForm::logStop() {
+    StopLogged = true;
+    log(QStringLiteral("Stop caculations."));
+    restoreCursor();
+    updateMenus();
+}
+
+void TMainForm::progressStopRequested() {
+    // A run that is still starting takes the request as soon as the engine is set up.
+    if (runActive()) {
+        Model_->RequestStop();
+        updateMenus();
+    } else {
+        logStop();
+    }
+}
+
+void TMainForm::runEnded(const Model::TRunEnd& end) {
+    if (ShuttingDown || end.RunNumber != RunNumber) return;
+    RunActive = false;
+    LastRunEnd = end;
+    QString failure;
+    if (end.ExitCode != 0)
+        failure = QString::fromStdString(end.Error);
+    else if (end.InitResult == 0)
+        failure = QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
+                  QString::fromStdString(end.SetupRefusal);
+    else
+        failure = FaultText(end);
+    if (!failure.isEmpty()) log(failure.section(QLatin1Char('\n'), 0, 0));
+    if (!failure.isEmpty()) {
+        if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
+            f->ShowFailure(failure);
+        Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+    }
+    // A progress window closed during the run never reported the end.
+    if (!StopLogged) logStop();
+    restoreCursor();
+    if (ResDir == RunResDir) {
+        fillTree();
+        updateTree(false);
+    }
+    updateMenus();
+}
+
+void TMainForm::calcTick() {
+    TickPending = false;
+    // Only the results tree of the calculation that is computing is refreshed.
+    if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
+    fillTree();
+    updateTree(false);
+}
+
+void TMainForm::restoreCursor() {
+    unsetCursor();
+}
+
+} // namespace Project

@@ -1,0 +1,216 @@
+// The main window's project commands: new, load, save, close, and the recent projects.
+#include "project/AppSettings.h"
+#include "project/ui/MainForm.h"
+#include "project/ui/NewProjectForm.h"
+
+#include "model/ui/BusyCursor.h"
+#include "model/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace Project {
+
+namespace {
+
+using Model::TMessageRequest;
+using Model::TMsgButton;
+using Model::TMsgIcon;
+
+using Model::TBusyCursor;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+void TMainForm::newProject() {
+    if (!closeProject()) return;
+    TNewProjectForm form(this, Dialogs);
+    form.SetPath(ProjectsDir);
+    // Clear keeps the name: the dialog proposes the last project's.
+    form.SetName(Q(Config.ProjectName));
+    if (Dialogs.Exec(form) != QDialog::Accepted) return;
+
+    Config.Clear();
+    Config.ProjectName = form.ProjectName().toStdString();
+    Config.Path = form.ProjectDir().toStdString();
+    Config.FileName = form.ProjectFileName().toStdString();
+    if (!Config.SaveToFile()) {
+        // No project is left open as if it had been created.
+        Dialogs.Inform(this,
+                       QStringLiteral("Не удалось создать проект: файл ") +
+                           Q(Config.FullFileName()) + QStringLiteral(" не записан."),
+                       QStringLiteral("Ошибка!"), TMsgIcon::Error);
+        Config.Clear();
+        setProjectPanel();
+        updateMenus();
+        return;
+    }
+    LastProject = Q(Config.FullFileName());
+    Settings->AddRecentProject(LastProject);
+    setProjectPanel();
+    CalcsTree->clear();
+    ResultsTree->clear();
+    CurrentCalc.clear();
+    if (!ProjectWatcher->directories().isEmpty())
+        ProjectWatcher->removePaths(ProjectWatcher->directories());
+    ProjectWatcher->addPath(Q(Config.Path));
+    updateMenus();
+}
+
+void TMainForm::loadProject() {
+    log(QStringLiteral("Путь к проектам: ") + ProjectsDir);
+    Model::TFileRequest request;
+    request.Filter = QStringLiteral("Kelvaro project files(*.kvpr)");
+    request.InitialDir = ProjectsDir;
+    request.DefaultSuffix = QStringLiteral("kvpr");
+    const std::optional<QString> chosen = Dialogs.OpenFile(this, request);
+    if (!chosen) return;
+    if (!closeProject()) return;
+    if (!QFileInfo(*chosen).isFile()) {
+        updateMenus();
+        return;
+    }
+    LastProject = *chosen;
+    loadProjectFile(*chosen);
+    restoreGraphs();
+    updateMenus();
+    // The directory that holds the project's directory: the next open dialog starts there.
+    ProjectsDir = QFileInfo(QFileInfo(*chosen).absolutePath()).absolutePath();
+    Config.Saved = 1;
+}
+
+void TMainForm::loadProjectFile(const QString& fileName) {
+    if (!ProjectWatcher->directories().isEmpty())
+        ProjectWatcher->removePaths(ProjectWatcher->directories());
+    if (Config.Opened) Config.Clear();
+    // An empty name names no file (LoadFromFile would take it as the project's own name).
+    const int result =
+        fileName.isEmpty() ? int(ProjectFileMissing) : Config.LoadFromFile(fileName.toStdString());
+    if (result != ProjectLoaded) {
+        if (result == ProjectFileWrongType) {
+            TMessageRequest m;
+            m.Text = QStringLiteral("Файл проекта неверного типа!");
+            m.Caption = QStringLiteral("Ошибка!");
+            m.Icon = TMsgIcon::Warning;
+            Dialogs.Message(this, m);
+        }
+        Config.Clear();
+        setProjectPanel();
+        updateMenus();
+        return;
+    }
+    if (Config.LoadedInPart)
+        log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
+            QStringLiteral(" поврежден или обрезан."));
+    Settings->AddRecentProject(fileName);
+    {
+        TBusyCursor busy;
+        fillCalcsTree();
+        if (CalcsTree->topLevelItemCount() > 0) {
+            // Selecting makes it the current calculation: its model and its results.
+            CalcsTree->setCurrentItem(CalcsTree->topLevelItem(0));
+            fillTree();
+        } else {
+            ResultsTree->clear();
+        }
+        updateTree(false);
+        setProjectPanel();
+    }
+    ProjectWatcher->addPath(Q(Config.Path));
+    updateMenus();
+}
+
+bool TMainForm::saveProject() {
+    if (!saveGraphs()) return false;
+    bool saved = false;
+    {
+        TBusyCursor busy;
+        saved = Config.SaveToFile();
+    }
+    if (!saved) {
+        Dialogs.Inform(
+            this, QStringLiteral("Не удалось сохранить проект в файл ") + Q(Config.FullFileName()),
+            QStringLiteral("Ошибка!"), TMsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TMainForm::confirmCloseProject() {
+    if (!Config.Opened) return true;
+    TMessageRequest m;
+    m.Text =
+        QStringLiteral("Закрыть текущий проект: ") + Q(Config.ProjectName) + QStringLiteral("?");
+    m.Caption = QStringLiteral("Подтверждение!");
+    m.Buttons = {TMsgButton::Ok, TMsgButton::Cancel};
+    m.Icon = TMsgIcon::Question;
+    m.Default = TMsgButton::Ok;
+    m.Escape = TMsgButton::Cancel;
+    return Dialogs.Message(this, m) == TMsgButton::Ok;
+}
+
+bool TMainForm::querySaveProject() {
+    if (Config.Saved == 1) return true;
+    const TMsgButton answer =
+        Dialogs.AskSave(this, QStringLiteral("Сохранить изменения в текущем проекте?"),
+                        QStringLiteral("Проект не сохранен!"));
+    switch (answer) {
+    case TMsgButton::Yes:
+        return saveProject();
+    case TMsgButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::closeProject() {
+    if (!confirmCloseProject()) return false;
+    if (!querySaveProject()) return false;
+    TBusyCursor busy;
+    CalcsTree->setUpdatesEnabled(false);
+    ResultsTree->setUpdatesEnabled(false);
+    closeAllChildren();
+    Config.Clear();
+    ChangingSelection = true;
+    CalcsTree->clear();
+    ChangingSelection = false;
+    ResultsTree->clear();
+    CurrentCalc.clear();
+    CalcsTree->setUpdatesEnabled(true);
+    ResultsTree->setUpdatesEnabled(true);
+    if (!ProjectWatcher->directories().isEmpty())
+        ProjectWatcher->removePaths(ProjectWatcher->directories());
+    updateMenus();
+    setProjectPanel();
+    return true;
+}
+
+void TMainForm::rebuildRecentMenu() {
+    RecentMenu->clear();
+    int n = 0;
+    for (const QString& file : Settings->RecentProjects) {
+        if (!QFileInfo(file).isFile()) continue;
+        ++n;
+        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(n).arg(file));
+        connect(a, &QAction::triggered, this, [this, file] {
+            if (!closeProject()) return;
+            LastProject = file;
+            loadProjectFile(file);
+            restoreGraphs();
+            ProjectsDir = QFileInfo(QFileInfo(file).absolutePath()).absolutePath();
+            Config.Saved = 1;
+            updateMenus();
+        });
+    }
+    if (n == 0) RecentMenu->addAction(QStringLiteral("(нет)"))->setEnabled(false);
+}
+
+} // namespace Project

@@ -1,0 +1,63 @@
+// The new-project dialog: the project's name, its location, its file name, and whether a
+// sub-directory named after the project is made. OK checks the fields (project/NewProjectRules.h),
+// creates the location, and, for an existing directory with content, asks twice before emptying
+// it; every question and warning goes through the dialog seam.
+//
+//     Project::TNewProjectForm form(this, dialogs);
+//     form.SetPath(settings.ProjectsDir);
+//     form.SetName(QString::fromStdString(config.ProjectName));
+//     if (dialogs.Exec(form) == QDialog::Accepted) {
+//         config.Path = form.ProjectDir().toStdString();           // absolute, normalized
+//         config.FileName = form.ProjectFileName().toStdString();  // with ".kvpr"
+//         config.ProjectName = form.ProjectName().toStdString();
+//     }
+// Child object names (for tests): NameEdit, SubDirChB, PathEdit, PathBtn, FileNameEdit, OKBtn,
+// CancelBtn.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace Model {
+class TDialogs;
+}
+
+namespace Project {
+
+struct TNewProjectMessage;
+
+class TNewProjectForm : public QDialog {
+    Q_OBJECT
+public:
+    TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs);
+
+    void SetPath(const QString& path); // the location proposed
+    void SetName(const QString& name); // the project name proposed
+
+    // After acceptance: the project directory (absolute, normalized; it may not exist yet),
+    // the project file's name (with ".kvpr"), the project's name.
+    QString ProjectDir() const { return ProjectDir_; }
+    QString ProjectFileName() const { return ProjectFileName_; }
+    QString ProjectName() const { return ProjectName_; }
+
+private:
+    void OnOk();
+    void OnChoosePath();
+    bool Confirm(const QString& text, bool warningIcon);
+    void Show(const TNewProjectMessage& message);
+
+    Model::TDialogs& Dialogs_;
+    QLineEdit* NameEdit_ = nullptr;
+    QCheckBox* SubDirChB_ = nullptr;
+    QLineEdit* PathEdit_ = nullptr;
+    QPushButton* PathBtn_ = nullptr;
+    QLineEdit* FileNameEdit_ = nullptr;
+    QString ProjectDir_;
+    QString ProjectFileName_;
+    QString ProjectName_;
+};
+
+} // namespace Project

@@ -1,0 +1,59 @@
+// The two trees of the main window's left panel, filled from the disk: the calculations list
+// (one entry per calculation directory of the project) and the results tree (one node per
+// result file of the current calculation, its columns as children), with the pictures of their
+// entries. Refilling keeps every entry that is still there as it is (children, expansion, check
+// box), so the once-a-second refresh during a calculation does not disturb the user.
+//
+//     Project::FillCalcsTree(*calcsTree, projectDir);  // after a calculation is made or deleted
+//     Project::FillResultsTree(*resultsTree, resDir);  // on selection and every tick
+//     Project::UpdatePlottedMarks(*resultsTree,
+//         [&](const QString& column) { return config.HasCurve(column.toStdString()); },
+//         expand, treeExpanded);
+//     Project::ResultNodeIcon(*item) == Project::TResultIcon::PlottedColumn ...
+//
+// The order of a file's children is the order of its columns: a column node's index among its
+// siblings plus one is its column number in the file. Icons carry a normal and a selected
+// picture (QIcon::Selected), drawn for device pixel ratios 1 and 2.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QIcon;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Project {
+
+// Which picture a node shows.
+enum class TResultIcon { None, File, Column, PlottedColumn, Calc };
+
+// Brings one level in step with the listing (see project/TreeSync.h): the top-level items of
+// tree when parent is null, else the children of parent. New items get the text and are passed
+// to initNew.
+void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
+                   const std::vector<std::string>& listing,
+                   const std::function<void(QTreeWidgetItem&)>& initNew);
+
+// The calculations list in step with the calculation directories of projectDir. New entries
+// get the calculation picture and an unticked check box. Repainting is held off meanwhile.
+void FillCalcsTree(QTreeWidget& tree, const QString& projectDir);
+
+// The results tree in step with resDir: level 1 the entries, level 2 the column names of each
+// file (a file without readable columns keeps the children it has). New files get the file
+// picture, new columns the column picture; plotted marks are UpdatePlottedMarks' work.
+void FillResultsTree(QTreeWidget& tree, const QString& resDir);
+
+// Marks every column node plotted or not by hasCurve(column name). With expand, also opens
+// every level-1 node when treeExpanded, else closes it; without expand, leaves them as they are.
+void UpdatePlottedMarks(QTreeWidget& tree, const std::function<bool(const QString&)>& hasCurve,
+                        bool expand, bool treeExpanded);
+
+// The picture an item of these trees shows (None for items made elsewhere).
+TResultIcon ResultNodeIcon(const QTreeWidgetItem& item);
+// The icon of that kind (normal and selected picture); a null icon for None.
+QIcon TreeIcon(TResultIcon kind);
+
+} // namespace Project

@@ -1,0 +1,218 @@
+#include "cli/run/GridStudy.h"
+
+#include "engine/EngineSetup.h"
+#include "engine/EngineSetupCheck.h"
+#include "engine/EngineState.h"
+#include "engine/TimeLoop.h"
+#include "project/ResultReader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string_view>
+
+using namespace Model;
+
+namespace Cli {
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+int ColumnOf(const std::string& file, std::string_view name) {
+    const auto fields = Project::ReadHeaderFields(file, 1);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+Project::TPointsVector Column(const std::string& file, std::string_view name) {
+    const int c = ColumnOf(file, name);
+    if (c < 1) return {};
+    return Project::ReadColumnPoints(file, 0, c);
+}
+
+double PeakAbs(const Project::TPointsVector& points) {
+    if (points.empty()) return NaN;
+    double peak = 0;
+    for (const auto& p : points)
+        peak = std::max(peak, std::fabs(static_cast<double>(p.Y)));
+    return peak;
+}
+
+// The first time |y| reaches `level`, interpolated between the two rows around it.
+double FirstReach(const Project::TPointsVector& points, double level) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double y = std::fabs(static_cast<double>(points[i].Y));
+        if (y < level) continue;
+        if (i == 0) return points[0].X;
+        const double y0 = std::fabs(static_cast<double>(points[i - 1].Y));
+        const double x0 = points[i - 1].X, x1 = points[i].X;
+        return x0 + (level - y0) / (y - y0) * (x1 - x0);
+    }
+    return NaN;
+}
+
+// The largest material extent (mm, whole tenths) that fits the finest grid; 0 when none does.
+double LargestFittingLengthMatMm(const TModelParams& fine) {
+    double lo = 0, hi = fine.Grid.LengthMat; // micrometres
+    TModelParams probe = fine;
+    Engine::TGridCounts counts;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        probe.Grid.LengthMat = mid;
+        if (Engine::CheckGrid(&probe.Grid.LengthTrMat, counts) == Engine::EEngineSetup::Ok)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::floor(lo / 100) / 10;
+}
+
+bool RunOne(const TModelParams& p, const std::string& dir) {
+    auto state = std::make_unique<Engine::TEngineState>();
+    std::int32_t var = 0, var2 = 0, var3 = 0;
+    float var1 = 0;
+    unsigned char stop = 0;
+    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
+    if (Engine::SetupEngine(*state, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
+                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
+                            dir.c_str(), link) != Engine::EEngineSetup::Ok)
+        return false;
+    Engine::RunEngine(*state, link);
+    return state->Fault == 0;
+}
+
+double RelativeChange(double from, double to) {
+    if (!std::isfinite(from) || !std::isfinite(to) || from == 0) return NaN;
+    return (to - from) / std::fabs(from);
+}
+
+std::string Fixed(double v, int decimals, int width) {
+    char buf[64];
+    if (!std::isfinite(v))
+        std::snprintf(buf, sizeof buf, "%*s", width, "-");
+    else
+        std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+    return buf;
+}
+
+std::string Percent(double v) {
+    if (!std::isfinite(v)) return Fixed(NaN, 0, 9);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%+8.3f%%", v * 100);
+    return buf;
+}
+
+} // namespace
+
+TStudyQuantities ReadStudyQuantities(const std::string& dir) {
+    TStudyQuantities q;
+    const auto wch = Column(dir + "304_EnergyParams.dat", "Wch");
+    q.FinalWchKJ = wch.empty() ? NaN : wch.back().Y;
+    q.PeakCurrentKA = PeakAbs(Column(dir + "301_ElectricParams.dat", "IGit"));
+    q.PeakPgrMMPa = PeakAbs(Column(dir + "303_PressureParams.dat", "PgrM"));
+    const auto probe = Column(dir + "307_MatParams_mid.dat", "sig1");
+    q.PeakProbeSigMPa = PeakAbs(probe);
+    q.ArrivalUs = q.PeakProbeSigMPa > 0 ? FirstReach(probe, q.PeakProbeSigMPa / 2) : NaN;
+    return q;
+}
+
+TModelParams RefinedModel(const TModelParams& p, int divisor) {
+    TModelParams fine = p;
+    fine.Grid.StepTrMat = p.Grid.StepTrMat / divisor;
+    fine.Grid.StepMat = p.Grid.StepMat / divisor;
+    return fine;
+}
+
+bool StudyGridFits(const TModelParams& p, std::string& why) {
+    const TModelParams fine = RefinedModel(p, 4);
+    Engine::TGridCounts counts;
+    const Engine::EEngineSetup check = Engine::CheckGrid(&fine.Grid.LengthTrMat, counts);
+    if (check == Engine::EEngineSetup::Ok) return true;
+    char text[512];
+    if (check != Engine::EEngineSetup::GridTooLarge) {
+        std::snprintf(text, sizeof text, "the grid of h/4 cannot be run: %s",
+                      Engine::EngineSetupText(check));
+        why = text;
+        return false;
+    }
+    const double fitting = LargestFittingLengthMatMm(fine);
+    std::snprintf(text, sizeof text,
+                  "with h/4 (grid steps %g and %g um) the grid needs more than the engine's 25999 "
+                  "nodes; ",
+                  fine.Grid.StepTrMat * 1e6, fine.Grid.StepMat * 1e6);
+    why = text;
+    if (fitting > 0) {
+        std::snprintf(text, sizeof text,
+                      "a material extent of at most %.1f mm would fit "
+                      "(--set grid.LengthMat=%.0f, in micrometres)",
+                      fitting, fitting * 1000);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "even the transfer medium alone does not fit: shorten grid.LengthTrMat");
+    }
+    why += text;
+    return false;
+}
+
+double ObservedOrder(double f1, double f2, double f3) {
+    const double d1 = std::fabs(f1 - f2), d2 = std::fabs(f2 - f3);
+    if (!std::isfinite(d1) || !std::isfinite(d2) || d1 == 0 || d2 == 0) return NaN;
+    return std::log2(d1 / d2);
+}
+
+TGridStudy RunGridStudy(const TModelParams& p, const std::string& outDir,
+                        const std::function<void(int)>& onRun) {
+    TGridStudy study;
+    const int divisors[3] = {1, 2, 4};
+    for (int k = 0; k < 3; ++k) {
+        const TModelParams model = RefinedModel(p, divisors[k]);
+        study.StepUm[k] = model.Grid.StepTrMat * 1e6;
+        const std::string dir = outDir + "h" + std::to_string(divisors[k]) + "/";
+        std::filesystem::create_directories(dir);
+        if (onRun) onRun(k);
+        study.Finished[k] = RunOne(model, dir);
+        study.Results[k] = ReadStudyQuantities(dir);
+    }
+    return study;
+}
+
+std::string FormatGridStudy(const TGridStudy& s) {
+    struct TRow {
+        const char* Name;
+        double TStudyQuantities::*Field;
+        int Decimals;
+    };
+    const TRow rows[] = {
+        {"final Wch, kJ", &TStudyQuantities::FinalWchKJ, 3},
+        {"peak current, kA", &TStudyQuantities::PeakCurrentKA, 2},
+        {"peak PgrM (interface), MPa", &TStudyQuantities::PeakPgrMMPa, 1},
+        {"peak sig1 at the probe, MPa", &TStudyQuantities::PeakProbeSigMPa, 1},
+        {"arrival at the probe, us", &TStudyQuantities::ArrivalUs, 3},
+    };
+    std::string out;
+    char head[256];
+    std::snprintf(head, sizeof head, "%-28s%12s%12s%12s%10s%10s%8s\n", "quantity", "h", "h/2",
+                  "h/4", "h->h/2", "h/2->h/4", "order");
+    out += head;
+    std::snprintf(head, sizeof head, "%-28s%9.3g um%9.3g um%9.3g um\n", "  transfer-medium step",
+                  s.StepUm[0], s.StepUm[1], s.StepUm[2]);
+    out += head;
+    for (const TRow& r : rows) {
+        const double f1 = s.Results[0].*r.Field, f2 = s.Results[1].*r.Field,
+                     f3 = s.Results[2].*r.Field;
+        char name[40];
+        std::snprintf(name, sizeof name, "%-28s", r.Name);
+        out += name;
+        out += Fixed(f1, r.Decimals, 12) + Fixed(f2, r.Decimals, 12) + Fixed(f3, r.Decimals, 12);
+        out += " " + Percent(RelativeChange(f1, f2)) + " " + Percent(RelativeChange(f2, f3));
+        out += Fixed(ObservedOrder(f1, f2, f3), 2, 8) + "\n";
+    }
+    return out;
+}
+
+} // namespace Cli

@@ -1,0 +1,691 @@
+// The main window as a user drives it: start-up and its settings file, projects, the two trees,
+// the model commands, calculations from start to stop, and closing. Every question the window
+// asks is answered by the scripted dialogs and checked word for word.
+#include "MainFormFixture.h"
+
+#include "model/calc/BurstModel.h"
+#include "model/ui/CfgForm.h"
+#include "model/ui/CountParamsForm.h"
+#include "model/ui/ProgressForm.h"
+#include "project/ui/NewProjectForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+using namespace Model;
+using namespace Project;
+
+namespace {
+
+// Answers the next new-project dialog with a project `name` in `location` (sub-directory on).
+void ScriptNewProject(TScriptedDialogs& d, const QString& location, const QString& name) {
+    d.Forms.push_back([=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("NameEdit")->setText(name);
+        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
+        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(name);
+        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+}
+
+void ExpectMessage(const TMessageRequest& m, const QString& text, const QString& caption,
+                   std::vector<TMsgButton> buttons, TMsgIcon icon, TMsgButton def) {
+    EXPECT_EQ(m.Text, text);
+    EXPECT_EQ(m.Caption, caption);
+    EXPECT_EQ(m.Buttons, buttons);
+    EXPECT_EQ(m.Icon, icon);
+    EXPECT_EQ(m.Default, def);
+}
+
+QStringList TopTexts(QTreeWidget* tree) {
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+QStringList CheckedTexts(QTreeWidget* tree) {
+    QStringList out;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->checkState(0) == Qt::Checked)
+            out << tree->topLevelItem(i)->text(0);
+    return out;
+}
+
+// A project "P" in the fixture's Projects directory, open in the window.
+void OpenNewProject(TMainFixture& f, TMainForm& w, const QString& name = "P") {
+    ScriptNewProject(f.Dialogs, w.projectsDir(), name);
+    w.newProject();
+    ASSERT_TRUE(w.config().Opened);
+}
+
+} // namespace
+
+TEST(MainFormStart, FirstStartWithoutSettingsFileThenEverySettingWritten) {
+    TMainFixture f;
+    {
+        TMainForm& w = f.Open();
+        EXPECT_EQ(w.size(), QSize(800, 600));
+        EXPECT_EQ(w.pos(), QPoint(100, 100));
+        EXPECT_EQ(w.windowTitle(), "Default Caption");
+        EXPECT_TRUE(QFileInfo(f.Dir + "/Projects").isDir());
+        EXPECT_FALSE(w.config().Opened);
+        ASSERT_GE(w.logLines().size(), 2);
+        EXPECT_EQ(w.logLines()[0], "Путь к проектам: " + f.Dir + "/Projects");
+        EXPECT_EQ(w.logLines()[1], "Путь к проекту:  ");
+        EXPECT_EQ(w.statusText(1), " Модель:  DefModel.cfg");
+        EXPECT_EQ(w.statusText(2), "Нет активных проектов");
+        EXPECT_TRUE(w.modelSaved());
+        EXPECT_TRUE(w.modelLoaded());
+        const TMainEnabled& e = w.enabledState();
+        EXPECT_FALSE(e.SaveProject);
+        EXPECT_FALSE(e.CloseProject);
+        EXPECT_FALSE(e.Count);
+        EXPECT_FALSE(e.WindowCascade);
+        EXPECT_FALSE(e.ChildrenClose);
+        EXPECT_FALSE(w.action("CountAction")->isEnabled());
+        EXPECT_FALSE(QFile::exists(f.Dir + "/Main.ini"));
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_TRUE(f.Dialogs.Messages.empty());
+    QSettings ini(f.Dir + "/Main.ini", QSettings::IniFormat);
+    const QStringList expected{"Form/Top",
+                               "Form/Left",
+                               "Form/Height",
+                               "Form/Width",
+                               "Form/InitMax",
+                               "Panel/Width",
+                               "CalcsTreeView/Height",
+                               "BottomMemo/Height",
+                               "Models/LastModel",
+                               "ResDir/Path",
+                               "ProjectsDir/Path",
+                               "ProjectsDir/LastProject",
+                               "CfgForm/TabIndex",
+                               "CountParams/CountFuncNum",
+                               "CountParams/CountFuncPriority"};
+    for (const QString& key : expected)
+        EXPECT_TRUE(ini.contains(key)) << key.toStdString();
+    EXPECT_FALSE(ini.contains("Form/Caption"));
+    EXPECT_EQ(ini.value("ProjectsDir/Path").toString(), f.Dir + "/Projects");
+    EXPECT_EQ(ini.value("Models/LastModel").toString(), f.Dir + "/Models/DefModel.cfg");
+}
+
+TEST(MainFormStart, MissingModelWarnsAndMarksTheModelUnsaved) {
+    TMainFixture f;
+    QFile::remove(f.Dir + "/Models/DefModel.cfg");
+    TMainForm& w = f.Open();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    ExpectMessage(f.Dialogs.Messages[0],
+                  "Параметры модели не загружены, так как \n не найден cfg-файл описания "
+                  "модели. \n",
+                  "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+    EXPECT_FALSE(w.modelSaved());
+    EXPECT_FALSE(w.modelLoaded());
+}
+
+TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDirectories) {
+    TMainFixture f;
+    TMainFixture home; // a scratch XDG home
+    qputenv("XDG_CONFIG_HOME", (home.Dir + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.Dir + "/data").toUtf8());
+    std::filesystem::permissions(f.Dir.toStdString(),
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    if (IsDirWritable(f.Dir)) {
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        GTEST_SKIP() << "the program directory stays writable for this user (root)";
+    }
+    {
+        TMainForm& w = f.Open();
+        const QString data = home.Dir + "/data/Kelvaro";
+        EXPECT_EQ(w.projectsDir(), data + "/Projects");
+        EXPECT_TRUE(QFileInfo(data + "/Projects").isDir());
+        EXPECT_TRUE(w.modelLoaded());
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_TRUE(QFile::exists(home.Dir + "/config/Kelvaro/Main.ini"));
+    EXPECT_FALSE(QFile::exists(f.Dir + "/Main.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(MainFormProject, NonProjectFileIsRefusedAndNoProjectStaysOpen) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    const QString bad = f.Dir + "/Projects/notes.kvpr";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a project file at all");
+    file.close();
+    f.Dialogs.Paths.push_back(bad);
+    f.Dialogs.Answers.push_back(TMsgButton::Ok);
+    w.loadProject();
+    ASSERT_EQ(f.Dialogs.FileCalls.size(), 1u);
+    EXPECT_EQ(f.Dialogs.FileCalls[0].Request.Filter, "Kelvaro project files(*.kvpr)");
+    EXPECT_EQ(f.Dialogs.FileCalls[0].Request.InitialDir, f.Dir + "/Projects");
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u) << f.Dialogs.Unexpected.join("; ").toStdString();
+    ExpectMessage(f.Dialogs.Messages[0], "Файл проекта неверного типа!", "Ошибка!",
+                  {TMsgButton::Ok}, TMsgIcon::Warning, TMsgButton::Ok);
+    EXPECT_FALSE(w.config().Opened);
+    EXPECT_EQ(w.statusText(2), "Нет активных проектов");
+    EXPECT_EQ(w.logLines().last(), "Путь к проектам: " + f.Dir + "/Projects");
+    EXPECT_FALSE(w.enabledState().SaveProject);
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormProject, NewProjectThenCloseAndLoadAgain) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w, "Test");
+    const QString file = f.Dir + "/Projects/Test/Test.kvpr";
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(w.lastProject(), file);
+    EXPECT_EQ(w.statusText(2), " Проект : Test");
+    EXPECT_TRUE(w.enabledState().SaveProject);
+    EXPECT_TRUE(w.enabledState().CloseProject);
+    EXPECT_TRUE(w.enabledState().Count);
+
+    // Close: the closing question, answered Cancel, keeps it open; OK closes it.
+    f.Dialogs.Answers = {TMsgButton::Cancel, TMsgButton::Ok};
+    EXPECT_FALSE(w.closeProject());
+    EXPECT_TRUE(w.config().Opened);
+    EXPECT_TRUE(w.closeProject());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    ExpectMessage(f.Dialogs.Messages[0], "Закрыть текущий проект: Test?", "Подтверждение!",
+                  {TMsgButton::Ok, TMsgButton::Cancel}, TMsgIcon::Question, TMsgButton::Ok);
+    EXPECT_FALSE(w.config().Opened);
+    EXPECT_EQ(w.statusText(2), "Нет активных проектов");
+    EXPECT_EQ(w.lastProject(), file); // a closed project opens again at the next start
+
+    f.Dialogs.Paths.push_back(file);
+    w.loadProject();
+    EXPECT_TRUE(w.config().Opened);
+    EXPECT_EQ(w.projectsDir(), f.Dir + "/Projects");
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormProject, FailedProjectSaveIsReportedAndTheCloseIsCancelled) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w, "Gone");
+    // The project directory disappears under the program: the save cannot be written.
+    std::filesystem::remove_all((f.Dir + "/Projects/Gone").toStdString());
+    QFile blocker(f.Dir + "/Projects/Gone");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the directory was
+    blocker.close();
+    const_cast<TAppConfig&>(w.config()).Saved = 0;
+    f.Dialogs.Answers = {TMsgButton::Yes};
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    ExpectMessage(f.Dialogs.Messages[0], "Сохранить изменения в текущем проекте?",
+                  "Проект не сохранен!", {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel},
+                  TMsgIcon::Question, TMsgButton::Cancel);
+    EXPECT_EQ(f.Dialogs.Messages[1].Caption, "Ошибка!");
+    EXPECT_EQ(f.Dialogs.Messages[1].Icon, TMsgIcon::Error);
+    EXPECT_EQ(w.config().Saved, 0);
+    EXPECT_TRUE(w.config().Opened);
+    EXPECT_NE(w.model(), nullptr);
+}
+
+TEST(MainFormModel, UnsavedModelQuestionAnsweredCancelKeepsTheProgramOpen) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        static_cast<TCfgForm&>(d).OkButton()->click();
+        return d.result();
+    });
+    w.newModel();
+    EXPECT_FALSE(w.modelSaved());
+    EXPECT_EQ(w.statusText(1), " Модель:  не сохранена");
+    EXPECT_DOUBLE_EQ(w.model()->Params.Gen.C, 3e-4);
+
+    f.Dialogs.Answers = {TMsgButton::Cancel};
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    ExpectMessage(f.Dialogs.Messages[0],
+                  "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n ",
+                  "Будем сохранять или нет?", {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel},
+                  TMsgIcon::Question, TMsgButton::Cancel);
+    EXPECT_NE(w.model(), nullptr);
+    EXPECT_FALSE(QFile::exists(f.Dir + "/Main.ini")); // nothing written before the close is sure
+
+    // Yes with a cancelled save dialog: still open.
+    f.Dialogs.Answers = {TMsgButton::Yes};
+    f.Dialogs.Paths.push_back(std::nullopt);
+    EXPECT_FALSE(w.close());
+    EXPECT_NE(w.model(), nullptr);
+}
+
+TEST(MainFormModel, SaveAppliesTheCfgRuleAndAsksBeforeOverwritingTheFileItMakes) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    const QString models = f.Dir + "/Models";
+    f.Dialogs.Paths.push_back(models + "/mine.txt");
+    EXPECT_TRUE(w.saveModel());
+    EXPECT_EQ(f.Dialogs.FileCalls.back().Request.Filter, "CFG files (*.cfg)");
+    EXPECT_EQ(f.Dialogs.FileCalls.back().Request.InitialDir, models);
+    EXPECT_EQ(f.Dialogs.FileCalls.back().Request.FileName, "DefModel.cfg");
+    EXPECT_TRUE(QFile::exists(models + "/mine.cfg"));
+    EXPECT_EQ(w.modelFileName(), models + "/mine.cfg");
+    EXPECT_EQ(w.statusText(1), " Модель:  mine.cfg");
+
+    // "mine.CFG" becomes "mine.cfg", which exists: asked, No keeps the file and the state.
+    f.Dialogs.Paths.push_back(models + "/mine.CFG");
+    f.Dialogs.Answers = {TMsgButton::No};
+    EXPECT_FALSE(w.saveModel());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    ExpectMessage(f.Dialogs.Messages[0],
+                  "Файл " + models + "/mine.cfg уже существует! Перезаписать?", "Предупреждение!",
+                  {TMsgButton::Yes, TMsgButton::No}, TMsgIcon::Question, TMsgButton::No);
+
+    // A write that fails is reported and the model stays unsaved.
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        static_cast<TCfgForm&>(d).OkButton()->click();
+        return d.result();
+    });
+    w.editModel();
+    ASSERT_FALSE(w.modelSaved());
+    f.Dialogs.Paths.push_back(f.Dir + "/no/such/dir/x.cfg");
+    EXPECT_FALSE(w.saveModel());
+    EXPECT_EQ(f.Dialogs.Messages.back().Caption, "Ошибка ввода/вывода!!!");
+    EXPECT_EQ(f.Dialogs.Messages.back().Icon, TMsgIcon::Error);
+    EXPECT_FALSE(w.modelSaved());
+    EXPECT_EQ(w.modelFileName(), models + "/mine.cfg");
+}
+
+TEST(MainFormModel, FailedLoadKeepsThePreviousModelAndSaysWhy) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    const TModelParams before = w.model()->Params;
+    QFile shortFile(f.Dir + "/Models/short.cfg");
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(QByteArray(100, '\x7f'));
+    shortFile.close();
+    f.Dialogs.Paths.push_back(f.Dir + "/Models/short.cfg");
+    w.loadModel();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith(
+        "Ошибка при загрузке cfg-файла. \nПроверьте параметры модели"));
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.contains("short.cfg"));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Предупреждение!");
+    EXPECT_EQ(std::memcmp(&before, &w.model()->Params, sizeof before), 0);
+    EXPECT_EQ(w.modelFileName(), f.Dir + "/Models/DefModel.cfg");
+    EXPECT_EQ(w.statusText(1), " Модель:  DefModel.cfg");
+}
+
+TEST(MainFormCount, GridChecksStopTheStartWithBothMessages) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Grid.LengthTrMat = 600000;
+    w.model()->Params.Grid.LengthMat = 500000;
+    w.model()->Params.Grid.StepTrMat = 5e-5;
+    w.model()->Params.Grid.StepMat = 4e-5;
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    ExpectMessage(f.Dialogs.Messages[0], "Общее растоянее больше 1000 мм \n", "Ошибка",
+                  {TMsgButton::Ok}, TMsgIcon::Error, TMsgButton::Ok);
+    ExpectMessage(f.Dialogs.Messages[1],
+                  "Шаг в материале меньше чем шаг в передающей среде.\nРасчет будет не верен!",
+                  "Ошибка", {TMsgButton::Ok}, TMsgIcon::Error, TMsgButton::Ok);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+}
+
+TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Gen.C = -1e-6;
+    w.model()->Params.TrMat.AdiabK = 1;
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text.toStdString(),
+              "Параметр «Ёмкоcть батареи» (страница «Генератор») = -1 мкФ недопустим: значение "
+              "должно быть больше 0.");
+    EXPECT_TRUE(f.Dialogs.Messages[1].Text.contains("«Показатель адиабаты»"));
+    EXPECT_TRUE(f.Dialogs.Messages[1].Text.endsWith("больше 1."));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
+    EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+}
+
+TEST(MainFormCount, ARunWhoseSolutionStopsBeingFiniteIsNotShownAsFinished) {
+    TMainFixture f;
+    f.WriteFastModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Gen.U = 1e30;
+    f.Dialogs.Answers.push_back(TMsgButton::Ok);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith("Расчет прерван на модельном времени "))
+        << f.Dialogs.Messages[0].Text.toStdString();
+    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    EXPECT_TRUE(w.logLines().join("\n").contains("решение перестало быть конечным"));
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormCount, MissingEngineIsReportedBeforeAnythingIsMade) {
+    TMainFixture f;
+    QFile::remove(f.Dir + "/Kelvaro_alt.so");
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->EngineChoice = 0;
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith("Ошибка загрузки библиотеки: Kelvaro_alt"));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
+    EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(w.model()->IsRunning());
+}
+
+TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirectory) {
+    TMainFixture f;
+    f.WriteFastModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_NE(w.progressForm(), nullptr);
+    EXPECT_TRUE(w.progressWindow()->windowTitle().startsWith("Прогресс... [Kelvaro_eng]"));
+    EXPECT_EQ(w.logLines().last(), "Start caculations...");
+    EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    EXPECT_EQ(w.logLines().last(), "Stop caculations.");
+    EXPECT_EQ(w.progressForm()->PercentText(), "100%");
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+    const QString first = w.calcName();
+    EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{first});
+    EXPECT_EQ(w.resDir(), f.Dir + "/Projects/P/" + first + "/dat-files");
+    EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QFile::exists(f.Dir + "/Projects/P/" + first + "/ReadmeModel.txt"));
+    EXPECT_TRUE(QFile::exists(f.Dir + "/Projects/P/" + first + "/Fast.cfg"));
+
+    // The progress window is reused for the next start.
+    QMdiSubWindow* sub = w.progressWindow();
+    w.count();
+    EXPECT_EQ(w.progressWindow(), sub);
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return !w.model()->IsRunning() && w.logLines().count("Stop caculations.") == 2; }));
+    const QString second = w.calcName();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 2);
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{second});
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
+    TMainFixture f;
+    f.WriteLongModel(); // long enough to watch
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    // The results tree shows the running calculation's files as they appear.
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return w.resultsTree()->topLevelItemCount() > 0 || !w.model()->IsRunning(); }));
+    EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
+    // Rename and delete are refused for the running calculation.
+    if (w.model()->IsRunning()) {
+        EXPECT_FALSE(w.enabledState().RenameCalc);
+        EXPECT_FALSE(w.enabledState().DelCalc);
+    }
+    w.progressForm()->StopButton()->click();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    EXPECT_EQ(w.logLines().last(), "Stop caculations.");
+    EXPECT_FALSE(w.model()->IsRunning());
+    EXPECT_TRUE(w.lastRunEnd().Stopped);
+    EXPECT_EQ(w.lastRunEnd().InitResult, 1);
+}
+
+TEST(MainFormCount, CountWhileRunningAbortsFirst) {
+    TMainFixture f;
+    f.WriteLongModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    // A model made invalid meanwhile does not keep the abort from coming first.
+    w.model()->Params.Grid.StepTrMat = 1;
+    w.count();
+    EXPECT_TRUE(f.Dialogs.Messages.empty());
+    EXPECT_EQ(w.logLines().last(), "Abort caculations.");
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().last() == "Stop caculations."; }));
+}
+
+TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
+    TMainFixture f;
+    f.WriteLongModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(w.model(), nullptr);
+    EXPECT_TRUE(QFile::exists(f.Dir + "/Main.ini"));
+    // Posted messages of the finished run reach a window without a model; the closed progress
+    // window is deleted meanwhile.
+    TMainFixture::WaitFor([] { return false; }, 300);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    const QString project = f.Dir + "/Projects/P";
+    for (const char* name : {"A", "B", "C"})
+        QDir().mkpath(project + "/" + name + "/dat-files");
+    w.fillCalcsTree();
+    ASSERT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
+    w.selectCalc("B");
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
+    EXPECT_EQ(w.resDir(), project + "/B/dat-files");
+
+    // A click on a box does not tick it: the box follows the selection.
+    w.calcsTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
+
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Ok};
+    w.commitCalcRename("B", "B/x");
+    ExpectMessage(f.Dialogs.Messages.back(), "Недопустимые символы: ~!@/#$%^&*=|`",
+                  "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+    w.commitCalcRename("B", "C");
+    ExpectMessage(f.Dialogs.Messages.back(), "Совпадение имен!", "Предупреждение!",
+                  {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+    EXPECT_EQ(w.logLines().last(), "Название: C уже существует!");
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
+
+    w.commitCalcRename("B", "B2");
+    EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
+    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2", "C"}));
+
+    // Delete the last entry: asked, then the one before it becomes current.
+    w.selectCalc("C");
+    f.Dialogs.Answers = {TMsgButton::Cancel, TMsgButton::Ok};
+    w.deleteCalc();
+    EXPECT_TRUE(QFileInfo(project + "/C").isDir());
+    w.deleteCalc();
+    ASSERT_GE(f.Dialogs.Messages.size(), 2u);
+    ExpectMessage(f.Dialogs.Messages.back(), "Удалить расчет C?", "Подтверждение",
+                  {TMsgButton::Ok, TMsgButton::Cancel}, TMsgIcon::Question, TMsgButton::Ok);
+    EXPECT_FALSE(QFileInfo::exists(project + "/C"));
+    EXPECT_EQ(w.logLines().last(), "Расчет: C удален");
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
+    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormTrees, CalculationMadeOutsideTheProgramJoinsTheList) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    QDir().mkpath(f.Dir + "/Projects/P/made-by-runner/dat-files");
+    ASSERT_TRUE(
+        TMainFixture::WaitFor([&] { return w.calcsTree()->topLevelItemCount() == 1; }, 10000));
+    EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{"made-by-runner"});
+}
+
+TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    struct TRow {
+        const char* Name;
+        const char* Caption;
+        const char* Hint;
+    };
+    const TRow rows[] = {
+        {"NewProjectAction", "&Новый", "Создать новый проект"},
+        {"LoadProjectAction", "&Загрузить", "Загрузить проект"},
+        {"SaveProjectAction", "&Сохранить", "Сохранить проект"},
+        {"CloseProjectAction", "За&крыть", "Закрыть текущий проект"},
+        {"ExitAction", "&Выход", "Выход из программы"},
+        {"NewModelAction", "&Новая модель", "Задать новые параметры модели"},
+        {"SaveModelAction", "&Сохранить модель", "Сохранить параметры модели"},
+        {"LoadModelAction", "&Загрузить модель", "Загрузить параметры модели"},
+        {"EditModelAction", "&Изменить", "Изменить параметры модели"},
+        {"CountAction", "&Расчет", "Рас\x63читать"},
+        {"ParamsAction", "&Настройки", ""},
+        {"WindowCascade", "&Каскад", "Расположить окна каскадом"},
+        {"WindowTileHorizontal", "Упорядочить по &горизонтали", "Упорядочить окна по горизонтали"},
+        {"WindowTileVertical", "Упорядочить по &вертикали", "Упорядочить окна по вертикали"},
+        {"ChildrenClose", "&Закрыть все окна", "Закрыть все окна"},
+        {"AboutAction", "&О программе", "О программе"},
+        {"HelpAction", "Файл &справки", ""},
+        {"ExpandAllAction", "Раскрыть все", "Развернуть все узлы"},
+        {"CollapseAllAction", "Свернуть все", "Свернуть все узлы"},
+        {"LeafShowGraphAction", "Новый график", "Построить график данных"},
+        {"NodeShowGraphsAction", "Отдельные графики", "Вывести графики всех полей"},
+        {"AllCurvesInOneGraphAction", "Общий график", ""},
+        {"RenameCalcAction", "&Переименовать", "Переименовать расчет"},
+        {"DelCalcAction", "&Удалить", "Удалить текущий расчет"},
+    };
+    for (const TRow& r : rows) {
+        QAction* a = w.action(r.Name);
+        ASSERT_NE(a, nullptr) << r.Name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(r.Caption)) << r.Name;
+        EXPECT_EQ(a->statusTip(), QString::fromUtf8(r.Hint)) << r.Name;
+    }
+    // The hint of the count command has a Latin c as its fourth letter.
+    EXPECT_EQ(w.action("CountAction")->statusTip()[3], QChar('c'));
+
+    EXPECT_FALSE(w.enabledState().WindowCascade);
+    w.mdiArea()->addSubWindow(new QWidget)->show();
+    w.mdiArea()->addSubWindow(new QWidget)->show();
+    w.updateTree(false); // any refresh applies the state
+    EXPECT_TRUE(w.enabledState().WindowCascade);
+    EXPECT_TRUE(w.enabledState().ChildrenClose);
+    w.closeAllChildren();
+    TMainFixture::WaitFor([&] { return w.mdiArea()->subWindowList().isEmpty(); }, 5000);
+    EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(w.enabledState().ChildrenClose);
+}
+
+TEST(MainFormWindow, MenuBarWindowMenuTilingsHelpAndAbout) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    QStringList bar;
+    for (QAction* a : w.menuBar()->actions())
+        bar << a->text();
+    EXPECT_EQ(bar, (QStringList{"&Файл", "&Модель", "&Настройки", "&Окно", "&О программе"}));
+
+    auto* one = w.mdiArea()->addSubWindow(new QWidget);
+    auto* two = w.mdiArea()->addSubWindow(new QWidget);
+    one->setWindowTitle("Первое");
+    two->setWindowTitle("Второе");
+    one->show();
+    two->show();
+    w.resize(1000, 700);
+    w.show();
+    QMenu* menu = w.findChild<QMenu*>("WindowMenu");
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) items << a->text();
+    EXPECT_EQ(items,
+              (QStringList{"&Каскад", "Упорядочить по &горизонтали", "Упорядочить по &вертикали",
+                           "&Закрыть все окна", "&1 Первое", "&2 Второе"}));
+    w.tileVertically();
+    EXPECT_EQ(one->geometry().top(), two->geometry().top());
+    EXPECT_LT(one->geometry().right(), two->geometry().left());
+    w.tileHorizontally();
+    EXPECT_EQ(one->geometry().left(), two->geometry().left());
+    EXPECT_LT(one->geometry().bottom(), two->geometry().top());
+
+    w.showHelp();
+    auto* browser = w.findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->toPlainText().startsWith("Файл справки не найден: " + f.Dir));
+
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "О программе");
+        return int(QDialog::Accepted);
+    });
+    w.showAbout();
+    EXPECT_EQ(f.Dialogs.FormTitles.size(), 1u);
+}
+
+TEST(MainFormModel, SettingsCommandSetsEngineAndPriority) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    f.Dialogs.Forms.push_back([](QDialog& d) {
+        auto& form = static_cast<TCountParamsForm&>(d);
+        form.SetEngineChoice(1);
+        form.SetPriorityIndex(5);
+        return int(QDialog::Accepted);
+    });
+    w.params();
+    EXPECT_EQ(w.model()->EngineChoice, 1);
+    EXPECT_EQ(w.model()->PriorityIndex, 5);
+    EXPECT_TRUE(w.close());
+    QSettings ini(f.Dir + "/Main.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("CountParams/CountFuncNum").toInt(), 1);
+    EXPECT_EQ(ini.value("CountParams/CountFuncPriority").toInt(), 5);
+}
+
+TEST(MainFormCount, ProgressWindowClosedDuringARunStopsItAndIsNotTouchedAgain) {
+    TMainFixture f;
+    f.WriteLongModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    w.progressWindow()->close();
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return !w.model()->IsRunning() && w.logLines().last() == "Stop caculations."; },
+        20000))
+        << w.logLines().join(" | ").toStdString() << " running " << w.model()->IsRunning();
+    TMainFixture::WaitFor([&] { return w.progressWindow() == nullptr; }, 5000);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+    // The next start makes a new progress window.
+    w.count();
+    ASSERT_NE(w.progressWindow(), nullptr);
+    EXPECT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    w.count(); // abort
+    EXPECT_TRUE(TMainFixture::WaitFor([&] { return !w.model()->IsRunning(); }));
+}
