@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -269,6 +270,26 @@ TEST_F(RunnerCliTest, ARunThatBreaksOffIsNotReportedAsFinished) {
     EXPECT_EQ(r.Status, 5) << r.Out << r.Err;
     EXPECT_NE(r.Err.find("because the solution stopped being finite"), std::string::npos) << r.Err;
     EXPECT_EQ(r.Out.find("Delivered energy"), std::string::npos) << r.Out;
+}
+
+TEST_F(RunnerCliTest, EveryThreadChoiceWritesTheSameFiles) {
+    // Past the explosion and the switch, where the engine may run steps on several threads.
+    const std::vector<std::string> model = {"--set", "time.EndTime=8e-6", "--set",
+                                            "grid.LengthMat=20000", DefModel.string()};
+    std::map<std::string, std::string> first;
+    for (const char* threads : {"1", "2", "auto"}) {
+        const fs::path out = dir / (std::string("t") + threads);
+        const TRun r = Run(With({"--threads", threads, "--out", out.string()}, model));
+        ASSERT_EQ(r.Status, 0) << threads << "\n" << r.Err;
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(out))
+            files[entry.path().filename().string()] = ReadText(entry.path());
+        if (first.empty())
+            first = files;
+        else
+            EXPECT_TRUE(files == first) << "--threads " << threads;
+    }
+    EXPECT_EQ(first.size(), 8u); // the eight tables
 }
 
 TEST_F(RunnerCliTest, GridStudyConverges) {
