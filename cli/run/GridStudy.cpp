@@ -72,7 +72,7 @@ double LargestFittingLengthMatMm(const TModelParams& fine) {
     return std::floor(lo / 100) / 10;
 }
 
-bool RunOne(const TModelParams& p, const std::string& dir) {
+bool RunOne(const TModelParams& p, const std::string& dir, int threads) {
     auto state = std::make_unique<Engine::TEngineState>();
     std::int32_t var = 0, var2 = 0, var3 = 0;
     float var1 = 0;
@@ -82,7 +82,7 @@ bool RunOne(const TModelParams& p, const std::string& dir) {
                             &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
                             dir.c_str(), link) != Engine::EEngineSetup::Ok)
         return false;
-    Engine::RunEngine(*state, link);
+    Engine::RunEngine(*state, link, threads);
     return state->Fault == 0;
 }
 
@@ -166,7 +166,7 @@ double ObservedOrder(double f1, double f2, double f3) {
 }
 
 TGridStudy RunGridStudy(const TModelParams& p, const std::string& outDir,
-                        const std::function<void(int)>& onRun) {
+                        const std::function<void(int)>& onRun, int threads) {
     TGridStudy study;
     const int divisors[3] = {1, 2, 4};
     for (int k = 0; k < 3; ++k) {
@@ -175,7 +175,7 @@ TGridStudy RunGridStudy(const TModelParams& p, const std::string& outDir,
         const std::string dir = outDir + "h" + std::to_string(divisors[k]) + "/";
         std::filesystem::create_directories(dir);
         if (onRun) onRun(k);
-        study.Finished[k] = RunOne(model, dir);
+        study.Finished[k] = RunOne(model, dir, threads);
         study.Results[k] = ReadStudyQuantities(dir);
     }
     return study;

@@ -45,11 +45,11 @@ struct TGridStudy {
     std::array<bool, 3> Finished{};            // the run reached its final time
 };
 
-// Runs the three calculations in-process, each into outDir + "h1/", "h2/", "h4/"; onRun is
-// told before each run starts (0, 1, 2). A run that is not finished leaves its quantities as
-// read so far and its Finished flag false.
+// Runs the three calculations in-process, each into outDir + "h1/", "h2/", "h4/", on `threads`
+// threads (0 auto, as --threads); onRun is told before each run starts (0, 1, 2). A run that is
+// not finished leaves its quantities as read so far and its Finished flag false.
 TGridStudy RunGridStudy(const Model::TModelParams& p, const std::string& outDir,
-                        const std::function<void(int)>& onRun);
+                        const std::function<void(int)>& onRun, int threads = 0);
 
 // The table: one line per quantity with its three values, the relative changes h -> h/2 and
 // h/2 -> h/4, and the observed order.

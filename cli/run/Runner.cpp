@@ -113,11 +113,15 @@ int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
         keep ? fs::path(args.OutDir)
              : fs::temp_directory_path(ec) / ("kelvaro-grid-study-" + std::to_string(getpid()));
     const char* const names[] = {"h", "h/2", "h/4"};
-    const TGridStudy study = RunGridStudy(params, base.string() + "/", [&](int k) {
-        std::printf("Running the model with %s (about %s time steps)...\n", names[k],
-                    RoundedCountText(EstimateSteps(RefinedModel(params, 1 << k)).Steps).c_str());
-        std::fflush(stdout);
-    });
+    const TGridStudy study = RunGridStudy(
+        params, base.string() + "/",
+        [&](int k) {
+            std::printf(
+                "Running the model with %s (about %s time steps)...\n", names[k],
+                RoundedCountText(EstimateSteps(RefinedModel(params, 1 << k)).Steps).c_str());
+            std::fflush(stdout);
+        },
+        args.Threads);
     std::fputs(FormatGridStudy(study).c_str(), stdout);
     if (keep)
         std::printf("Runs kept in %s/h1, h2, h4\n",
