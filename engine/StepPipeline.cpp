@@ -235,17 +235,7 @@ void TPipeline::WorkerSegment(int k) {
 // material range. The print check was done by the caller (no row is due).
 EStepEnd TPipeline::LeadStep(std::int64_t m, std::int64_t& waitNs) {
     TEngineState& s = S;
-    // As in Step: nothing more can be saved once a result file has failed.
-    if (s.Fault != 0) return EStepEnd::Fault;
-    ChooseStepLength(s);
-    if (!(s.tau > 0 && std::isfinite(s.tau))) {
-        RecordNotFinite(s);
-        return EStepEnd::Fault;
-    }
-    s.t = s.t + s.tau;
-    if (s.t > s.P.EndTime) return EStepEnd::EndTime;
-    if (std::atomic_ref<unsigned char>(*Link.StopFlag).load(std::memory_order_relaxed) == 1)
-        return EStepEnd::Stopped;
+    if (const EStepEnd end = AdvanceTime(s, Link); end != EStepEnd::Continue) return end;
     PublishProgress(s, Link, false);
     s.tUs = s.t * 1e6;
     s.Vch = Pi * (s.RNode[2] * s.RNode[2]) * s.P.WireLength;

@@ -64,8 +64,7 @@ void StepPhysics(TEngineState& s) {
     AdvanceFront(s);
 }
 
-EStepEnd Step(TEngineState& s, const TEngineLink& link) {
-    PrintCheck(s);
+EStepEnd AdvanceTime(TEngineState& s, const TEngineLink& link) {
     // Nothing more can be saved once a result file has failed.
     if (s.Fault != 0) return EStepEnd::Fault;
     ChooseStepLength(s);
@@ -78,6 +77,12 @@ EStepEnd Step(TEngineState& s, const TEngineLink& link) {
     if (s.t > s.P.EndTime) return EStepEnd::EndTime;
     if (std::atomic_ref<unsigned char>(*link.StopFlag).load(std::memory_order_relaxed) == 1)
         return EStepEnd::Stopped;
+    return EStepEnd::Continue;
+}
+
+EStepEnd Step(TEngineState& s, const TEngineLink& link) {
+    PrintCheck(s);
+    if (const EStepEnd end = AdvanceTime(s, link); end != EStepEnd::Continue) return end;
     PublishProgress(s, link);
     s.tUs = s.t * 1e6;
     StepPhysics(s);

@@ -19,6 +19,10 @@ void PrintCheck(TEngineState& s);
 // Chooses the step length from the width of the first cell outside the channel.
 void ChooseStepLength(TEngineState& s);
 
+// The start of a step after its print check: the fault test, the step length and its guard,
+// the new time, the end and stop tests. Continue when the step is to be computed.
+EStepEnd AdvanceTime(TEngineState& s, const TEngineLink& link);
+
 // Publishes the progress variables for the step just begun. In a pipelined step the active node
 // count belongs to the thread at the front, which publishes it with PublishNAct.
 void PublishProgress(TEngineState& s, const TEngineLink& link, bool withNAct = true);
