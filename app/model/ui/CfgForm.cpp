@@ -1,6 +1,7 @@
 #include "model/ui/CfgForm.h"
 
 #include "model/ui/Dialogs.h"
+#include "model/ui/OkCancelRow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -86,21 +87,15 @@ void TCfgForm::Build() {
         m_pages->addTab(pageWidget, Utf8(page.Caption));
     }
 
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
-    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    // Enter acts as "Ok" wherever the focus is, Escape as "Отмена" (QDialog's reject key).
-    m_ok->setDefault(true);
-    m_cancel->setAutoDefault(false);
+    const TOkCancelRow row = MakeOkCancelRow(*this);
+    m_ok = row.Ok;
+    m_cancel = row.Cancel;
+    // "Ok" takes the values only when every box converts.
     connect(m_ok, &QPushButton::clicked, this, &TCfgForm::OkClicked);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_pages, 1);
-    top->addLayout(buttons);
+    top->addLayout(row.Layout);
 }
 
 QLineEdit* TCfgForm::Edit(QStringView editName) const {

@@ -1,6 +1,7 @@
 #include "model/ui/CountParamsForm.h"
 
 #include "model/form/ModelForm.h"
+#include "model/ui/OkCancelRow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,21 +52,15 @@ TCountParamsForm::TCountParamsForm(QWidget* parent, int cores) : QDialog(parent)
     grid->addWidget(m_threads, 2, 1);
     grid->setColumnStretch(1, 1);
 
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
-    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    // Enter acts as "Ok" wherever the focus is; Escape rejects (QDialog's own key).
-    m_ok->setDefault(true);
+    const TOkCancelRow row = MakeOkCancelRow(*this);
+    m_ok = row.Ok;
+    m_cancel = row.Cancel;
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addStretch(1);
-    top->addLayout(buttons);
+    top->addLayout(row.Layout);
 
     SetEngineChoice(DefaultEngineChoice);
     SetPriorityIndex(DefaultPriorityIndex);
