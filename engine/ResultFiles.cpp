@@ -81,10 +81,10 @@ void CheckTableWrite(TEngineState& s, int table, bool ok) {
     if (!ok) FileFailed(s, ResultTableNames[table]);
 }
 
-// The offset just past the last LF of an open file; 0 when it holds none. Read backwards in
-// blocks: only the end of a long table is read.
+// The offset just past the last LF of an open file, 0 when it holds none, -1 when it cannot be
+// read. Read backwards in blocks: only the end of a long table is read.
 long LastLineEnd(std::FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
     long pos = std::ftell(f);
     char block[4096];
     while (pos > 0) {
@@ -93,7 +93,7 @@ long LastLineEnd(std::FILE* f) {
         pos -= n;
         if (std::fseek(f, pos, SEEK_SET) != 0 ||
             std::fread(block, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n))
-            return 0;
+            return -1;
         for (long i = n; i > 0; --i)
             if (block[i - 1] == '\n') return pos + i;
     }
@@ -112,10 +112,9 @@ void CutToWholeLines(const char* dir, const char* name) {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return;
     const long keep = LastLineEnd(f);
-    const bool seekable = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = std::ftell(f);
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     std::fclose(f);
-    if (seekable && size > keep)
+    if (keep >= 0 && size > keep)
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), ec);
 }
 
