@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace Engine {
 
@@ -79,10 +81,49 @@ void CheckTableWrite(TEngineState& s, int table, bool ok) {
     if (!ok) FileFailed(s, ResultTableNames[table]);
 }
 
+// The offset just past the last LF of an open file, 0 when it holds none, -1 when it cannot be
+// read. Read backwards in blocks: only the end of a long table is read.
+long LastLineEnd(std::FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long pos = std::ftell(f);
+    char block[4096];
+    while (pos > 0) {
+        const long n =
+            pos < static_cast<long>(sizeof block) ? pos : static_cast<long>(sizeof block);
+        pos -= n;
+        if (std::fseek(f, pos, SEEK_SET) != 0 ||
+            std::fread(block, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n))
+            return -1;
+        for (long i = n; i > 0; --i)
+            if (block[i - 1] == '\n') return pos + i;
+    }
+    return 0;
+}
+
+// Cuts a closed result file back to its last whole line. A write refused by a full disk leaves
+// part of a row (or of a header line) at the end, which a reader would take for values; the rows
+// already written stay. Only regular files are cut (not a device the name may point to); a file
+// that is gone or cannot be read is left alone.
+void CutToWholeLines(const char* dir, const char* name) {
+    char path[PathBufferSize];
+    if (!BuildPath(path, dir, name)) return;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return;
+    const long keep = LastLineEnd(f);
+    const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    std::fclose(f);
+    if (keep >= 0 && size > keep)
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), ec);
+}
+
 // A finished profile file: its data reached the disk only if the close succeeds.
 void CloseProfile(TEngineState& s, std::FILE* f, const char* name, bool writtenOk) {
     const bool closedOk = std::fclose(f) == 0;
-    if (!writtenOk || !closedOk) FileFailed(s, name);
+    if (writtenOk && closedOk) return;
+    FileFailed(s, name);
+    CutToWholeLines(s.ResultDir, name);
 }
 
 } // namespace
@@ -236,11 +277,18 @@ void WriteBorderRows(TEngineState& s) {
 }
 
 void CloseResultTables(TEngineState& s) {
+    bool wasOpen[TableCount];
     for (int k = 0; k < TableCount; ++k) {
         std::FILE*& f = s.Files[k];
+        wasOpen[k] = f != nullptr;
         if (f != nullptr && std::fclose(f) != 0) FileFailed(s, ResultTableNames[k]);
         f = nullptr;
     }
+    // After a fault every table is cut back to its whole rows: the buffers that reached a full
+    // disk only in part were flushed by the closes above. An ordinary run is left as written.
+    if (s.Fault == 0) return;
+    for (int k = 0; k < TableCount; ++k)
+        if (wasOpen[k]) CutToWholeLines(s.ResultDir, ResultTableNames[k]);
 }
 
 } // namespace Engine

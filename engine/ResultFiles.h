@@ -17,14 +17,16 @@ bool OpenResultTables(TEngineState& s);
 void WriteTableRows(TEngineState& s);
 
 // The radial stress profile and, once the material is active, the tangential one. A profile
-// file that cannot be created or written is recorded as a write failure.
+// file that cannot be created or written is recorded as a write failure and cut back to its
+// last whole line.
 void WriteStressProfiles(TEngineState& s);
 
 // The rows of table 315: the medium between the channel and the interface.
 void WriteBorderRows(TEngineState& s);
 
 // Closes the tables in creation order; a close that fails (the data did not reach the disk) is
-// recorded as a write failure.
+// recorded as a write failure. After a fault each table is cut back to its last whole line, so a
+// run broken off by a full disk leaves whole rows only.
 void CloseResultTables(TEngineState& s);
 
 // Records the first fault of the run: a result file at `path` failed with the system's error

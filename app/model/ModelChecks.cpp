@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace Model {
@@ -82,7 +83,16 @@ std::vector<TParamProblem> CheckPhysics(const TModelParams& p) {
     for (const TParamInfo& param : ModelParamInfos()) {
         const double v = param.Get(p);
         const TAllowedRange range = AllowedRange(param);
-        if (!InRange(v, range)) problems.push_back({&param, v, range});
+        if (!InRange(v, range)) {
+            problems.push_back({&param, v, range});
+            continue;
+        }
+        // The material cells are counted as the engine's set-up counts them (the extent in
+        // micrometres over the step in metres); none at all leaves no material to load.
+        if (param.Offset == offsetof(TModelParams, Grid) + offsetof(TGridParams, LengthMat) &&
+            InRange(p.Grid.StepMat, TAllowedRange::AboveZero) && !(v / (p.Grid.StepMat * 1e6) >= 1))
+            problems.push_back(
+                {&param, v, range, TProblemKind::ShorterThanOneCell, p.Grid.StepMat * 1e6});
     }
     return problems;
 }
@@ -116,6 +126,12 @@ const char* RangeTextRu(TAllowedRange range) {
 }
 
 std::string RunnerProblemText(const TParamProblem& problem) {
+    if (problem.Kind == TProblemKind::ShorterThanOneCell) {
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.15g", problem.CellUm);
+        return problem.Param->FullName() + " = " + Shortest(problem.Value) +
+               ": shorter than one cell (" + cell + " um); grid lengths are in micrometres";
+    }
     std::string text = problem.Param->FullName() + " = " + Shortest(problem.Value) + ": must be ";
     if (problem.Range != TAllowedRange::AnyFinite && std::isfinite(problem.Value))
         return text + RangeTextEn(problem.Range);

@@ -26,16 +26,26 @@ enum class TAllowedRange {
     AboveOne,    // > 1
 };
 
+// Why a value is refused.
+enum class TProblemKind {
+    OutOfRange,         // not finite, or outside its allowed range (Range)
+    ShorterThanOneCell, // a grid extent that holds no cell of its grid (CellUm)
+};
+
 struct TParamProblem {
     const TParamInfo* Param; // the parameter, as the runner's --set names it
     double Value;            // as held in the set (SI; grid lengths in micrometres)
     TAllowedRange Range;
+    TProblemKind Kind = TProblemKind::OutOfRange;
+    double CellUm = 0; // ShorterThanOneCell: the cell the extent falls short of, um
 };
 
 // The allowed range of every parameter, in record order.
 TAllowedRange AllowedRange(const TParamInfo& param);
 
-// The refused parameters of a set, in record order; empty when it may be started.
+// The refused parameters of a set, in record order; empty when it may be started. Beside the
+// ranges: a material extent shorter than one material cell, which would leave a run of the
+// transfer medium alone (the engine's set-up refuses such a transfer medium itself).
 std::vector<TParamProblem> CheckPhysics(const TModelParams& p);
 
 // "above 0", "0 or above", "above 1", "a finite number".
@@ -43,8 +53,14 @@ const char* RangeTextEn(TAllowedRange range);
 // "больше 0", "не меньше 0", "больше 1", "конечное число".
 const char* RangeTextRu(TAllowedRange range);
 
-// "gen.C = -1: must be above 0" (value in the set's own units, shortest form).
+// "gen.C = -1: must be above 0" (value in the set's own units, shortest form);
+// "grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are in micrometres".
 std::string RunnerProblemText(const TParamProblem& problem);
+
+// The program's first line for a model refused while a start is prepared: by the engine's set-up,
+// or for a grid extent shorter than one cell. The reason follows on the next line.
+inline constexpr const char* ModelRefusedLeadRu =
+    "Расчет не выполнен: модель отклонена при подготовке расчета.";
 
 // An order-of-magnitude estimate of a run's length, made before it starts. The step length
 // follows the width of the first cell outside the channel, which the expanding channel

@@ -13,6 +13,15 @@
 
 namespace Project {
 
+// The text of a table up to and including its last line end. The engine ends every line it
+// writes with a LF, so a last line without one is where writing stopped (a run killed, crashed or
+// out of disk space): a half row, whose last field would read as a false value, or a half header
+// line. Every reader takes lines only up to the last LF.
+inline std::string_view WholeLines(std::string_view text) {
+    const std::size_t lf = text.rfind('\n');
+    return lf == std::string_view::npos ? std::string_view() : text.substr(0, lf + 1);
+}
+
 // Calls onField(column, field) for each field of one line (given without its line end), columns
 // counted from 0, until onField returns false. Only the blank (0x20) separates fields; a tab or
 // any other character belongs to its field. A field may begin at the line's first character. A

@@ -17,9 +17,10 @@ namespace Project {
 
 namespace {
 
-// Hands out the lines of a stream one by one, without their LF and a trailing CR. The stream is
-// read in pieces into one buffer that grows only for a line longer than the buffer, so a line of
-// any length is read whole and a table of any length takes little memory.
+// Hands out the whole lines of a stream one by one, without their LF and a trailing CR; text
+// after the last LF is dropped (see WholeLines). The stream is read in pieces into one buffer
+// that grows only for a line longer than the buffer, so a line of any length is read whole and
+// a table of any length takes little memory.
 class TLineReader {
 public:
     TLineReader(std::FILE* file, std::size_t chunk)
@@ -38,12 +39,8 @@ public:
                 }
                 Scanned = End;
             }
-            if (Eof) {
-                if (Pos == End) return false;
-                line = Cut(Pos, End);
-                Pos = Scanned = End;
-                return true;
-            }
+            // What is left has no LF: not a line (see WholeLines).
+            if (Eof) return false;
             Fill();
         }
     }

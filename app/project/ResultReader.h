@@ -2,8 +2,10 @@
 //
 // A result table is text: line 1 holds the column names, line 2 their units, every further line
 // one row of numbers ("%12.3E", three-digit exponent). Column 0 is the abscissa: time ("t") or
-// distance ("R"). Every function opens the file afresh and closes it before it returns; nothing
-// is cached. None of them throws or reports: a file that cannot be opened gives an empty result.
+// distance ("R"). Only lines that end in a LF are read: a last line without one is a row (or a
+// header line) cut off while it was written, and its fields are not values. Every function opens
+// the file afresh and closes it before it returns; nothing is cached. None of them throws or
+// reports: a file that cannot be opened gives an empty result.
 //
 // How a graph window makes a curve of column c of a file (c >= 1):
 //     const std::string units = ReadColumnUnits(file, c);

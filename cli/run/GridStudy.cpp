@@ -6,6 +6,7 @@
 #include "engine/TimeLoop.h"
 #include "project/ResultReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -100,11 +101,41 @@ std::string Fixed(double v, int decimals, int width) {
     return buf;
 }
 
+// A value printed to `decimals` places, never as "-0.00": a change that rounds to zero has no
+// sign.
+double NoNegativeZero(double v, int decimals) {
+    return std::fabs(v) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : v;
+}
+
 std::string Percent(double v) {
     if (!std::isfinite(v)) return Fixed(NaN, 0, 9);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%+8.3f%%", v * 100);
+    std::snprintf(buf, sizeof buf, "%+8.3f%%", NoNegativeZero(v * 100, 3));
     return buf;
+}
+
+// One unit in the 4th significant digit of x, the resolution of the tables' "%12.3E"; 0 for 0.
+double PrintedUnit(double x) {
+    x = std::fabs(x);
+    return x > 0 ? std::pow(10.0, std::floor(std::log10(x)) - 3) : 0.0;
+}
+
+// The table values differ by whole printed units; the bound of 1.5 units tells one unit from
+// two whatever the rounding of the floats they were read into.
+bool ChangeReadable(double from, double to) {
+    return std::fabs(to - from) > 1.5 * PrintedUnit(std::max(std::fabs(from), std::fabs(to)));
+}
+
+constexpr const char* NoOrder = "\u2013"; // the en dash, one column wide
+
+std::string OrderText(double f1, double f2, double f3, bool& noOrder) {
+    constexpr int Width = 8;
+    if (!std::isfinite(f1) || !std::isfinite(f2) || !std::isfinite(f3)) return Fixed(NaN, 2, Width);
+    if (!OrderReadable(f1, f2, f3)) {
+        noOrder = true;
+        return std::string(Width - 1, ' ') + NoOrder;
+    }
+    return Fixed(NoNegativeZero(ObservedOrder(f1, f2, f3), 2), 2, Width);
 }
 
 } // namespace
@@ -165,6 +196,11 @@ double ObservedOrder(double f1, double f2, double f3) {
     return std::log2(d1 / d2);
 }
 
+bool OrderReadable(double f1, double f2, double f3) {
+    if (!std::isfinite(f1) || !std::isfinite(f2) || !std::isfinite(f3)) return false;
+    return ChangeReadable(f1, f2) && ChangeReadable(f2, f3) && (f1 - f2) * (f2 - f3) > 0;
+}
+
 TGridStudy RunGridStudy(const TModelParams& p, const std::string& outDir,
                         const std::function<void(int)>& onRun, int threads) {
     TGridStudy study;
@@ -195,6 +231,7 @@ std::string FormatGridStudy(const TGridStudy& s) {
         {"arrival at the probe, us", &TStudyQuantities::ArrivalUs, 3},
     };
     std::string out;
+    bool noOrder = false;
     char head[256];
     std::snprintf(head, sizeof head, "%-28s%12s%12s%12s%10s%10s%8s\n", "quantity", "h", "h/2",
                   "h/4", "h->h/2", "h/2->h/4", "order");
@@ -210,8 +247,12 @@ std::string FormatGridStudy(const TGridStudy& s) {
         out += name;
         out += Fixed(f1, r.Decimals, 12) + Fixed(f2, r.Decimals, 12) + Fixed(f3, r.Decimals, 12);
         out += " " + Percent(RelativeChange(f1, f2)) + " " + Percent(RelativeChange(f2, f3));
-        out += Fixed(ObservedOrder(f1, f2, f3), 2, 8) + "\n";
+        out += OrderText(f1, f2, f3, noOrder) + "\n";
     }
+    if (noOrder)
+        out += std::string(NoOrder) +
+               ": the changes are at the tables' printed precision or change sign; no order can "
+               "be read\n";
     return out;
 }
 

@@ -39,6 +39,12 @@ bool StudyGridFits(const Model::TModelParams& p, std::string& why);
 // log2(|f1 - f2| / |f2 - f3|); NaN when a difference is zero or a value is not finite.
 double ObservedOrder(double f1, double f2, double f3);
 
+// Whether an order can be read from three finite values at all: both changes are more than one
+// unit in the 4th significant digit (the precision the result tables print), and they have the
+// same sign. A change at the printed precision is rounding, and changes of opposite signs
+// oscillate: the ratio of either says nothing about convergence.
+bool OrderReadable(double f1, double f2, double f3);
+
 struct TGridStudy {
     std::array<double, 3> StepUm{};            // the transfer-medium step of each run, um
     std::array<TStudyQuantities, 3> Results{}; // h, h/2, h/4
@@ -52,7 +58,8 @@ TGridStudy RunGridStudy(const Model::TModelParams& p, const std::string& outDir,
                         const std::function<void(int)>& onRun, int threads = 0);
 
 // The table: one line per quantity with its three values, the relative changes h -> h/2 and
-// h/2 -> h/4, and the observed order.
+// h/2 -> h/4, and the observed order, or "–" where no order can be read (with a note below the
+// table that says why). A missing value prints as "-".
 std::string FormatGridStudy(const TGridStudy& study);
 
 } // namespace Cli

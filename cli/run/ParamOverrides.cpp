@@ -9,6 +9,19 @@ using namespace Model;
 
 namespace Cli {
 
+namespace {
+
+// "nan", "inf", "-Infinity" and the like: words of a number that no calculation can use.
+bool IsNotFinite(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == end && !std::isfinite(v);
+}
+
+} // namespace
+
 bool ParseNumber(std::string_view text, double& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return false;
@@ -31,9 +44,11 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
         return "--set: unknown parameter '" + std::string(name) +
                "' (kelvaro-run --list MODEL.cfg shows the names)";
     double value = 0;
-    if (!ParseNumber(text, value))
-        return "--set " + std::string(name) + ": '" + std::string(text) +
-               "' is not a number (write it with a decimal point, e.g. 2.5e-5)";
+    if (!ParseNumber(text, value)) {
+        const std::string what = "--set " + std::string(name) + ": '" + std::string(text) + "'";
+        if (IsNotFinite(text)) return what + " must be a finite number";
+        return what + " is not a number (write it with a decimal point, e.g. 2.5e-5)";
+    }
     info->Ref(params) = value;
     return {};
 }
@@ -41,17 +56,7 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
 std::string ListedValue(double v) {
     char buf[64];
     const auto shortest = std::to_chars(buf, buf + sizeof buf, v);
-    std::string text(buf, shortest.ptr);
-    int digits = 0;
-    for (char c : text) {
-        if (c == 'e') break;
-        if (c >= '0' && c <= '9' && (digits > 0 || c != '0')) ++digits;
-    }
-    if (digits <= 15) return text;
-    // A value that is a 15-digit number but for its last bits (40 um entered as 40 x 1e-6 m)
-    // is listed as that number, as the model dialog shows it.
-    const auto general = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    return std::string(buf, general.ptr);
+    return std::string(buf, shortest.ptr);
 }
 
 std::string ListParams(const TModelParams& params) {

@@ -14,11 +14,13 @@ namespace Cli {
 bool ParseNumber(std::string_view text, double& value);
 
 // Applies "NAME=VALUE" (NAME as "gen.U", "trmat.SparkK", ...). Returns an empty string when
-// done, else the error naming the parameter or the value.
+// done, else the error naming the parameter or the value ("'nan' must be a finite number").
 std::string ApplySet(Model::TModelParams& params, std::string_view assignment);
 
-// The shortest text of at most 15 significant digits: the exact shortest form when it is that
-// short, else the value rounded to 15 digits ("4e-05" for 3.9999999999999996e-05).
+// The shortest text that reads back as the same double: a listed model fed back through --set
+// is the same model, bit for bit. 40 um entered in the dialog (40 x 1e-6 m) lists as
+// 3.9999999999999996e-05, not as the 4e-05 that would read back one unit in the last place
+// higher; 20000 lists as 20000.
 std::string ListedValue(double v);
 
 // Every parameter, one "NAME=VALUE" line each in record order, each value as ListedValue.

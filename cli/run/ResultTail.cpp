@@ -1,5 +1,7 @@
 #include "cli/run/ResultTail.h"
 
+#include "project/ResultFields.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -57,7 +59,7 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
 
     std::string head;
     if (!ReadAt(f.get(), 0, std::min(size, ChunkSize), head)) return TTailResult::Unreadable;
-    const std::vector<std::string_view> headLines = Lines(head);
+    const std::vector<std::string_view> headLines = Lines(Project::WholeLines(head));
     if (headLines.empty()) return TTailResult::NoColumn;
     const std::vector<std::string_view> names = Fields(headLines[0]);
     std::size_t index = names.size();
@@ -66,7 +68,8 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
     if (index == names.size()) return TTailResult::NoColumn;
 
     // The rows: after the two header lines of a short file, or the complete lines of the end
-    // of a long one (its first line there may be cut).
+    // of a long one (its first line there may be cut). A last line without its line end is a row
+    // cut off while it was written, never the last row.
     std::string tail;
     std::vector<std::string_view> rows;
     if (size <= ChunkSize) {
@@ -74,7 +77,7 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
         rows.erase(rows.begin(), rows.begin() + std::min<std::size_t>(2, rows.size()));
     } else {
         if (!ReadAt(f.get(), size - ChunkSize, ChunkSize, tail)) return TTailResult::Unreadable;
-        rows = Lines(tail);
+        rows = Lines(Project::WholeLines(tail));
         if (!rows.empty()) rows.erase(rows.begin());
     }
     while (!rows.empty() && Fields(rows.back()).empty())

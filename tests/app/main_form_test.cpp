@@ -367,6 +367,24 @@ TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
     EXPECT_EQ(w.progressWindow(), nullptr);
 }
 
+TEST(MainFormCount, AMaterialShorterThanOneCellIsRefusedBeforeTheStart) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.model()->Params.Grid.LengthMat = 0.04; // micrometres: meant as mm
+    w.model()->Params.Grid.StepMat = 40e-6;
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text.toStdString(),
+              "Расчет не выполнен: модель отклонена при подготовке расчета.\n"
+              "grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are in "
+              "micrometres");
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
+    EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.progressWindow(), nullptr);
+}
+
 TEST(MainFormCount, ARunWhoseSolutionStopsBeingFiniteIsNotShownAsFinished) {
     TMainFixture f;
     f.WriteFastModel();

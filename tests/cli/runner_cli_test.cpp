@@ -185,6 +185,13 @@ TEST_F(RunnerCliTest, ModelsTheProgramOrTheEngineRefuse) {
         {{"--set", "grid.StepMat=0", "--set", "grid.StepTrMat=0"},
          "model refused: grid.StepTrMat = 0: must be above 0"},
         {{"--set", "trmat.AdiabK=1"}, "model refused: trmat.AdiabK = 1: must be above 1"},
+        // A grid length read as micrometres that holds no cell of its grid.
+        {{"--set", "grid.LengthMat=0.04"},
+         "model refused: grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are "
+         "in micrometres"},
+        {{"--set", "grid.LengthTrMat=0.04"},
+         "model refused by the engine's set-up: the transfer medium is shorter than one grid "
+         "step"},
         // The engine's set-up, with its reason.
         {{"--set", "grid.StepMat=1e-6", "--set", "grid.StepTrMat=1e-6"},
          "model refused by the engine's set-up: the grid needs more than 25999 nodes"},

@@ -1,5 +1,6 @@
 // The runner's pieces without a calculation: its command line, parameter overrides, the last
 // row of a result table and the progress line.
+#include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/ResultTail.h"
 #include "cli/run/RunnerArgs.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,8 +106,12 @@ TEST(ParamOverrides, SetNamesTheParameterOrTheValue) {
         {"gen.U=2,5", "gen.U: '2,5' is not a number", nullptr, 0},
         {"gen.U=", "gen.U: '' is not a number", nullptr, 0},
         {"gen.U=25kV", "gen.U: '25kV' is not a number", nullptr, 0},
-        {"gen.U=nan", "gen.U: 'nan' is not a number", nullptr, 0},
-        {"gen.U=inf", "gen.U: 'inf' is not a number", nullptr, 0},
+        {"gen.C=nan", "--set gen.C: 'nan' must be a finite number", nullptr, 0},
+        {"gen.C=NaN", "--set gen.C: 'NaN' must be a finite number", nullptr, 0},
+        {"gen.U=inf", "--set gen.U: 'inf' must be a finite number", nullptr, 0},
+        {"gen.U=+inf", "--set gen.U: '+inf' must be a finite number", nullptr, 0},
+        {"gen.U=-Infinity", "--set gen.U: '-Infinity' must be a finite number", nullptr, 0},
+        {"gen.U=nanx", "gen.U: 'nanx' is not a number", nullptr, 0},
         {"gen.U=1e999", "gen.U: '1e999' is not a number", nullptr, 0},
         {"gen.U=++1", "gen.U: '++1' is not a number", nullptr, 0},
     };
@@ -124,33 +130,44 @@ TEST(ParamOverrides, SetNamesTheParameterOrTheValue) {
     std::setlocale(LC_ALL, saved.c_str());
 }
 
-TEST(ParamOverrides, ListReadsBackToFifteenDigits) {
-    TModelParams p = DefaultDialogModel();
-    p.Wire.Resistivity = 1.78e-8;
-    p.Other.tPist = 1.0 / 3.0;
-    const std::string list = ListParams(p);
-    TModelParams back{};
-    std::size_t lines = 0, start = 0;
-    for (std::size_t end; (end = list.find('\n', start)) != std::string::npos; start = end + 1) {
-        EXPECT_EQ(ApplySet(back, list.substr(start, end - start)), "");
-        ++lines;
+// What --list prints, fed back through --set, is the same parameter set bit for bit: a value one
+// unit in the last place off changes the printed results of a run.
+TEST(ParamOverrides, ListReadsBackBitForBit) {
+    TModelParams edited = DefaultDialogModel();
+    edited.Wire.Resistivity = 1.78e-8;
+    edited.Other.tPist = 1.0 / 3.0;
+    edited.Grid.StepMat = 48 * 1e-6; // as the dialog enters micrometres
+    edited.Time.TBeginWSave = -0.0;
+    edited.Gen.R = 5e-324;
+    for (const TModelParams& p : {DefaultDialogModel(), BurstModelDefaults(), edited}) {
+        const std::string list = ListParams(p);
+        TModelParams back{};
+        std::memset(&back, 0x55, sizeof back);
+        std::size_t lines = 0, start = 0;
+        for (std::size_t end; (end = list.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            EXPECT_EQ(ApplySet(back, list.substr(start, end - start)), "");
+            ++lines;
+        }
+        EXPECT_EQ(lines, ModelParamsCount);
+        EXPECT_EQ(std::memcmp(&back, &p, sizeof p), 0) << list;
+        EXPECT_EQ(ListParams(back), list);
     }
-    EXPECT_EQ(lines, ModelParamsCount);
-    for (const TParamInfo& info : ModelParamInfos())
-        EXPECT_NEAR(info.Get(back), info.Get(p), std::fabs(info.Get(p)) * 1e-15) << info.FullName();
+    const std::string list = ListParams(edited);
     EXPECT_NE(list.find("gen.U=20000\n"), std::string::npos) << list;
     EXPECT_NE(list.find("wire.Resistivity=1.78e-08\n"), std::string::npos) << list;
     // 40 um entered in the dialog is 40 x 1e-6 m, a hair below 4e-05.
-    EXPECT_NE(list.find("grid.StepTrMat=4e-05\n"), std::string::npos) << list;
-    EXPECT_NE(list.find("other.tPist=0.333333333333333\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("grid.StepTrMat=3.9999999999999996e-05\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("other.tPist=0.3333333333333333\n"), std::string::npos) << list;
 }
 
-TEST(ParamOverrides, ListedValuesAreExactWhenFifteenDigitsSuffice) {
-    for (double v : {0.0, 1.78e-8, 20000.0, -2.5, 1e-300, 123456789012345.0}) {
+TEST(ParamOverrides, ListedValuesReadBackExactly) {
+    for (double v : {0.0, -0.0, 1.78e-8, 20000.0, -2.5, 1e-300, 123456789012345.0, 40 * 1e-6,
+                     1.0 / 3.0, 5e-324, 1.7976931348623157e308}) {
         const std::string text = ListedValue(v);
         double back = 1;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        EXPECT_EQ(back, v) << text;
+        ASSERT_TRUE(ParseNumber(text, back)) << text;
+        EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0) << text;
     }
 }
 
@@ -205,6 +222,14 @@ TEST(ResultTail, LastRowOfShortAndLongTables) {
         {write("garbage.dat", Header302() + Row302(1, 0).replace(100, 5, "xxxxx")), "TwireExpl",
          TTailResult::BadValue, 0},
         {(dir / "missing.dat").string(), "TwireExpl", TTailResult::Unreadable, 0},
+        // A run cut off inside a row: the last whole row is the last row.
+        {write("cut_row.dat", Header302() + Row302(1, 0) + "  3.040E+001  5.887E+000  5.5"), "t",
+         TTailResult::Ok, 1.0},
+        {write("cut_row_long.dat", longTable + "  3.050E+001  5.887E+000  5.553E-002  1.1"), "t",
+         TTailResult::Ok, 30.4},
+        {write("cut_units.dat", Header302().substr(0, Header302().size() - 1)), "t",
+         TTailResult::NoRows, 0},
+        {write("cut_names.dat", Header302().substr(0, 40)), "t", TTailResult::NoColumn, 0},
         {write("other.dat", Header302() + Row302(1, 0)), "Twire", TTailResult::NoColumn, 0},
     };
     for (const auto& c : cases) {
@@ -215,6 +240,71 @@ TEST(ResultTail, LastRowOfShortAndLongTables) {
         }
     }
     fs::remove_all(dir);
+}
+
+// The grid study reads the same whole rows: a table cut inside its last row gives the values
+// of the row before, not the cut field.
+TEST(GridStudy, ReadsOnlyWholeRows) {
+    const fs::path dir = fs::temp_directory_path() / ("kelvaro_study_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    };
+    write("304_EnergyParams.dat",
+          "           t       WrGit         Wch\n         mks          kJ          kJ\n"
+          "  1.470E+001  4.209E-002  1.234E+001\n"
+          "  1.480E+001  4.209E-002  7.459E+0");
+    write("301_ElectricParams.dat",
+          "           t         rCh        IGit\n         mks         Ohm          kA\n"
+          "  1.470E+001  4.209E-002  5.000E-001\n"
+          "  1.480E+001  4.209E-002  7.399E-0"); // 0.7399 cut to a false 7.399
+    const TStudyQuantities q = ReadStudyQuantities(dir.string() + "/");
+    EXPECT_FLOAT_EQ(q.FinalWchKJ, 12.34f);
+    EXPECT_FLOAT_EQ(q.PeakCurrentKA, 0.5f);
+    fs::remove_all(dir);
+}
+
+// The observed order only where the changes can give one: not from changes at the tables'
+// printed precision (one unit in the 4th significant digit), not from changes of opposite signs,
+// and never as "-0.00".
+TEST(GridStudy, OrderOnlyWhereTheChangesCanGiveOne) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const char* const dash = "\u2013";
+    struct {
+        double F1, F2, F3;
+        std::string Order;
+    } const cases[] = {
+        {21.07, 21.04, 21.03, dash},      // the second change is one printed unit
+        {153.2, 153.1, 153.0, dash},      // both are
+        {597.8, 607.2, 606.2, dash},      // opposite signs
+        {218.0, 219.6, 218.7, dash},      // opposite signs
+        {14.81, 14.81, 14.81, dash},      // no change
+        {0, 0, 0, dash},                  // no change at zero
+        {1.0, 1.1, 1.125, "2.00"},        // changes 0.1 and 0.025
+        {-100.0, -101.6, -102.4, "1.00"}, // negative values
+        {100.0, 102.0, 104.001, "0.00"},  // a hair below 0: not "-0.00"
+        {100.0, 100.2, 100.4, "0.00"},    // two printed units each
+        {nan, 1.0, 2.0, "-"},             // a value missing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.F1) + " " + std::to_string(c.F2) + " " +
+                     std::to_string(c.F3));
+        TGridStudy study;
+        const double values[] = {c.F1, c.F2, c.F3};
+        for (int k = 0; k < 3; ++k) {
+            study.Results[k] = {values[k], nan, nan, nan, nan};
+            study.StepUm[k] = 40.0 / (1 << k);
+        }
+        const std::string table = FormatGridStudy(study);
+        const auto at = table.find("final Wch, kJ");
+        ASSERT_NE(at, std::string::npos) << table;
+        const std::string line = table.substr(at, table.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), c.Order) << table;
+        const bool note = table.find(std::string(dash) +
+                                     ": the changes are at the tables' printed precision or "
+                                     "change sign; no order can be read\n") != std::string::npos;
+        EXPECT_EQ(note, c.Order == dash) << table;
+    }
 }
 
 TEST(TerminalProgress, LineFollowsThePollersMessages) {

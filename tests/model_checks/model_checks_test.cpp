@@ -90,6 +90,40 @@ TEST(ModelChecks, TheRunnerTextNamesParameterValueAndRange) {
               "trmat.AdiabK = inf: must be a finite number above 1");
 }
 
+// A material extent read in micrometres that holds no material cell would run the transfer
+// medium alone to the end.
+TEST(ModelChecks, RefusesAMaterialShorterThanOneCell) {
+    struct {
+        double LengthMat; // um
+        double StepMat;   // m
+        const char* Text; // nullptr: accepted
+    } const cases[] = {
+        {0.04, 40e-6,
+         "grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are in micrometres"},
+        {39.9, 40e-6,
+         "grid.LengthMat = 39.9: shorter than one cell (40 um); grid lengths are in micrometres"},
+        {40, 40e-6, nullptr},
+        {500000, 40e-6, nullptr},
+        {99, 1e-4,
+         "grid.LengthMat = 99: shorter than one cell (100 um); grid lengths are in micrometres"},
+        {0, 40e-6, "grid.LengthMat = 0: must be above 0"},
+        {0.04, 0, "grid.StepMat = 0: must be above 0"}, // no cell to compare with
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.LengthMat);
+        TModelParams p = DefaultDialogModel();
+        p.Grid.LengthMat = c.LengthMat;
+        p.Grid.StepMat = c.StepMat;
+        const auto problems = CheckPhysics(p);
+        if (!c.Text) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(RunnerProblemText(problems[0]), c.Text);
+    }
+}
+
 TEST(ModelChecks, TheStepEstimateKeepsToTheMeasuredOrder) {
     // Measured: 330 149 steps for the default model, 4 969 943 with EndTime 300 us.
     TModelParams p = DefaultDialogModel();

@@ -170,11 +170,7 @@ TEST_F(ResultReaderTest, DataRowsOfEveryShape) {
          1,
          {1e-6f, 2e-6f},
          {5, 6}},
-        {"CR LF and a last line without LF",
-         "  1.0  2.0\r\n  3.0  4.0\r\n  5.0  6.0",
-         1,
-         {1, 3, 5},
-         {2, 4, 6}},
+        {"CR LF", "  1.0  2.0\r\n  3.0  4.0\r\n", 1, {1, 3}, {2, 4}},
         {"field that is no number keeps the value",
          "  1.0  2.0\n  x  y\n  3.0  -\n",
          1,
@@ -217,6 +213,66 @@ TEST_F(ResultReaderTest, PieceSizeDoesNotChangeWhatIsRead) {
         EXPECT_EQ(Xs(p), Xs(whole));
         EXPECT_EQ(Ys(p), Ys(whole));
     }
+}
+
+// A run killed, crashed or out of disk space leaves a last line without its LF. Its fields are
+// not values: a row cut inside "7.459E+001" must not put a false 7.459 kA at the end of the
+// curve. Whatever piece size the stream is read in.
+TEST_F(ResultReaderTest, ALastLineWithoutItsLineEndIsNotRead) {
+    const std::string header = "           t         rCh        IGit\n"
+                               "         mks         Ohm          kA\n";
+    const std::string rows = "  1.470E+001  4.209E-002  7.399E+001\n"
+                             "  1.475E+001  4.209E-002  7.401E+001\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<float> y; // column 2
+        Strings units;        // line 2
+    };
+    const Case cases[] = {
+        {"row cut in its last number",
+         header + rows + "  1.480E+001  4.209E-002  7.459E+0",
+         {73.99f, 74.01f},
+         {"mks", "Ohm", "kA"}},
+        {"row cut after a blank",
+         header + rows + "  1.480E+001  ",
+         {73.99f, 74.01f},
+         {"mks", "Ohm", "kA"}},
+        {"row cut before its CR's LF",
+         header + rows + "  1.480E+001  4.209E-002  7.459E+001\r",
+         {73.99f, 74.01f},
+         {"mks", "Ohm", "kA"}},
+        {"whole rows only", header + rows, {73.99f, 74.01f}, {"mks", "Ohm", "kA"}},
+        {"units line cut", header.substr(0, header.size() - 5), {}, {}},
+        {"units line without its LF", header.substr(0, header.size() - 1), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = Write(c.text);
+        EXPECT_EQ(Ys(ReadColumnPoints(f, 0, 2)), c.y);
+        EXPECT_EQ(ReadHeaderFields(f, 2), c.units);
+        EXPECT_EQ(ReadColumnUnits(f, 2), c.units.empty() ? "" : "kA");
+        for (std::size_t chunk : {1u, 3u, 37u}) {
+            SCOPED_TRACE(chunk);
+            std::FILE* file = std::fopen(f.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(Ys(ReadColumnPoints(file, 0, 2, chunk)), c.y);
+            std::fclose(file);
+        }
+    }
+    // A names line cut while it was written names no column, and no distance axis.
+    const std::string names = Write("           R          s1");
+    EXPECT_TRUE(ReadHeaderFields(names, 1).empty());
+    EXPECT_FALSE(FileHasDistanceAxis(names));
+    EXPECT_TRUE(ReadColumnPoints(names, 0, 1).empty());
+}
+
+TEST(WholeLinesTest, EndsAtTheLastLineEnd) {
+    EXPECT_EQ(WholeLines(""), "");
+    EXPECT_EQ(WholeLines("  t"), "");
+    EXPECT_EQ(WholeLines("  t\n"), "  t\n");
+    EXPECT_EQ(WholeLines("  t\r\n  1.0  7.4"), "  t\r\n");
+    EXPECT_EQ(WholeLines("\n\n  1"), "\n\n");
 }
 
 TEST_F(ResultReaderTest, HeaderFieldsAndAxisKind) {

@@ -49,6 +49,10 @@ QString ValueText(double v, const QLocale& locale) {
 } // namespace
 
 QString PhysicsProblemText(const TParamProblem& problem, const QLocale& locale) {
+    // Worded as the engine's set-up refusal of a transfer medium shorter than one cell.
+    if (problem.Kind == TProblemKind::ShorterThanOneCell)
+        return QString::fromUtf8(ModelRefusedLeadRu) + QStringLiteral("\n") +
+               QString::fromStdString(RunnerProblemText(problem));
     const TNamedValue n = NameOf(problem);
     QString text = QStringLiteral("Параметр «") + n.Label + QStringLiteral("»");
     if (!n.Page.isEmpty()) text += QStringLiteral(" (страница «") + n.Page + QStringLiteral("»)");

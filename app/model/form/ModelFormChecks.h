@@ -15,7 +15,8 @@ namespace Model {
 
 // "Параметр «Ёмкоcть батареи» (страница «Генератор») = -1 мкФ недопустим: значение должно
 // быть больше 0." The two CoefA values, which have no box, are named "Коэффициент a" of their
-// medium's page and shown in m/s.
+// medium's page and shown in m/s. A material extent shorter than one cell is refused as the
+// engine's set-up refuses such a transfer medium: ModelRefusedLeadRu, then the runner's text.
 QString PhysicsProblemText(const TParamProblem& problem, const QLocale& locale);
 
 } // namespace Model

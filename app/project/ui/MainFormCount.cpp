@@ -50,8 +50,7 @@ QString StartProblemText(const Model::TStartCheck& check) {
     if (!check.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(check.Detail);
     switch (check.Problem) {
     case Model::EStartProblem::SetupRefused:
-        return QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
-               text;
+        return QString::fromUtf8(Model::ModelRefusedLeadRu) + QStringLiteral("\n") + text;
     case Model::EStartProblem::OutDirUnusable:
         return QStringLiteral("Расчет не выполнен: в каталог результатов нельзя записать.\n") +
                text;
