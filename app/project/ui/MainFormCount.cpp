@@ -174,6 +174,8 @@ void TMainForm::startCalculation() {
     }
     RunNumber = Model_->RunNumber();
     RunActive = true;
+    RunDirWatch = TDirWatch({dir.CalcDir, dir.CountDir});
+    RunDirGone = false;
     StopLogged = false;
     Model_->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second; at most one request waits in the
@@ -247,10 +249,24 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
 
 void TMainForm::calcTick() {
     TickPending = false;
+    checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
     if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
     fillTree();
     updateTree(false);
+}
+
+void TMainForm::checkRunDir() {
+    if (RunDirGone || !runActive()) return;
+    const std::string gone = RunDirWatch.Gone();
+    if (gone.empty()) return;
+    // The engine would go on writing into files nobody can reach: the run is stopped.
+    RunDirGone = true;
+    Model_->RequestStop();
+    const QString text = QString::fromStdString(DirGoneText(gone));
+    log(text);
+    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f) f->ShowFailure(text);
+    Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
 }
 
 void TMainForm::restoreCursor() {
