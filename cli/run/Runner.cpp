@@ -318,6 +318,9 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                             .count();
     display.Finish();
     printErrors(display);
+    // The engine may have broken off on a file it could no longer create before the loop
+    // noticed: the deleted directory is the reason to give.
+    if (goneDir.empty()) goneDir = dirWatch.Gone();
     if (!goneDir.empty()) {
         Error(DirGoneText(goneDir));
         return ExitDirGone;

@@ -653,7 +653,8 @@ TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
     const QString text = "Каталог расчета удален: " + calcDir;
     EXPECT_TRUE(w.logLines().contains(text)) << w.logLines().join("\n").toStdString();
-    EXPECT_TRUE(w.lastRunEnd().Stopped);
+    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    // Said once, whether the tick or the engine's failed write came first.
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     ExpectMessage(f.Dialogs.Messages[0], text, "Ошибка", {TMsgButton::Ok}, TMsgIcon::Error,
                   TMsgButton::Ok);

@@ -275,10 +275,10 @@ private:
     QString CurrentCalc; // the calculation whose box is ticked
     QString RenameOld;   // the name being renamed
     QPersistentModelIndex RenameIndex;
-    uint64_t RunNumber = 0;  // of the last Start, to match its end
-    QString RunResDir;       // result directory of the last started calculation
-    TDirWatch RunDirWatch;   // the running calculation's directory and "dat-files"
-    bool RunDirGone = false; // that directory was deleted from outside: the run was stopped
+    uint64_t RunNumber = 0; // of the last Start, to match its end
+    QString RunResDir;      // result directory of the last started calculation
+    TDirWatch RunDirWatch;  // the running calculation's directory and "dat-files"
+    QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;
     bool ModelLoaded = false;

@@ -175,7 +175,7 @@ void TMainForm::startCalculation() {
     RunNumber = Model_->RunNumber();
     RunActive = true;
     RunDirWatch = TDirWatch({dir.CalcDir, dir.CountDir});
-    RunDirGone = false;
+    RunDirGoneText.clear();
     StopLogged = false;
     Model_->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second; at most one request waits in the
@@ -231,11 +231,21 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
                   QString::fromStdString(end.SetupRefusal);
     else
         failure = FaultText(end);
-    if (!failure.isEmpty()) log(failure.section(QLatin1Char('\n'), 0, 0));
+    // A directory deleted under the run: the engine may have broken off on a file it could no
+    // longer create before the tick noticed. The deleted directory is the reason given, and the
+    // user is told it once.
+    const bool toldAtTick = !RunDirGoneText.isEmpty();
+    if (toldAtTick) {
+        failure = RunDirGoneText;
+    } else if (const std::string gone = RunDirWatch.Gone(); !gone.empty()) {
+        failure = RunDirGoneText = QString::fromStdString(DirGoneText(gone));
+    }
     if (!failure.isEmpty()) {
+        if (!toldAtTick) log(failure.section(QLatin1Char('\n'), 0, 0));
         if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
             f->ShowFailure(failure);
-        Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (!toldAtTick)
+            Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
     }
     // A progress window closed during the run never reported the end.
     if (!StopLogged) logStop();
@@ -257,16 +267,16 @@ void TMainForm::calcTick() {
 }
 
 void TMainForm::checkRunDir() {
-    if (RunDirGone || !runActive()) return;
+    if (!RunDirGoneText.isEmpty() || !runActive()) return;
     const std::string gone = RunDirWatch.Gone();
     if (gone.empty()) return;
     // The engine would go on writing into files nobody can reach: the run is stopped.
-    RunDirGone = true;
     Model_->RequestStop();
-    const QString text = QString::fromStdString(DirGoneText(gone));
-    log(text);
-    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f) f->ShowFailure(text);
-    Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+    RunDirGoneText = QString::fromStdString(DirGoneText(gone));
+    log(RunDirGoneText);
+    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
+        f->ShowFailure(RunDirGoneText);
+    Dialogs.Inform(this, RunDirGoneText, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
 }
 
 void TMainForm::restoreCursor() {
