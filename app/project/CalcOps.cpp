@@ -1,5 +1,6 @@
 #include "project/CalcOps.h"
 
+#include "project/Trash.h"
 #include "project/calcdir/CountDir.h"
 
 #include <cerrno>
@@ -44,7 +45,28 @@ TRenameOutcome NameExists(const std::string& newName) {
     return out;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The rename-failed message with the directory and the system's reason. Only a directory the
+// system calls busy is said to be held by another application.
+std::string RenameFailedText(const std::string& from, int error) {
+    const std::string head = error == EBUSY
+                                 ? "Переимнование не удалось! \nКаталог с расчетом занят другим "
+                                   "приложением. \nЗактройте все приложения использующие каталог с "
+                                   "расчетом и повторите попытку. "
+                                 : "Переимнование не удалось!";
+    return head + "\n" + from + "\n" + std::strerror(error);
+}
+
 } // namespace
+
+bool IsValidCalcName(const std::string& name) {
+    // A name that neither begins nor ends with a blank is not blank after trimming either.
+    return !name.empty() && name.front() != '.' && !IsBlank(name.front()) && name.back() != '.' &&
+           !IsBlank(name.back());
+}
 
 TRenameOutcome RenameCalc(const std::string& projectDir, const std::string& oldName,
                           const std::string& newName, bool running) {
@@ -61,8 +83,13 @@ TRenameOutcome RenameCalc(const std::string& projectDir, const std::string& oldN
         out.Caption = WarningCaption;
         return out;
     }
-    // An empty name, "." or ".." would name the project directory or its parent: both exist.
-    if (!IsSingleName(newName)) return NameExists(newName);
+    // A hidden name would vanish from the list; blanks at the ends cannot be told apart there.
+    if (!IsValidCalcName(newName) || !IsSingleName(newName)) {
+        out.Result = TRenameResult::InvalidName;
+        out.Message = InvalidCalcNameText;
+        out.Caption = WarningCaption;
+        return out;
+    }
     if (newName == oldName) {
         out.Result = TRenameResult::Unchanged;
         return out;
@@ -77,9 +104,7 @@ TRenameOutcome RenameCalc(const std::string& projectDir, const std::string& oldN
     if (error == EEXIST || error == ENOTEMPTY) return NameExists(newName);
     if (error != 0) {
         out.Result = TRenameResult::Failed;
-        out.Message = "Переимнование не удалось! \nКаталог с расчетом занят другим приложением. "
-                      "\nЗактройте все приложения использующие каталог с расчетом и повторите "
-                      "попытку. ";
+        out.Message = RenameFailedText(from, error);
         out.Caption = WarningCaption;
         out.LogLine = "Переимнование не удалось!";
         out.SystemError = std::strerror(error);
@@ -92,10 +117,11 @@ TRenameOutcome RenameCalc(const std::string& projectDir, const std::string& oldN
 }
 
 std::string DeleteCalcQuestion(const std::string& name) {
-    return "Удалить расчет " + name + "?";
+    return "Удалить расчет " + name + "?\nКаталог расчета будет перемещен в корзину.";
 }
 
-TDeleteOutcome DeleteCalc(const std::string& projectDir, const std::string& name, bool running) {
+TDeleteOutcome DeleteCalc(const std::string& projectDir, const std::string& name, bool running,
+                          TDeleteMode mode) {
     TDeleteOutcome out;
     out.Caption = "Ошибка!";
     if (running) {
@@ -117,6 +143,18 @@ TDeleteOutcome DeleteCalc(const std::string& projectDir, const std::string& name
     if (!fs::exists(status)) {
         out.Result = TDeleteResult::Missing;
         out.LogLine = "Расчет: " + name + " не найден";
+        return out;
+    }
+    if (mode == TDeleteMode::ToTrash) {
+        const TTrashOutcome t = MoveToTrash(target.string());
+        out.Caption.clear();
+        if (!t.Moved) {
+            out.Result = TDeleteResult::TrashUnavailable;
+            out.SystemError = t.Error;
+            return out;
+        }
+        out.Result = TDeleteResult::Trashed;
+        out.LogLine = "Расчет: " + name + " перемещен в корзину";
         return out;
     }
     // remove_all removes a symbolic link as a link: a link inside the calculation to a

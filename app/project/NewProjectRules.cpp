@@ -1,8 +1,13 @@
 #include "project/NewProjectRules.h"
 
 #include "model/Cp1251.h"
+#include "project/Trash.h"
 #include "project/calcdir/CountDir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -89,11 +94,26 @@ TNewProjectPlan PlanNewProject(const TNewProjectInput& input) {
     return plan;
 }
 
-std::string MakeDirs(const std::string& dir) {
+std::string MakeDirs(const std::string& dir, std::vector<std::string>* made) {
+    // One level at a time, so that exactly the directories made here are known.
+    fs::path p;
+    for (const fs::path& part : fs::path(dir)) {
+        p /= part;
+        if (::mkdir(p.c_str(), 0777) == 0) {
+            if (made) made->push_back(p.string());
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
     std::error_code ec;
-    fs::create_directories(fs::path(dir), ec);
-    if (!ec && fs::is_directory(fs::path(dir), ec)) return {};
+    if (fs::is_directory(fs::path(dir), ec)) return {};
     return CreateDirErrorText + dir;
+}
+
+void RemoveMadeDirs(const std::vector<std::string>& made) {
+    // rmdir removes only an empty directory: whatever appeared in one meanwhile stays.
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        ::rmdir(it->c_str());
 }
 
 TDirState ProjectDirState(const std::string& dir) {
@@ -117,7 +137,7 @@ std::string DirExistsQuestion(const std::string& dir) {
 std::string SecondQuestion(const std::string& dir) {
     // The first letter of "cоздать" is a Latin c, as the program has always shown it.
     return "В результате данной операции вся информация в каталоге \"" + dir +
-           "\" будет потеряна! \nВсе равно cоздать проект?";
+           "\" будет перемещена в корзину! \nВсе равно cоздать проект?";
 }
 
 bool IsProtectedDir(const std::string& dir, const std::string& home) {
@@ -139,10 +159,16 @@ TNewProjectMessage ProtectedDirMessage(const std::string& dir) {
             WarningCaption, TNewProjectMessage::TIcon::Warning};
 }
 
-TRemoveOutcome RemoveProjectDir(const std::string& dir, const std::string& home) {
+TRemoveOutcome RemoveProjectDir(const std::string& dir, const std::string& home, TDeleteMode mode) {
     TRemoveOutcome out;
     if (IsProtectedDir(dir, home)) {
         out.Problem = ProtectedDirMessage(NormalizedDir(dir));
+        return out;
+    }
+    if (mode == TDeleteMode::ToTrash) {
+        const TTrashOutcome t = MoveToTrash(dir);
+        out.Ok = t.Moved;
+        out.TrashUnavailable = !t.Moved;
         return out;
     }
     std::error_code ec;

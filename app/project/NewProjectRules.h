@@ -5,21 +5,29 @@
 // The dialog (project/ui/NewProjectForm.h) runs them in this order:
 //     TNewProjectPlan plan = PlanNewProject({name, location, fileName, subDir});
 //     if (!plan.Ok) { warn(plan.Problem); stay open; }
-//     if (auto error = MakeDirs(plan.Location); !error.empty()) { report; stay open; }
+//     std::vector<std::string> made;          // the directories this attempt creates
+//     if (auto error = MakeDirs(plan.Location, &made); !error.empty()) { report; stay open; }
 //     switch (ProjectDirState(plan.ProjectDir)) {
 //     case TDirState::Missing: case TDirState::Empty: accept;
 //     case TDirState::NotDirectory: report CreateDirError; stay open;
 //     case TDirState::NotEmpty:
 //         if (IsProtectedDir(plan.ProjectDir, home)) { warn ProtectedDirMessage; stay open; }
 //         ask DirExistsQuestion, then SecondQuestion: anything but Yes stays open;
-//         TRemoveOutcome r = RemoveProjectDir(plan.ProjectDir, home); Ok -> accept, else report.
+//         TRemoveOutcome r = RemoveProjectDir(plan.ProjectDir, home);   // into the trash
+//         if (r.TrashUnavailable && ask TrashUnavailableQuestion == Yes)
+//             r = RemoveProjectDir(plan.ProjectDir, home, TDeleteMode::Permanently);
+//         Ok -> accept, else report.
 //     }
+//     every way that stays open: RemoveMadeDirs(made), so a failed attempt leaves nothing.
 //
 // Texts and paths are UTF-8. Paths are made absolute against the working directory and
 // normalized ("/a/./b/../c/" -> "/a/c"), so the questions name the directory really meant.
 #pragma once
 
+#include "project/CalcOps.h"
+
 #include <string>
+#include <vector>
 
 namespace Project {
 
@@ -68,8 +76,14 @@ bool HasCp1251Form(const std::string& utf8);
 std::string NormalizedDir(const std::string& dir);
 
 // Creates dir with all missing parents. Empty on success (also when it already existed), else
-// the message to show: "Ошибка создания каталога \n" + dir.
-std::string MakeDirs(const std::string& dir);
+// the message to show: "Ошибка создания каталога \n" + dir. When made is given, the
+// directories created by this call are appended to it, the outermost first (also those made
+// before a failure).
+std::string MakeDirs(const std::string& dir, std::vector<std::string>* made = nullptr);
+
+// Removes the directories of made (as MakeDirs listed them), innermost first, each only while
+// it is still empty: an attempt that failed takes back what it made and nothing else.
+void RemoveMadeDirs(const std::vector<std::string>& made);
 
 enum class TDirState {
     Missing,      // nothing of that name (a dangling link counts as something: NotDirectory)
@@ -81,7 +95,8 @@ TDirState ProjectDirState(const std::string& dir);
 
 // The two questions before an existing directory is emptied (captions "Внимание!",
 // Yes/No/Cancel, default Cancel; the first with the question icon, the second with the
-// warning icon). Both name the absolute, normalized directory.
+// warning icon). Both name the absolute, normalized directory; the second says that its content
+// goes to the trash.
 std::string DirExistsQuestion(const std::string& dir);
 std::string SecondQuestion(const std::string& dir);
 inline constexpr const char* QuestionCaption = "Внимание!";
@@ -94,12 +109,14 @@ TNewProjectMessage ProtectedDirMessage(const std::string& dir);
 
 struct TRemoveOutcome {
     bool Ok = false;
-    TNewProjectMessage Problem; // when !Ok
+    bool TrashUnavailable = false; // ToTrash: no trash could take it, nothing was removed
+    TNewProjectMessage Problem;    // when !Ok and not TrashUnavailable
 };
 
-// Removes dir with all its content (the new project then makes it afresh). A symbolic link,
-// whether dir itself or inside it, is removed as a link; what it points to stays. Refuses a
-// protected directory. Never throws.
-TRemoveOutcome RemoveProjectDir(const std::string& dir, const std::string& home);
+// Moves dir with all its content into the trash, or with Permanently removes it (the new
+// project then makes it afresh). A symbolic link, whether dir itself or inside it, goes as a
+// link; what it points to stays. Refuses a protected directory. Never throws.
+TRemoveOutcome RemoveProjectDir(const std::string& dir, const std::string& home,
+                                TDeleteMode mode = TDeleteMode::ToTrash);
 
 } // namespace Project

@@ -10,6 +10,7 @@
 #include "model/calc/Progress.h"
 #include "model/calc/StartChecks.h"
 #include "project/calcdir/CountDir.h"
+#include "project/calcdir/DirWatch.h"
 #include "project/calcdir/GridCheck.h"
 
 #include <unistd.h>
@@ -289,8 +290,20 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     }
     model.StartProgress(display, setup);
 
+    // A directory deleted under the run: the engine would write on into unlinked files.
+    std::vector<std::string> watched{fs::absolute(resultDir).lexically_normal().string()};
+    if (!madeCalcDir.empty())
+        watched.insert(watched.begin(), fs::absolute(madeCalcDir).lexically_normal().string());
+    const TDirWatch dirWatch(watched);
+    std::string goneDir;
+
     bool stopAsked = false;
     while (!display.WaitFinished(std::chrono::milliseconds(100))) {
+        if (goneDir.empty() && !(goneDir = dirWatch.Gone()).empty() && !stopAsked) {
+            stopAsked = true;
+            display.Message(stdout, "Stopping the calculation...");
+            model.Stop();
+        }
         if (stopSignal != 0 && !stopAsked) {
             stopAsked = true;
             display.Message(stdout, "Stopping the calculation...");
@@ -305,6 +318,13 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
                             .count();
     display.Finish();
     printErrors(display);
+    // The engine may have broken off on a file it could no longer create before the loop
+    // noticed: the deleted directory is the reason to give.
+    if (goneDir.empty()) goneDir = dirWatch.Gone();
+    if (!goneDir.empty()) {
+        Error(DirGoneText(goneDir));
+        return ExitDirGone;
+    }
 
     const std::string resultPath = fs::absolute(resultDir).lexically_normal().string();
     const TRunEnd& end = model.LastEnd;

@@ -14,6 +14,7 @@ enum TRunnerExit : int {
     ExitModelRefused = 2,  // the grid or physical checks or the engine's set-up refused the model
     ExitEngineMissing = 3, // the engine library could not be loaded or bound
     ExitWriteFailed = 4,   // a result file could not be written (full disk, removed directory)
+    ExitDirGone = 4,       // the result directory was deleted during the run: the run was stopped
     ExitNotFinite = 5,     // the solution stopped being finite: the model is far outside its range
     ExitInterrupted = 130, // stopped by SIGINT (Ctrl-C); 128 + the signal number in general
 };

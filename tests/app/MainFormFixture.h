@@ -10,6 +10,7 @@
 #include "model/CfgFile.h"
 #include "project/AppSettings.h"
 #include "project/ui/MainForm.h"
+#include "tests/support/ScratchTrash.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QCoreApplication>

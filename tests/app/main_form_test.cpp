@@ -23,6 +23,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+
 using namespace Model;
 using namespace Project;
 
@@ -138,7 +141,8 @@ TEST(MainFormStart, MissingModelWarnsAndMarksTheModelUnsaved) {
 
 TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDirectories) {
     TMainFixture f;
-    TMainFixture home; // a scratch XDG home
+    TMainFixture home;                                       // a scratch XDG home
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME"); // the scratch trash's
     qputenv("XDG_CONFIG_HOME", (home.Dir + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.Dir + "/data").toUtf8());
     std::filesystem::permissions(f.Dir.toStdString(),
@@ -148,7 +152,7 @@ TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDi
                                  std::filesystem::perm_options::remove);
     if (IsDirWritable(f.Dir)) {
         qunsetenv("XDG_CONFIG_HOME");
-        qunsetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", oldDataHome);
         GTEST_SKIP() << "the program directory stays writable for this user (root)";
     }
     {
@@ -162,7 +166,7 @@ TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDi
     EXPECT_TRUE(QFile::exists(home.Dir + "/config/Kelvaro/Main.ini"));
     EXPECT_FALSE(QFile::exists(f.Dir + "/Main.ini"));
     qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
 TEST(MainFormProject, NonProjectFileIsRefusedAndNoProjectStaysOpen) {
@@ -534,6 +538,17 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
                   {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
     EXPECT_EQ(w.logLines().last(), "Название: C уже существует!");
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
+    // A hidden name would vanish from the list, a blank one would show an empty row.
+    for (const char* name : {".hidden", "   "}) {
+        f.Dialogs.Answers = {TMsgButton::Ok};
+        w.commitCalcRename("B", name);
+        ExpectMessage(f.Dialogs.Messages.back(),
+                      "Недопустимое имя расчета: имя не может начинаться с точки или пробела, "
+                      "заканчиваться точкой или пробелом, или быть пустым.",
+                      "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+        EXPECT_TRUE(QFileInfo(project + "/B").isDir());
+        EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
+    }
 
     w.commitCalcRename("B", "B2");
     EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
@@ -548,14 +563,143 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     EXPECT_TRUE(QFileInfo(project + "/C").isDir());
     w.deleteCalc();
     ASSERT_GE(f.Dialogs.Messages.size(), 2u);
-    ExpectMessage(f.Dialogs.Messages.back(), "Удалить расчет C?", "Подтверждение",
+    ExpectMessage(f.Dialogs.Messages.back(),
+                  "Удалить расчет C?\nКаталог расчета будет перемещен в корзину.", "Подтверждение",
                   {TMsgButton::Ok, TMsgButton::Cancel}, TMsgIcon::Question, TMsgButton::Ok);
     EXPECT_FALSE(QFileInfo::exists(project + "/C"));
-    EXPECT_EQ(w.logLines().last(), "Расчет: C удален");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(TScratchTrash::TrashDir()) + "/files/C").isDir());
+    EXPECT_EQ(w.logLines().last(), "Расчет: C перемещен в корзину");
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
     EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    const QString project = f.Dir + "/Projects/P";
+    for (const char* name : {"A", "B"})
+        QDir().mkpath(project + "/" + name + "/dat-files");
+    w.fillCalcsTree();
+    w.selectCalc("B");
+    QFile blocker(f.Dir + "/blocker"); // no user data directory can be made
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", (f.Dir + "/blocker/data").toUtf8());
+
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::No};
+    w.deleteCalc();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    ExpectMessage(f.Dialogs.Messages[1], "Корзина недоступна. Удалить безвозвратно?", "Внимание!",
+                  {TMsgButton::Yes, TMsgButton::No}, TMsgIcon::Warning, TMsgButton::No);
+    EXPECT_TRUE(QFileInfo(project + "/B").isDir());
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
+
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes};
+    w.deleteCalc();
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(TScratchTrash::ScratchDataHome()));
+    EXPECT_FALSE(QFileInfo::exists(project + "/B"));
+    EXPECT_EQ(w.logLines().last(), "Расчет: B удален");
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"A"});
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormTrees, CurrentCalculationRenamedOrDeletedOutsideIsNoLongerCurrent) {
+    struct {
+        const char* What;
+        std::function<void(const QString&)> Change;
+        QStringList ListAfter;
+    } const cases[] = {
+        {"renamed",
+         [](const QString& dir) { QDir().rename(dir + "/B", dir + "/B2"); },
+         {"A", "B2"}},
+        {"deleted", [](const QString& dir) { QDir(dir + "/B").removeRecursively(); }, {"A"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMainFixture f;
+        f.WriteFastModel();
+        TMainForm& w = f.Open();
+        OpenNewProject(f, w);
+        const QString project = f.Dir + "/Projects/P";
+        for (const char* name : {"A", "B"}) {
+            QDir().mkpath(project + "/" + name + "/dat-files");
+            QFile table(project + "/" + name + "/dat-files/301_ElectricParams.dat");
+            ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+            table.write("t IGit\n1 2\n");
+        }
+        // A's model differs from the one loaded: it must not be loaded behind the user's back.
+        ASSERT_TRUE(QFile::copy(f.Dir + "/Models/DefModel.cfg", project + "/A/DefModel.cfg"));
+        w.fillCalcsTree();
+        w.selectCalc("B");
+        ASSERT_GT(w.resultsTree()->topLevelItemCount(), 0);
+        const TModelParams before = w.model()->Params;
+
+        c.Change(project);
+        w.fillCalcsTree();
+        EXPECT_EQ(TopTexts(w.calcsTree()), c.ListAfter);
+        EXPECT_TRUE(CheckedTexts(w.calcsTree()).isEmpty());
+        EXPECT_TRUE(w.calcsTree()->selectedItems().isEmpty());
+        EXPECT_EQ(w.resultsTree()->topLevelItemCount(), 0);
+        EXPECT_EQ(std::memcmp(&before, &w.model()->Params, sizeof before), 0);
+        EXPECT_EQ(w.logLines().last(), "Расчет B удален или переименован вне программы");
+
+        // A click on an entry makes it current again.
+        w.selectCalc(c.ListAfter.last());
+        EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{c.ListAfter.last()});
+        EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
+        EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty())
+            << f.Dialogs.Unexpected.join("; ").toStdString();
+    }
+}
+
+TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
+    TMainFixture f;
+    f.WriteLongModel();
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    w.count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    const QString calcDir = f.Dir + "/Projects/P/" + w.calcName();
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return w.resultsTree()->topLevelItemCount() > 0 || !w.model()->IsRunning(); }));
+    ASSERT_TRUE(w.model()->IsRunning());
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    ASSERT_TRUE(QDir(calcDir).removeRecursively());
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    const QString text = "Каталог расчета удален: " + calcDir;
+    EXPECT_TRUE(w.logLines().contains(text)) << w.logLines().join("\n").toStdString();
+    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    // Said once, whether the tick or the engine's failed write came first.
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    ExpectMessage(f.Dialogs.Messages[0], text, "Ошибка", {TMsgButton::Ok}, TMsgIcon::Error,
+                  TMsgButton::Ok);
+    EXPECT_FALSE(QFileInfo::exists(calcDir)); // the stopped engine made nothing again
+}
+
+TEST(MainFormProject, FailedNewProjectTakesBackOnlyTheDirectoriesItMade) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    const QString location = w.projectsDir() + "/new1/new2";
+    // A file name one byte longer than a file system name can be: the project file cannot be
+    // written, whatever the writer.
+    const QString tooLong(251, QLatin1Char('f'));
+    f.Dialogs.Forms.push_back([=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
+        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
+        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(tooLong);
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    w.newProject();
+    EXPECT_FALSE(w.config().Opened);
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка!");
+    EXPECT_FALSE(QFileInfo::exists(w.projectsDir() + "/new1"));
+    EXPECT_TRUE(QFileInfo(w.projectsDir()).isDir()); // there before: stays
 }
 
 TEST(MainFormTrees, CalculationMadeOutsideTheProgramJoinsTheList) {

@@ -1,6 +1,7 @@
 #include "model/CfgFile.h"
 #include "model/report/ModelReport.h"
 #include "project/calcdir/CountDir.h"
+#include "project/calcdir/DirWatch.h"
 #include "project/calcdir/GridCheck.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,34 @@ TEST_F(CalcDirTest, DirectoryThatCannotBeMadeIsReported) {
         EXPECT_FALSE(r.Ok);
         EXPECT_EQ(r.Error.rfind("Ошибка создания каталога \n", 0), 0u) << r.Error;
     }
+}
+
+TEST_F(CalcDirTest, WatchNoticesADirectoryDeletedOrMovedAway) {
+    const struct {
+        const char* What;
+        void (*Change)(const fs::path& calc);
+        bool Gone;
+    } cases[] = {
+        {"untouched, a file added", [](const fs::path& c) { std::ofstream(c / "f") << "x"; },
+         false},
+        {"deleted", [](const fs::path& c) { fs::remove_all(c); }, true},
+        {"moved away", [](const fs::path& c) { fs::rename(c, c.string() + "-moved"); }, true},
+        {"replaced by a new directory of the same name",
+         [](const fs::path& c) {
+             fs::rename(c, c.string() + "-old");
+             fs::create_directories(c / "dat-files");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(dir);
+        const fs::path calc = Project("P") / "Calc";
+        fs::create_directories(calc / "dat-files");
+        const TDirWatch watch({calc.string(), (calc / "dat-files").string()});
+        EXPECT_EQ(watch.Gone(), "");
+        c.Change(calc);
+        EXPECT_EQ(watch.Gone(), c.Gone ? calc.string() : std::string());
+    }
+    EXPECT_EQ(DirGoneText("/p/c"), "Каталог расчета удален: /p/c");
 }

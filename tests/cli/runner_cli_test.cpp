@@ -371,3 +371,29 @@ TEST_F(RunnerCliTest, InterruptStopsTheEngineAndLeavesClosedFiles) {
     const std::string rows = ReadText(out / "301_ElectricParams.dat");
     EXPECT_LT(std::count(rows.begin(), rows.end(), '\n'), 2 + 300) << "the run was not stopped";
 }
+
+TEST_F(RunnerCliTest, DeletingTheCalculationsDirectoryStopsTheRun) {
+    // The default model runs for seconds; its directory is deleted once rows are written.
+    const fs::path project = dir / "project";
+    const pid_t pid =
+        Spawn({"--project", project.string(), DefModel.string()}, BinDir / "kelvaro-run");
+    fs::path calc;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(project, ec))
+            if (ReadText(e.path() / "dat-files" / "301_ElectricParams.dat").size() >= 4096)
+                calc = e.path();
+        if (!calc.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(calc.empty()) << "no rows were written";
+    fs::remove_all(calc);
+    const TRun r = Wait(pid);
+    EXPECT_EQ(r.Status, 4) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find("kelvaro-run: Каталог расчета удален: " + calc.string() + "\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Out.find("Finished at model time"), std::string::npos) << r.Out;
+    EXPECT_FALSE(fs::exists(calc));
+}

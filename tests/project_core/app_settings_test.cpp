@@ -196,6 +196,7 @@ TEST(AppSettings, ReadOnlyProgramDirectoryUsesTheUserDirectories) {
     const std::string program = dir.MakeDir("program");
     dir.MakeDir("program/Models");
     std::ofstream(program + "/Models/DefModel.cfg") << "model";
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME"); // the scratch trash's
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data));
 
@@ -233,5 +234,5 @@ TEST(AppSettings, ReadOnlyProgramDirectoryUsesTheUserDirectories) {
     }
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", oldDataHome);
 }

@@ -1,11 +1,13 @@
 #include "project/CalcOps.h"
 
 #include "TempDir.h"
+#include "tests/support/ScratchTrash.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace Project;
 namespace fs = std::filesystem;
@@ -53,9 +55,6 @@ TEST_F(CalcOps, RefusedRenamesLeaveEverythingAsItWas) {
         {"x`y", false, TRenameResult::ForbiddenChars, forbidden, ""},
         {"Other", false, TRenameResult::NameExists, "Совпадение имен!",
          "Название: Other уже существует!"},
-        {"", false, TRenameResult::NameExists, "Совпадение имен!", "Название:  уже существует!"},
-        {"..", false, TRenameResult::NameExists, "Совпадение имен!",
-         "Название: .. уже существует!"},
         {"Calc", false, TRenameResult::Unchanged, "", ""},
         {"New", true, TRenameResult::Running, "", ""},
     };
@@ -71,6 +70,23 @@ TEST_F(CalcOps, RefusedRenamesLeaveEverythingAsItWas) {
         EXPECT_TRUE(fs::exists(In("Calc/dat-files/file.txt")));
         EXPECT_TRUE(fs::exists(In("Other/file.txt")));
     }
+}
+
+TEST_F(CalcOps, NamesTheListCannotShowOrRenameBackAreRefused) {
+    // A dot name is a hidden directory (not listed); blanks at the ends cannot be seen.
+    for (const char* name : {"", ".", "..", ".hidden", " ", "   ", "\t", " Calc2", "Calc2 ",
+                             "Calc2.", "Calc2\t", "\nCalc2", "..."}) {
+        SCOPED_TRACE(std::string("[") + name + "]");
+        EXPECT_FALSE(IsValidCalcName(name));
+        const TRenameOutcome r = RenameCalc(Project, "Calc", name, false);
+        EXPECT_EQ(r.Result, TRenameResult::InvalidName);
+        EXPECT_EQ(r.Message, "Недопустимое имя расчета: имя не может начинаться с точки или "
+                             "пробела, заканчиваться точкой или пробелом, или быть пустым.");
+        EXPECT_EQ(r.Caption, "Предупреждение!");
+        EXPECT_TRUE(fs::exists(In("Calc/dat-files/file.txt")));
+    }
+    for (const char* name : {"a.b", "Calc 2", "x", "Расчет 1.5 кВ"})
+        EXPECT_TRUE(IsValidCalcName(name)) << name;
 }
 
 TEST_F(CalcOps, BackslashAndCaseChangeAreAllowed) {
@@ -90,31 +106,76 @@ TEST_F(CalcOps, NeverReplacesAnExistingEntry) {
     EXPECT_TRUE(fs::is_empty(In("Empty")));
 }
 
-TEST_F(CalcOps, AFailedRenameIsReportedWithTheTextsOfTheProgram) {
+TEST_F(CalcOps, AFailedRenameNamesTheDirectoryAndTheSystemsReason) {
+    // Not busy: the message does not blame another application.
     const TRenameOutcome r = RenameCalc(Project, "Gone", "New", false);
     EXPECT_EQ(r.Result, TRenameResult::Failed);
-    EXPECT_EQ(r.Message, "Переимнование не удалось! \nКаталог с расчетом занят другим "
-                         "приложением. \nЗактройте все приложения использующие каталог с "
-                         "расчетом и повторите попытку. ");
+    EXPECT_EQ(r.Message,
+              "Переимнование не удалось!\n" + In("Gone") + "\nNo such file or directory");
     EXPECT_EQ(r.Caption, "Предупреждение!");
     EXPECT_EQ(r.LogLine, "Переимнование не удалось!");
-    EXPECT_FALSE(r.SystemError.empty());
+    EXPECT_EQ(r.SystemError, "No such file or directory");
     EXPECT_FALSE(fs::exists(In("New")));
 }
 
-TEST_F(CalcOps, DeleteRemovesTheCalculationButNotWhatItsLinksPointTo) {
+// The record of a trashed item: its original path and the time of the deletion.
+static std::string ReadInfo(const std::string& trashedName) {
+    std::ifstream in(TScratchTrash::TrashDir() + "/info/" + trashedName + ".trashinfo");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(CalcOps, DeleteMovesTheCalculationToTheTrash) {
     const std::string outside = Root.MakeDir("outside", true);
     fs::create_directory_symlink(outside, In("Calc/dat-files/link"));
-    fs::create_symlink(outside + "/file.txt", In("Calc/filelink"));
-    EXPECT_EQ(DeleteCalcQuestion("Calc"), "Удалить расчет Calc?");
+    EXPECT_EQ(DeleteCalcQuestion("Calc"),
+              "Удалить расчет Calc?\nКаталог расчета будет перемещен в корзину.");
 
-    const TDeleteOutcome d = DeleteCalc(Project, "Calc", false);
-    EXPECT_EQ(d.Result, TDeleteResult::Deleted);
-    EXPECT_EQ(d.LogLine, "Расчет: Calc удален");
-    EXPECT_TRUE(d.Message.empty());
-    EXPECT_FALSE(fs::exists(In("Calc")));
+    const std::string files = TScratchTrash::TrashDir() + "/files/";
+    fs::remove_all(TScratchTrash::TrashDir()); // made afresh, with its parents, when missing
+    for (const char* trashed : {"Calc", "Calc.2"}) {
+        SCOPED_TRACE(trashed);
+        const TDeleteOutcome d = DeleteCalc(Project, "Calc", false);
+        EXPECT_EQ(d.Result, TDeleteResult::Trashed);
+        EXPECT_EQ(d.LogLine, "Расчет: Calc перемещен в корзину");
+        EXPECT_TRUE(d.Message.empty());
+        EXPECT_FALSE(fs::exists(In("Calc")));
+        EXPECT_TRUE(fs::exists(files + trashed + "/dat-files/file.txt"));
+        const std::string info = ReadInfo(trashed);
+        // "my #1 project!" with its blanks, "#" and "!" URL-encoded.
+        EXPECT_EQ(info.find("[Trash Info]\nPath=" + Root.Path() +
+                            "/my%20%231%20project%21/Calc\n"
+                            "DeletionDate="),
+                  0u)
+            << info;
+        Root.MakeDir("my #1 project!/Calc/dat-files", true); // the next one of the same name
+    }
+    EXPECT_EQ(fs::status(TScratchTrash::TrashDir()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(files).permissions(), fs::perms::owner_all);
     EXPECT_TRUE(fs::exists(outside + "/file.txt"));
     EXPECT_TRUE(fs::exists(In("Other/file.txt")));
+}
+
+TEST_F(CalcOps, WithoutATrashNothingIsDeletedUntilAskedForGood) {
+    // The user's data directory cannot be made (a file is in the way): no trash on this file
+    // system.
+    std::ofstream(Root / "blocker") << "x";
+    const std::string dataHome = TScratchTrash::ScratchDataHome();
+    ::setenv("XDG_DATA_HOME", (Root / "blocker/data").c_str(), 1);
+    const TDeleteOutcome refused = DeleteCalc(Project, "Calc", false);
+    EXPECT_EQ(refused.Result, TDeleteResult::TrashUnavailable);
+    EXPECT_TRUE(refused.Message.empty());
+    EXPECT_TRUE(refused.LogLine.empty());
+    EXPECT_FALSE(refused.SystemError.empty());
+    EXPECT_TRUE(fs::exists(In("Calc/dat-files/file.txt")));
+    EXPECT_EQ(std::string(TrashUnavailableQuestion), "Корзина недоступна. Удалить безвозвратно?");
+
+    const TDeleteOutcome d = DeleteCalc(Project, "Calc", false, TDeleteMode::Permanently);
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    EXPECT_EQ(d.Result, TDeleteResult::Deleted);
+    EXPECT_EQ(d.LogLine, "Расчет: Calc удален");
+    EXPECT_FALSE(fs::exists(In("Calc")));
 }
 
 TEST_F(CalcOps, DeleteRefusesWhatIsNotOneRealCalculation) {
@@ -145,7 +206,7 @@ TEST_F(CalcOps, AFailedDeleteIsReportedNotThrown) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     const std::string locked = In("Calc/dat-files");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const TDeleteOutcome d = DeleteCalc(Project, "Calc", false);
+    const TDeleteOutcome d = DeleteCalc(Project, "Calc", false, TDeleteMode::Permanently);
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(d.Result, TDeleteResult::Failed);
     EXPECT_FALSE(d.Message.empty());

@@ -1,10 +1,13 @@
 #include "project/NewProjectRules.h"
 
 #include "TempDir.h"
+#include "tests/support/ScratchTrash.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 using namespace Project;
 namespace fs = std::filesystem;
@@ -78,8 +81,10 @@ TEST(NewProjectRules, DirectoryIsAbsoluteAndNormalized) {
 TEST(NewProjectRules, QuestionsNameTheDirectory) {
     EXPECT_EQ(DirExistsQuestion("/w/Test"),
               "Каталог: \"/w/Test\" не пустой! \n Хотите создать новый проект в нём?");
-    EXPECT_EQ(SecondQuestion("/w/Test"), "В результате данной операции вся информация в каталоге "
-                                         "\"/w/Test\" будет потеряна! \nВсе равно cоздать проект?");
+    EXPECT_EQ(SecondQuestion("/w/Test"),
+              "В результате данной операции вся информация в каталоге "
+              "\"/w/Test\" будет перемещена в корзину! \nВсе равно cоздать "
+              "проект?");
     EXPECT_NE(SecondQuestion("x").find("c\xD0\xBE"
                                        "здать"),
               std::string::npos); // Latin c
@@ -112,18 +117,54 @@ TEST(NewProjectRules, DirectoryStatesAndCreation) {
     EXPECT_EQ(MakeDirs(root / "file/sub"), "Ошибка создания каталога \n" + (root / "file/sub"));
 }
 
+TEST(NewProjectRules, AFailedAttemptTakesBackOnlyTheDirectoriesItMade) {
+    TTempDir root;
+    root.MakeDir("old");
+    const std::string tooLong(300, 'x');
+    struct {
+        std::string Dir;
+        std::vector<std::string> Made;
+        bool Ok;
+    } const cases[] = {
+        {root / "old/a/b", {root / "old/a", root / "old/a/b"}, true},
+        {root / "old", {}, true},
+        // Made before the failure, then refused: the name is too long.
+        {root / "old/n/" + tooLong + "/p", {root / "old/n"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Dir);
+        std::vector<std::string> made;
+        EXPECT_EQ(MakeDirs(c.Dir, &made).empty(), c.Ok);
+        EXPECT_EQ(made, c.Made);
+        RemoveMadeDirs(made);
+        EXPECT_TRUE(fs::is_directory(root / "old"));
+        EXPECT_TRUE(fs::is_empty(root / "old"));
+    }
+    // A made directory that gained content meanwhile stays, with it.
+    std::vector<std::string> made;
+    ASSERT_EQ(MakeDirs(root / "old/a/b", &made), "");
+    std::ofstream(root / "old/a/keep") << "x";
+    RemoveMadeDirs(made);
+    EXPECT_FALSE(fs::exists(root / "old/a/b"));
+    EXPECT_TRUE(fs::exists(root / "old/a/keep"));
+}
+
 TEST(NewProjectRules, RemovalTakesLinksNotWhatTheyPointTo) {
     TTempDir root;
     const std::string outside = root.MakeDir("outside", true);
-    const std::string project = root.MakeDir("project", true);
-    fs::create_directory_symlink(outside, project + "/link");
-    fs::create_directory_symlink(outside, root / "dirlink");
+    const std::string project = root / "project";
 
-    EXPECT_TRUE(RemoveProjectDir(project, "/nonexistent-home").Ok);
-    EXPECT_FALSE(fs::exists(project));
-    EXPECT_TRUE(RemoveProjectDir(root / "dirlink", "/nonexistent-home").Ok);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "dirlink")));
-    EXPECT_TRUE(fs::exists(outside + "/file.txt"));
+    for (const TDeleteMode mode : {TDeleteMode::ToTrash, TDeleteMode::Permanently}) {
+        SCOPED_TRACE(mode == TDeleteMode::ToTrash ? "to the trash" : "permanently");
+        root.MakeDir("project", true);
+        fs::create_directory_symlink(outside, project + "/link");
+        fs::create_directory_symlink(outside, root / "dirlink");
+        EXPECT_TRUE(RemoveProjectDir(project, "/nonexistent-home", mode).Ok);
+        EXPECT_FALSE(fs::exists(project));
+        EXPECT_TRUE(RemoveProjectDir(root / "dirlink", "/nonexistent-home", mode).Ok);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "dirlink")));
+        EXPECT_TRUE(fs::exists(outside + "/file.txt"));
+    }
 
     // The home directory given is refused, whatever is in it.
     const TRemoveOutcome refused = RemoveProjectDir(outside, outside);

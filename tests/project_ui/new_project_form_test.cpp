@@ -1,6 +1,7 @@
 #include "project/ui/NewProjectForm.h"
 
 #include "../project_core/TempDir.h"
+#include "tests/support/ScratchTrash.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -122,7 +123,7 @@ TEST_F(NewProjectForm, ExistingDirectoryIsEmptiedOnlyAfterTwoYes) {
     EXPECT_EQ(first.Icon, TMsgIcon::Question);
     const Model::TMessageRequest& second = Dialogs.Messages[1];
     EXPECT_EQ(second.Text, Q("В результате данной операции вся информация в каталоге \"" + project +
-                             "\" будет потеряна! \nВсе равно cоздать проект?"));
+                             "\" будет перемещена в корзину! \nВсе равно cоздать проект?"));
     EXPECT_EQ(second.Caption, "Внимание!");
     EXPECT_EQ(second.Icon, TMsgIcon::Warning);
     for (const auto& m : Dialogs.Messages) {
@@ -132,6 +133,7 @@ TEST_F(NewProjectForm, ExistingDirectoryIsEmptiedOnlyAfterTwoYes) {
         EXPECT_EQ(m.Escape, TMsgButton::Cancel);
     }
     EXPECT_FALSE(fs::exists(project));
+    EXPECT_TRUE(fs::exists(TScratchTrash::TrashDir() + "/files/Test/file.txt"));
     EXPECT_TRUE(fs::exists(outside + "/file.txt")); // the link went, not what it pointed to
     EXPECT_TRUE(fs::exists(Root / "work/Other/file.txt"));
     EXPECT_EQ(Form.ProjectDir(), Q(project));
@@ -185,4 +187,39 @@ TEST_F(NewProjectForm, FailuresAreReportedAndNothingIsAccepted) {
     EXPECT_EQ(Dialogs.Messages[0].Text, Q("Ошибка создания каталога \n" + (Root / "file")));
     EXPECT_EQ(Dialogs.Messages[1].Text, Q("Ошибка создания каталога \n" + (Root / "file")));
     EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
+}
+
+TEST_F(NewProjectForm, WithoutATrashTheContentGoesOnlyAfterAThirdYes) {
+    const std::string project = Root.MakeDir("work/Test", true);
+    std::ofstream(Root / "blocker") << "x"; // no user data directory can be made
+    ::setenv("XDG_DATA_HOME", (Root / "blocker/data").c_str(), 1);
+    Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes, TMsgButton::No};
+    EXPECT_FALSE(Ok("Test", Root / "work", "p"));
+    EXPECT_TRUE(fs::exists(project + "/file.txt"));
+    ASSERT_EQ(Dialogs.Messages.size(), 3u);
+    const Model::TMessageRequest& third = Dialogs.Messages[2];
+    EXPECT_EQ(third.Text, "Корзина недоступна. Удалить безвозвратно?");
+    EXPECT_EQ(third.Buttons, (std::vector<TMsgButton>{TMsgButton::Yes, TMsgButton::No}));
+    EXPECT_EQ(third.Default, TMsgButton::No);
+
+    Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Yes};
+    const bool accepted = Ok("Test", Root / "work", "p");
+    ::setenv("XDG_DATA_HOME", TScratchTrash::ScratchDataHome().c_str(), 1);
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(fs::exists(project));
+}
+
+TEST_F(NewProjectForm, ARefusedPressTakesBackTheDirectoriesItMade) {
+    // The location's last name is too long for the file system: "new" was made before that.
+    const std::string location = Root / "new/" + std::string(300, 'x');
+    Dialogs.Answers = {TMsgButton::Ok};
+    EXPECT_FALSE(Ok("P", location, "p"));
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_FALSE(fs::exists(Root / "new"));
+    EXPECT_TRUE(fs::exists(Root.Path()));
+
+    // An accepted press keeps what it made and tells the caller.
+    ASSERT_TRUE(Ok("P", Root / "a/b", "p"));
+    EXPECT_EQ(Form.MadeDirs(), (std::vector<std::string>{Root / "a", Root / "a/b"}));
 }

@@ -16,6 +16,7 @@
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/calcdir/CountDir.h"
+#include "project/calcdir/DirWatch.h"
 #include "project/ui/MainMenuState.h"
 
 #include <QMainWindow>
@@ -202,6 +203,7 @@ private:
     QString selectedCalcName() const;
     QString calcDirOf(const QString& name) const;
     void projectDirChanged();
+    void forgetCurrentCalc(); // the current calculation vanished from the project directory
 
     // Count.
     bool physicsChecks();
@@ -214,6 +216,7 @@ private:
     bool runActive() const;
     void runEnded(const Model::TRunEnd& end);
     void calcTick();
+    void checkRunDir(); // stops the run whose directory was deleted from outside
     void restoreCursor();
 
     // Shutdown: everything after the questions have allowed the close.
@@ -274,6 +277,8 @@ private:
     QPersistentModelIndex RenameIndex;
     uint64_t RunNumber = 0; // of the last Start, to match its end
     QString RunResDir;      // result directory of the last started calculation
+    TDirWatch RunDirWatch;  // the running calculation's directory and "dat-files"
+    QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;
     bool ModelLoaded = false;

@@ -173,6 +173,8 @@ void TMainForm::startCalculation() {
     }
     RunNumber = Model_->RunNumber();
     RunActive = true;
+    RunDirWatch = TDirWatch({dir.CalcDir, dir.CountDir});
+    RunDirGoneText.clear();
     StopLogged = false;
     Model_->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second; at most one request waits in the
@@ -228,11 +230,21 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
                   QString::fromStdString(end.SetupRefusal);
     else
         failure = FaultText(end);
-    if (!failure.isEmpty()) log(failure.section(QLatin1Char('\n'), 0, 0));
+    // A directory deleted under the run: the engine may have broken off on a file it could no
+    // longer create before the tick noticed. The deleted directory is the reason given, and the
+    // user is told it once.
+    const bool toldAtTick = !RunDirGoneText.isEmpty();
+    if (toldAtTick) {
+        failure = RunDirGoneText;
+    } else if (const std::string gone = RunDirWatch.Gone(); !gone.empty()) {
+        failure = RunDirGoneText = QString::fromStdString(DirGoneText(gone));
+    }
     if (!failure.isEmpty()) {
+        if (!toldAtTick) log(failure.section(QLatin1Char('\n'), 0, 0));
         if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
             f->ShowFailure(failure);
-        Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        if (!toldAtTick)
+            Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
     }
     // A progress window closed during the run never reported the end.
     if (!StopLogged) logStop();
@@ -246,10 +258,24 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
 
 void TMainForm::calcTick() {
     TickPending = false;
+    checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
     if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
     fillTree();
     updateTree(false);
+}
+
+void TMainForm::checkRunDir() {
+    if (!RunDirGoneText.isEmpty() || !runActive()) return;
+    const std::string gone = RunDirWatch.Gone();
+    if (gone.empty()) return;
+    // The engine would go on writing into files nobody can reach: the run is stopped.
+    Model_->RequestStop();
+    RunDirGoneText = QString::fromStdString(DirGoneText(gone));
+    log(RunDirGoneText);
+    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
+        f->ShowFailure(RunDirGoneText);
+    Dialogs.Inform(this, RunDirGoneText, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
 }
 
 void TMainForm::restoreCursor() {

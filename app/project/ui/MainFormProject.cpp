@@ -1,5 +1,6 @@
 // The main window's project commands: new, load, save, close, and the recent projects.
 #include "project/AppSettings.h"
+#include "project/NewProjectRules.h"
 #include "project/ui/MainForm.h"
 #include "project/ui/NewProjectForm.h"
 
@@ -41,7 +42,12 @@ void TMainForm::newProject() {
     Config.ProjectName = form.ProjectName().toStdString();
     Config.Path = form.ProjectDir().toStdString();
     Config.FileName = form.ProjectFileName().toStdString();
+    // What this attempt makes on disk, taken back when it fails: a failed New leaves the
+    // directories that were there before, and only those.
+    std::vector<std::string> made = form.MadeDirs();
+    MakeDirs(Config.Path, &made);
     if (!Config.SaveToFile()) {
+        RemoveMadeDirs(made);
         // No project is left open as if it had been created.
         Dialogs.Inform(this,
                        QStringLiteral("Не удалось создать проект: файл ") +

@@ -66,6 +66,11 @@ void TMainForm::fillCalcsTree() {
         item->setCheckState(0, item->text(0) == CurrentCalc ? Qt::Checked : Qt::Unchecked);
     }
     CheckGuard = false;
+    if (!CurrentCalc.isEmpty() && !FindTopLevel(CalcsTree, CurrentCalc)) {
+        forgetCurrentCalc();
+        updateMenus();
+        return;
+    }
     // An entry deleted under the selection leaves the list without one; the current
     // calculation stays what it was.
     if (!selected.isEmpty() && selectedCalcName().isEmpty()) {
@@ -76,6 +81,23 @@ void TMainForm::fillCalcsTree() {
         }
     }
     updateMenus();
+}
+
+void TMainForm::forgetCurrentCalc() {
+    // The current calculation's directory was renamed or deleted by another program. No other
+    // calculation is made current behind the user's back (its model would replace the one the
+    // user has): nothing is current, nothing selected, the results tree is empty, the model
+    // stays as it is.
+    const QString name = CurrentCalc;
+    CurrentCalc.clear();
+    ResDir.clear();
+    ChangingSelection = true;
+    CalcsTree->clearSelection();
+    CalcsTree->setCurrentItem(nullptr);
+    ChangingSelection = false;
+    ResultsTree->clear();
+    log(QStringLiteral("Расчет ") + name +
+        QStringLiteral(" удален или переименован вне программы"));
 }
 
 void TMainForm::fillTree() {
@@ -223,8 +245,27 @@ void TMainForm::deleteCalc() {
     TDeleteOutcome d;
     {
         TBusyCursor busy;
+        d = DeleteCalc(Config.Path, name.toStdString(), running);
+    }
+    if (d.Result == TDeleteResult::TrashUnavailable) {
+        // Nothing is gone yet: only a second, explicit Yes deletes without a way back.
+        Model::TMessageRequest q;
+        q.Text = QString::fromUtf8(TrashUnavailableQuestion);
+        q.Caption = QString::fromUtf8(TrashUnavailableCaption);
+        q.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No};
+        q.Icon = Model::TMsgIcon::Warning;
+        q.Default = Model::TMsgButton::No;
+        q.Escape = Model::TMsgButton::No;
+        if (Dialogs.Message(this, q) != Model::TMsgButton::Yes) return;
+        TBusyCursor busy;
+        d = DeleteCalc(Config.Path, name.toStdString(), running, TDeleteMode::Permanently);
+    }
+    {
+        TBusyCursor busy;
+        const bool gone = d.Result == TDeleteResult::Trashed ||
+                          d.Result == TDeleteResult::Deleted || d.Result == TDeleteResult::Failed;
         // The next entry becomes current, or the previous one when it was the last.
-        if (QTreeWidgetItem* item = FindTopLevel(CalcsTree, name); item && !running) {
+        if (QTreeWidgetItem* item = FindTopLevel(CalcsTree, name); item && gone) {
             const int row = CalcsTree->indexOfTopLevelItem(item);
             QTreeWidgetItem* next = CalcsTree->topLevelItem(row + 1);
             if (!next && row > 0) next = CalcsTree->topLevelItem(row - 1);
@@ -233,7 +274,8 @@ void TMainForm::deleteCalc() {
                 ResDir = calcDirOf(next->text(0)) + QStringLiteral("/dat-files");
             }
         }
-        d = DeleteCalc(Config.Path, name.toStdString(), running);
+        // The only calculation deleted here: no calculation is current any more.
+        if (gone && CurrentCalc == name) CurrentCalc.clear();
         fillCalcsTree();
         fillTree();
     }

@@ -132,31 +132,62 @@ void TNewProjectForm::OnOk() {
         PlanNewProject({S(NameEdit_->text()), S(PathEdit_->text()), S(FileNameEdit_->text()),
                         SubDirChB_->isChecked()});
     if (!plan.Ok) return Show(plan.Problem);
-    if (const std::string error = MakeDirs(plan.Location); !error.empty())
+    // An earlier press that was refused has taken back what it made.
+    MadeDirs_.clear();
+    if (const std::string error = MakeDirs(plan.Location, &MadeDirs_); !error.empty()) {
+        RemoveMadeDirs(MadeDirs_);
         return Show({error, "Ошибка!", TNewProjectMessage::TIcon::Error});
-
-    const std::string home = S(QDir::homePath());
-    switch (ProjectDirState(plan.ProjectDir)) {
-    case TDirState::Missing:
-    case TDirState::Empty:
-        break;
-    case TDirState::NotDirectory:
-        return Show({MakeDirs(plan.ProjectDir), "Ошибка!", TNewProjectMessage::TIcon::Error});
-    case TDirState::NotEmpty: {
-        if (IsProtectedDir(plan.ProjectDir, home))
-            return Show(ProtectedDirMessage(plan.ProjectDir));
-        if (!Confirm(Q(DirExistsQuestion(plan.ProjectDir)), false)) return;
-        if (!Confirm(Q(SecondQuestion(plan.ProjectDir)), true)) return;
-        const TWaitCursor wait;
-        const TRemoveOutcome removed = RemoveProjectDir(plan.ProjectDir, home);
-        if (!removed.Ok) return Show(removed.Problem);
-        break;
     }
+    if (!AcceptPlan(plan)) {
+        // The dialog stays open: the directories this press made go again.
+        RemoveMadeDirs(MadeDirs_);
+        MadeDirs_.clear();
+        return;
     }
     ProjectDir_ = Q(plan.ProjectDir);
     ProjectFileName_ = Q(plan.ProjectFileName);
     ProjectName_ = NameEdit_->text();
     accept();
+}
+
+bool TNewProjectForm::AcceptPlan(const TNewProjectPlan& plan) {
+    const std::string home = S(QDir::homePath());
+    switch (ProjectDirState(plan.ProjectDir)) {
+    case TDirState::Missing:
+    case TDirState::Empty:
+        return true;
+    case TDirState::NotDirectory:
+        Show({MakeDirs(plan.ProjectDir), "Ошибка!", TNewProjectMessage::TIcon::Error});
+        return false;
+    case TDirState::NotEmpty:
+        break;
+    }
+    if (IsProtectedDir(plan.ProjectDir, home)) {
+        Show(ProtectedDirMessage(plan.ProjectDir));
+        return false;
+    }
+    if (!Confirm(Q(DirExistsQuestion(plan.ProjectDir)), false)) return false;
+    if (!Confirm(Q(SecondQuestion(plan.ProjectDir)), true)) return false;
+    TRemoveOutcome removed;
+    {
+        const TWaitCursor wait;
+        removed = RemoveProjectDir(plan.ProjectDir, home);
+    }
+    if (removed.TrashUnavailable) {
+        // Only a second, explicit Yes deletes without a way back.
+        Model::TMessageRequest request;
+        request.Text = QString::fromUtf8(TrashUnavailableQuestion);
+        request.Caption = QString::fromUtf8(TrashUnavailableCaption);
+        request.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No};
+        request.Icon = Model::TMsgIcon::Warning;
+        request.Default = Model::TMsgButton::No;
+        request.Escape = Model::TMsgButton::No;
+        if (Dialogs_.Message(this, request) != Model::TMsgButton::Yes) return false;
+        const TWaitCursor wait;
+        removed = RemoveProjectDir(plan.ProjectDir, home, TDeleteMode::Permanently);
+    }
+    if (!removed.Ok) Show(removed.Problem);
+    return removed.Ok;
 }
 
 } // namespace Project

@@ -1,7 +1,8 @@
 // The new-project dialog: the project's name, its location, its file name, and whether a
 // sub-directory named after the project is made. OK checks the fields (project/NewProjectRules.h),
-// creates the location, and, for an existing directory with content, asks twice before emptying
-// it; every question and warning goes through the dialog seam.
+// creates the location, and, for an existing directory with content, asks twice before moving
+// that content to the trash; every question and warning goes through the dialog seam. A press of
+// OK that is refused takes back the directories it made.
 //
 //     Project::TNewProjectForm form(this, dialogs);
 //     form.SetPath(settings.ProjectsDir);
@@ -10,12 +11,16 @@
 //         config.Path = form.ProjectDir().toStdString();           // absolute, normalized
 //         config.FileName = form.ProjectFileName().toStdString();  // with ".kvpr"
 //         config.ProjectName = form.ProjectName().toStdString();
+//         if (!config.SaveToFile()) Project::RemoveMadeDirs(form.MadeDirs());
 //     }
 // Child object names (for tests): NameEdit, SubDirChB, PathEdit, PathBtn, FileNameEdit, OKBtn,
 // CancelBtn.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -28,6 +33,7 @@ class TDialogs;
 namespace Project {
 
 struct TNewProjectMessage;
+struct TNewProjectPlan;
 
 class TNewProjectForm : public QDialog {
     Q_OBJECT
@@ -42,10 +48,14 @@ public:
     QString ProjectDir() const { return ProjectDir_; }
     QString ProjectFileName() const { return ProjectFileName_; }
     QString ProjectName() const { return ProjectName_; }
+    // After acceptance: the directories the accepted press created (outermost first), for the
+    // caller to take back when the project cannot be made after all.
+    const std::vector<std::string>& MadeDirs() const { return MadeDirs_; }
 
 private:
     void OnOk();
     void OnChoosePath();
+    bool AcceptPlan(const TNewProjectPlan& plan); // the existing-directory questions
     bool Confirm(const QString& text, bool warningIcon);
     void Show(const TNewProjectMessage& message);
 
@@ -58,6 +68,7 @@ private:
     QString ProjectDir_;
     QString ProjectFileName_;
     QString ProjectName_;
+    std::vector<std::string> MadeDirs_;
 };
 
 } // namespace Project
