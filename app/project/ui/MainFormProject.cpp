@@ -52,6 +52,8 @@ void TMainForm::newProject() {
         updateMenus();
         return;
     }
+    lockProject(Q(Config.Path), false);
+    projectFileOnDisk();
     LastProject = Q(Config.FullFileName());
     Settings->AddRecentProject(LastProject);
     setProjectPanel();
@@ -90,6 +92,13 @@ void TMainForm::loadProjectFile(const QString& fileName) {
     if (!ProjectWatcher->directories().isEmpty())
         ProjectWatcher->removePaths(ProjectWatcher->directories());
     if (Config.Opened) Config.Clear();
+    projectReleased();
+    if (QFileInfo(fileName).isFile() && !lockProject(QFileInfo(fileName).absolutePath())) {
+        // Left to the other copy that has it open.
+        setProjectPanel();
+        updateMenus();
+        return;
+    }
     // An empty name names no file (LoadFromFile would take it as the project's own name).
     const int result =
         fileName.isEmpty() ? int(ProjectFileMissing) : Config.LoadFromFile(fileName.toStdString());
@@ -102,10 +111,12 @@ void TMainForm::loadProjectFile(const QString& fileName) {
             Dialogs.Message(this, m);
         }
         Config.Clear();
+        projectReleased();
         setProjectPanel();
         updateMenus();
         return;
     }
+    projectFileOnDisk();
     if (Config.LoadedInPart)
         log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
             QStringLiteral(" поврежден или обрезан."));
@@ -128,6 +139,7 @@ void TMainForm::loadProjectFile(const QString& fileName) {
 }
 
 bool TMainForm::saveProject() {
+    if (!settleOtherCopy()) return false;
     if (!saveGraphs()) return false;
     bool saved = false;
     {
@@ -140,6 +152,7 @@ bool TMainForm::saveProject() {
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
+    projectFileOnDisk();
     return true;
 }
 
@@ -179,6 +192,7 @@ bool TMainForm::closeProject() {
     ResultsTree->setUpdatesEnabled(false);
     closeAllChildren();
     Config.Clear();
+    projectReleased();
     ChangingSelection = true;
     CalcsTree->clear();
     ChangingSelection = false;
