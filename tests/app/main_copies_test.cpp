@@ -238,6 +238,16 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
     // The next save of unchanged graphs asks nothing.
     ASSERT_TRUE(b.saveProject());
     EXPECT_EQ(DialogsB.Messages.size(), 1u);
+
+    // The lock stays A's while A has the project open; once A has closed it, B's next save
+    // takes it.
+    EXPECT_FALSE(b.projectLockHeld());
+    F.Dialogs.Answers = {TMsgButton::Ok};
+    EXPECT_TRUE(A().closeProject());
+    EXPECT_FALSE(QFileInfo::exists(LockFile()));
+    ASSERT_TRUE(b.saveProject());
+    EXPECT_TRUE(b.projectLockHeld());
+    EXPECT_TRUE(LockOnDisk());
     ExpectNothingUnexpected();
 }
 

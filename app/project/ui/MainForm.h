@@ -231,6 +231,7 @@ private:
     bool lockProject(const QString& projectDir, bool ask = true);
     // The project file is as this window loaded or wrote it: remembered with its records.
     void projectFileOnDisk();
+    void projectSaved(); // the same after a save, and the lock taken if it is free by now
     // Before a save over a project file another copy has changed since: asks, and on "save
     // both" takes the other copy's graphs in. False: the save is cancelled.
     bool settleOtherCopy();

@@ -57,6 +57,13 @@ void TMainForm::projectFileOnDisk() {
     GraphsOnDisk = Config.Graphs;
 }
 
+void TMainForm::projectSaved() {
+    projectFileOnDisk();
+    // Opened beside another copy, the project becomes this window's to lock once that copy
+    // has let it go.
+    if (!Lock.Held()) Lock.Acquire(Config.Path);
+}
+
 void TMainForm::projectReleased() {
     Lock.Release();
     Ledger.Clear();

@@ -152,7 +152,7 @@ bool TMainForm::saveProject() {
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
-    projectFileOnDisk();
+    projectSaved();
     return true;
 }
 
