@@ -54,12 +54,15 @@ TGraphMerge MergeGraphs(const TGraphMap& base, const TGraphMap& ours, const TGra
     for (const auto& [id, t] : theirs) {
         const auto b = base.find(id);
         if (b != base.end() && b->second == t) continue; // as this copy saw it last
-        // A graph both copies had at this copy's last load or save, still on the same file,
-        // is one graph changed by both.
+        // One graph, not two: a graph both copies had at this copy's last load or save, still
+        // on the same file (changed by both), or one this copy holds already (taken in by an
+        // earlier "save both" whose save did not get through; its geometry may differ).
         const auto o = ours.find(id);
-        if (b != base.end() && o != ours.end() && o->second.FileName == t.FileName &&
-            b->second.FileName == t.FileName)
-            continue;
+        if (o != ours.end() && o->second.FileName == t.FileName) {
+            const bool bothHadIt = b != base.end() && b->second.FileName == t.FileName;
+            const bool heldHere = o->second.Caption == t.Caption && o->second.Curves == t.Curves;
+            if (bothHadIt || heldHere) continue;
+        }
         m.Graphs[id] = t;
         m.TheirIds.push_back(id);
         m.TheirCaptions.push_back(t.Caption);

@@ -4,9 +4,9 @@
 // project file on disk, written by the other copy since).
 //
 // The other copy's graphs are the records of `theirs` that are new or changed against `base`,
-// except a graph that was in `base` and that this copy still holds under the same id and data
-// file (one graph changed by both: this copy's wins, and its data file's own overwrite check
-// guards the other's data).
+// except one this copy holds under the same id and data file that is either in `base` there too
+// (one graph changed by both: this copy's wins, and its data file's own overwrite check guards
+// the other's data) or has the same caption and curves (this copy has it already).
 // "Save both" keeps them under their ids and data files and gives every graph of this copy
 // whose id or data file they take the next free id, a caption with that number and a free file
 // name; "replace" drops them.

@@ -291,6 +291,9 @@ TEST(GraphMerge, GraphsTheOtherCopyLeftAloneFollowThisCopy) {
     g0TheirEdit.Curves.push_back({1, "UzGit"});
     TGraphParams g0OurEdit = g0;
     g0OurEdit.Top = 40;
+    const TGraphParams g1 = Graph("[c1] Graph 1", "PCh");
+    TGraphParams g1Moved = g1;
+    g1Moved.Left = 70;
 
     // Closed here, untouched there: stays closed. Changed there, closed here: the change is
     // the other copy's graph and stays. Changed on both: this copy's wins.
@@ -308,6 +311,11 @@ TEST(GraphMerge, GraphsTheOtherCopyLeftAloneFollowThisCopy) {
          {"[c1] Graph 0"}},
         {"changed on both", {{0, g0OurEdit}}, {{0, g0TheirEdit}}, {{0, g0OurEdit}}, {}},
         {"closed there, kept here", {{0, g0}}, {}, {{0, g0}}, {}},
+        {"taken in here before, moved since",
+         {{0, g0}, {1, g1Moved}},
+         {{0, g0}, {1, g1}},
+         {{0, g0}, {1, g1Moved}},
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
