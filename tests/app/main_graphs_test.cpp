@@ -399,7 +399,7 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
     EXPECT_FALSE(Plotted(w, "303_PressureParams.dat", "PgrCh"));
 }
 
-TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndTheSecondSaveAsks) {
+TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChangedOnDiskAreAsked) {
     TMainForm& w = Start();
     TGraphForm* currents = OpenColumn(w, "301_ElectricParams.dat", "IGit");
     w.selectCalc("c2");
@@ -456,15 +456,26 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndTheSecondSaveA
     EXPECT_EQ(MenuTexts(w.graphMenu()),
               (QStringList{"Новый график", "-", "[c1] Graph 0", "[c2] Graph 1"}));
 
-    // The second save asks for each graph file; No stops it before the project file.
+    // The second save writes the graph files this window read without a question.
+    Sub(w, 0)->move(50, 60);
+    ASSERT_TRUE(w.saveProject());
+    EXPECT_EQ(F.Dialogs.Messages.size(), 1u); // the close question of the reopening only
+    EXPECT_EQ(w.config().Graphs.at(0).Left, 50);
+
+    // A graph file changed on disk since is asked about; No stops the save before the project
+    // file.
     QFile project(QString::fromStdString(w.config().FullFileName()));
     ASSERT_TRUE(project.open(QIODevice::ReadOnly));
     const QByteArray before = project.readAll();
     project.close();
-    Sub(w, 0)->move(50, 60);
+    QFile other(Project + "/[c1] Graph 0.gdt");
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("\n");
+    other.close();
+    Sub(w, 0)->move(70, 80);
     F.Dialogs.Answers.push_back(TMsgButton::No);
     EXPECT_FALSE(w.saveProject());
-    ASSERT_EQ(F.Dialogs.Messages.size(), 2u); // the close question, then this one
+    ASSERT_EQ(F.Dialogs.Messages.size(), 2u);
     const TMessageRequest& ask = F.Dialogs.Messages[1];
     ExpectBox(ask, "Файл [c1] Graph 0.gdt уже существует! Перезаписать?", "Предупреждение!",
               TMsgIcon::Question);
@@ -475,10 +486,9 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndTheSecondSaveA
     project.close();
 
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
-    F.Dialogs.Answers.push_back(TMsgButton::Yes);
     EXPECT_TRUE(w.saveProject());
-    EXPECT_EQ(F.Dialogs.Messages.size(), 4u);
-    EXPECT_EQ(w.config().Graphs.at(0).Left, 50);
+    EXPECT_EQ(F.Dialogs.Messages.size(), 3u);
+    EXPECT_EQ(w.config().Graphs.at(0).Left, 70);
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
 }
 
@@ -535,11 +545,9 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
     EXPECT_TRUE(w.graphFileKept(1));
 
     // The next save drops the record without a window, leaves the damaged file alone and
-    // asks only for the graph that was read.
-    F.Dialogs.Answers.push_back(TMsgButton::Yes);
+    // writes the graph that was read without a question.
     ASSERT_TRUE(w.saveProject());
-    EXPECT_EQ(F.Dialogs.Messages.size(), 4u);
-    EXPECT_TRUE(F.Dialogs.Messages[3].Text.startsWith("Файл [c1] Graph 2.gdt"));
+    EXPECT_EQ(F.Dialogs.Messages.size(), 3u);
     EXPECT_EQ(w.config().Graphs.count(0), 0u);
     QFile check(damaged);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -551,9 +559,11 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
     MenuItem(w.graphMenu(), "[c1] Graph 1")->trigger();
     Settle();
     EXPECT_FALSE(w.graphFileKept(1));
-    F.Dialogs.Answers.push_back(TMsgButton::Yes);
+    // The damaged file is not what this window read: writing over it is asked.
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
     ASSERT_TRUE(w.saveProject());
+    ASSERT_EQ(F.Dialogs.Messages.size(), 4u);
+    EXPECT_TRUE(F.Dialogs.Messages[3].Text.startsWith("Файл [c1] Graph 1.gdt"));
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_GT(check.size(), garbage.size());
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();

@@ -69,6 +69,8 @@ public:
     static QMdiSubWindow* AddToMdiArea(QMdiArea& area, TGraphForm* form);
 
     std::int32_t GraphId() const { return Id; }
+    // The project gave the graph another id (two copies of the program saved into one project).
+    void SetGraphId(std::int32_t graphId) { Id = graphId; }
     TScope& Scope() { return Plot; }
     const TScope& Scope() const { return Plot; }
     bool DistanceAxis() const { return Plot.DistanceAxis(); } // X kind: distance or time

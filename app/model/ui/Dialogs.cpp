@@ -82,8 +82,10 @@ TMsgButton TQtDialogs::Message(QWidget* parent, const TMessageRequest& request) 
     QMessageBox box(QtIcon(request.Icon), request.Caption, request.Text, QMessageBox::NoButton,
                     parent);
     std::vector<std::pair<QAbstractButton*, TMsgButton>> made;
-    for (TMsgButton b : request.Buttons) {
-        QPushButton* button = box.addButton(ButtonText(b), Role(b));
+    for (std::size_t i = 0; i < request.Buttons.size(); ++i) {
+        const TMsgButton b = request.Buttons[i];
+        const QString text = i < request.Texts.size() ? request.Texts[i] : ButtonText(b);
+        QPushButton* button = box.addButton(text, Role(b));
         made.emplace_back(button, b);
         if (b == request.Default) box.setDefaultButton(button);
         if (b == request.Escape) box.setEscapeButton(button);

@@ -31,6 +31,9 @@ struct TMessageRequest {
     TMsgButton Default = TMsgButton::Ok;
     // The answer when the box is closed with Escape or its close box.
     TMsgButton Escape = TMsgButton::Ok;
+    // Own texts for Buttons, in the same order (a question whose answers are not yes and no,
+    // e.g. "Сохранить оба" / "Заменить" / "Отмена"); empty: the standard texts.
+    std::vector<QString> Texts{};
 };
 
 // Filter in Qt's form: "CFG files (*.cfg)". Empty fields mean "none".

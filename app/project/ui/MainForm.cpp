@@ -698,6 +698,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::shutDown() {
     ShuttingDown = true;
     writeSettings();
+    projectReleased();
     if (runActive()) Model_->RequestStop();
     updateMenus();
     // Graph and progress windows close while the model and the project still exist.

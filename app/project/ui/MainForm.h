@@ -15,6 +15,8 @@
 
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
+#include "project/DiskLedger.h"
+#include "project/ProjectLock.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
 #include "project/ui/MainMenuState.h"
@@ -155,6 +157,10 @@ public:
     bool graphFileKept(std::int32_t graphId) const { return KeptGraphFiles.count(graphId) > 0; }
     // ---- end of graphs ----------------------------------------------------------------------
 
+    // What this window knows of its project's files on disk (MainFormCopies.cpp).
+    const TDiskLedger& diskLedger() const { return Ledger; }
+    bool projectLockHeld() const { return Lock.Held(); }
+
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -222,6 +228,21 @@ private:
     // Shutdown: everything after the questions have allowed the close.
     void shutDown();
 
+    // ---- Another copy of the program on the project (MainFormCopies.cpp) -------------------
+    // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
+    // to open the project all the same (false: the user said no).
+    bool lockProject(const QString& projectDir, bool ask = true);
+    // The project file is as this window loaded or wrote it: remembered with its records.
+    void projectFileOnDisk();
+    void projectSaved(); // the same after a save, and the lock taken if it is free by now
+    // Before a save over a project file another copy has changed since: asks, and on "save
+    // both" takes the other copy's graphs in. False: the save is cancelled.
+    bool settleOtherCopy();
+    void openTheirGraph(std::int32_t graphId);
+    // The project is closed: its lock goes, the ledger is emptied.
+    void projectReleased();
+    // ---- end of another copy ----------------------------------------------------------------
+
     // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
     void setUpGraphs();      // after the menus and the trees exist
     void fillResultsPopup(); // the results tree's pop-up menu with its "График" submenu
@@ -257,6 +278,10 @@ private:
     std::unique_ptr<Graph::TResultNodeDrag> TreeDragNode;
     std::set<std::int32_t> KeptGraphFiles;
     // ---- end of graphs ----------------------------------------------------------------------
+
+    TProjectLock Lock;
+    TDiskLedger Ledger;
+    TGraphMap GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
     const QString ProgramDir;
     Model::TDialogs& Dialogs;

@@ -430,7 +430,8 @@ void TMainForm::endTreeDrag() {
 bool TMainForm::writeGraph(std::int32_t graphId) {
     const TGraphParams& record = Config.Graphs.at(graphId);
     const QString path = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
-    if (QFileInfo::exists(path)) {
+    // A file as this window loaded or wrote it last is its own to overwrite.
+    if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
         const TMessageRequest ask{QStringLiteral("Файл ") + Q(record.FileName) +
                                       QStringLiteral(" уже существует! Перезаписать?"),
                                   QStringLiteral("Предупреждение!"),
@@ -448,6 +449,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
         TBusyCursor busy;
         written = form->WriteGraphFile(path);
     }
+    if (written) Ledger.RememberFile(path.toStdString());
     if (!written)
         Ask(Dialogs, this,
             Box(QStringLiteral("Не удалось записать файл графика: ") + path,
@@ -520,7 +522,9 @@ void TMainForm::restoreGraphs() {
             }
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
             if (QMdiSubWindow* sub = graphSubWindow(id)) placeRestoredGraph(*sub, record);
-            if (!form->ReadGraphFile(file)) {
+            if (form->ReadGraphFile(file))
+                Ledger.RememberFile(file.toStdString());
+            else {
                 KeptGraphFiles.insert(id);
                 Ask(Dialogs, this,
                     Box(QStringLiteral("Файл: ") + file +

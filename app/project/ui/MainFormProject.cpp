@@ -58,6 +58,8 @@ void TMainForm::newProject() {
         updateMenus();
         return;
     }
+    lockProject(Q(Config.Path), false);
+    projectFileOnDisk();
     LastProject = Q(Config.FullFileName());
     Settings->AddRecentProject(LastProject);
     setProjectPanel();
@@ -96,6 +98,13 @@ void TMainForm::loadProjectFile(const QString& fileName) {
     if (!ProjectWatcher->directories().isEmpty())
         ProjectWatcher->removePaths(ProjectWatcher->directories());
     if (Config.Opened) Config.Clear();
+    projectReleased();
+    if (QFileInfo(fileName).isFile() && !lockProject(QFileInfo(fileName).absolutePath())) {
+        // Left to the other copy that has it open.
+        setProjectPanel();
+        updateMenus();
+        return;
+    }
     // An empty name names no file (LoadFromFile would take it as the project's own name).
     const int result =
         fileName.isEmpty() ? int(ProjectFileMissing) : Config.LoadFromFile(fileName.toStdString());
@@ -108,10 +117,12 @@ void TMainForm::loadProjectFile(const QString& fileName) {
             Dialogs.Message(this, m);
         }
         Config.Clear();
+        projectReleased();
         setProjectPanel();
         updateMenus();
         return;
     }
+    projectFileOnDisk();
     if (Config.LoadedInPart)
         log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
             QStringLiteral(" поврежден или обрезан."));
@@ -134,6 +145,7 @@ void TMainForm::loadProjectFile(const QString& fileName) {
 }
 
 bool TMainForm::saveProject() {
+    if (!settleOtherCopy()) return false;
     if (!saveGraphs()) return false;
     bool saved = false;
     {
@@ -146,6 +158,7 @@ bool TMainForm::saveProject() {
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
+    projectSaved();
     return true;
 }
 
@@ -185,6 +198,7 @@ bool TMainForm::closeProject() {
     ResultsTree->setUpdatesEnabled(false);
     closeAllChildren();
     Config.Clear();
+    projectReleased();
     ChangingSelection = true;
     CalcsTree->clear();
     ChangingSelection = false;

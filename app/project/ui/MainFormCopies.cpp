@@ -1,0 +1,146 @@
+// The main window and another copy of the program on the same project: the project lock and its
+// question when the project is opened, the ledger of what this window last saw on disk, and the
+// question before a save over a project file that the other copy has changed since.
+#include "project/GraphMerge.h"
+#include "project/ui/MainForm.h"
+#include "project/ui/MainFormGraphs.h"
+
+#include "graph/ui/GraphForm.h"
+#include "model/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+#include <map>
+
+namespace Project {
+
+namespace {
+
+using Model::TMessageRequest;
+using Model::TMsgButton;
+using Model::TMsgIcon;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A question asked while the hourglass is up shows the normal pointer.
+TMsgButton AskNormal(Model::TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::restoreOverrideCursor();
+    const TMsgButton answer = dialogs.Message(parent, m);
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return answer;
+}
+
+} // namespace
+
+bool TMainForm::lockProject(const QString& projectDir, bool ask) {
+    const TLockResult result = Lock.Acquire(projectDir.toStdString());
+    if (result != TLockResult::HeldByOther || !ask) return true;
+    TMessageRequest m;
+    m.Text = QStringLiteral("Проект открыт в другой копии программы (") +
+             Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?");
+    m.Caption = QStringLiteral("Внимание!");
+    m.Buttons = {TMsgButton::Yes, TMsgButton::No};
+    m.Icon = TMsgIcon::Warning;
+    m.Default = TMsgButton::No;
+    m.Escape = TMsgButton::No;
+    // Opened all the same, the project stays the other copy's to lock.
+    return AskNormal(Dialogs, this, m) == TMsgButton::Yes;
+}
+
+void TMainForm::projectFileOnDisk() {
+    Ledger.RememberFile(Config.FullFileName());
+    GraphsOnDisk = Config.Graphs;
+}
+
+void TMainForm::projectSaved() {
+    projectFileOnDisk();
+    // Opened beside another copy, the project becomes this window's to lock once that copy
+    // has let it go.
+    if (!Lock.Held()) Lock.Acquire(Config.Path);
+}
+
+void TMainForm::projectReleased() {
+    Lock.Release();
+    Ledger.Clear();
+    GraphsOnDisk.clear();
+}
+
+bool TMainForm::settleOtherCopy() {
+    const std::string file = Config.FullFileName();
+    if (Ledger.State(file) != TDiskState::Changed) return true;
+    TAppConfig onDisk;
+    // A file that no longer reads as a project has no graphs to keep.
+    if (onDisk.LoadFromFile(file) != ProjectLoaded) onDisk.Graphs.clear();
+    const QString dir = Q(Config.Path);
+    TGraphNaming naming;
+    naming.FileNameFor = [](const std::string& caption) { return GraphFileNameFor(Q(caption)); };
+    naming.FileExists = [dir](const std::string& name) {
+        return QFileInfo::exists(dir + QLatin1Char('/') + Q(name));
+    };
+    const TGraphMerge merge = MergeGraphs(GraphsOnDisk, Config.Graphs, onDisk.Graphs, naming);
+
+    TMessageRequest m;
+    m.Text = QStringLiteral("Проект изменен другой копией программы. Сохранить, сохранив и её "
+                            "графики?");
+    if (!merge.TheirCaptions.empty()) {
+        QStringList captions;
+        for (const std::string& c : merge.TheirCaptions)
+            captions << Q(c);
+        m.Text += QStringLiteral("\n«Заменить» удалит из проекта её графики: ") +
+                  captions.join(QStringLiteral(", "));
+    }
+    m.Caption = QStringLiteral("Внимание!");
+    m.Buttons = {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel};
+    m.Texts = {QStringLiteral("Сохранить оба"), QStringLiteral("Заменить"),
+               QStringLiteral("Отмена")};
+    m.Icon = TMsgIcon::Warning;
+    m.Default = TMsgButton::Yes;
+    m.Escape = TMsgButton::Cancel;
+    const TMsgButton answer = AskNormal(Dialogs, this, m);
+    if (answer == TMsgButton::No) return true; // replace: this window's graphs as they are
+    if (answer != TMsgButton::Yes) return false;
+
+    // Save both: this window's graphs that are in the way move first (all windows are found
+    // before any id changes), then the other copy's graphs come in with windows of their own.
+    std::map<std::int32_t, Graph::TGraphForm*> moving;
+    for (const auto& [from, to] : merge.Renumbered)
+        moving[from] = findGraphWindow(from);
+    std::set<std::int32_t> kept;
+    for (const std::int32_t id : KeptGraphFiles) {
+        const auto r = merge.Renumbered.find(id);
+        kept.insert(r == merge.Renumbered.end() ? id : r->second);
+    }
+    KeptGraphFiles = kept;
+    for (const auto& [from, form] : moving) {
+        if (!form) continue;
+        const std::int32_t to = merge.Renumbered.at(from);
+        form->SetGraphId(to);
+        form->setWindowTitle(Q(merge.Graphs.at(to).Caption));
+    }
+    Config.Graphs = merge.Graphs;
+    Config.Saved = 0;
+    for (const std::int32_t id : merge.TheirIds)
+        openTheirGraph(id);
+    graphsChanged();
+    return true;
+}
+
+void TMainForm::openTheirGraph(std::int32_t graphId) {
+    const TGraphParams& record = Config.Graphs.at(graphId);
+    const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
+    // A record without its file has no window; the save drops it, as at a reopening.
+    if (!IsPlainGraphFileName(record.FileName) || !QFileInfo(file).isFile()) return;
+    Graph::TGraphForm* form = newGraphWindow(graphId, Q(record.Caption));
+    if (QMdiSubWindow* sub = graphSubWindow(graphId)) placeRestoredGraph(*sub, record);
+    if (form->ReadGraphFile(file))
+        Ledger.RememberFile(file.toStdString());
+    else
+        KeptGraphFiles.insert(graphId); // left as the other copy wrote it
+}
+
+} // namespace Project
