@@ -93,7 +93,8 @@ std::string MakeDirs(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(fs::path(dir), ec);
     if (!ec && fs::is_directory(fs::path(dir), ec)) return {};
-    return CreateDirErrorText + dir;
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    return CreateDirErrorText + dir + "\n" + ec.message();
 }
 
 TDirState ProjectDirState(const std::string& dir) {

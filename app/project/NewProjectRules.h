@@ -68,7 +68,7 @@ bool HasCp1251Form(const std::string& utf8);
 std::string NormalizedDir(const std::string& dir);
 
 // Creates dir with all missing parents. Empty on success (also when it already existed), else
-// the message to show: "Ошибка создания каталога \n" + dir.
+// the message to show: "Ошибка создания каталога \n" + dir + "\n" + the system's reason.
 std::string MakeDirs(const std::string& dir);
 
 enum class TDirState {
