@@ -84,10 +84,13 @@ std::string LongName() {
     return name + "g";
 }
 
-} // namespace
-
-TEST(FileWriter, ReplacesWholeOrLeavesTheOldFileAsItWas) {
-    const mode_t kept = ::umask(027);
+// Runs the cases on a plain directory (disks false) or on the faulty disks (true).
+void RunCases(bool disks) {
+    // A umask other than the usual one, so that the new file's mode shows it is respected.
+    struct TUmask {
+        mode_t Kept = ::umask(027);
+        ~TUmask() { ::umask(Kept); }
+    } umask;
     const TCase cases[] = {
         {"a new file gets the mode a plain create gives", TDisk::Plain,
          [](const std::string& d) { return d + "/new.gdt"; }, 0, "", NewBytes, 0640},
@@ -140,6 +143,7 @@ TEST(FileWriter, ReplacesWholeOrLeavesTheOldFileAsItWas) {
          EROFS, "", OldBytes, 0600},
     };
     for (const TCase& c : cases) {
+        if ((c.Disk != TDisk::Plain) != disks) continue;
         SCOPED_TRACE(c.Name);
         TScratch scratch;
         std::unique_ptr<TTmpfs> disk;
@@ -181,7 +185,16 @@ TEST(FileWriter, ReplacesWholeOrLeavesTheOldFileAsItWas) {
         }
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>());
     }
-    ::umask(kept);
+}
+
+} // namespace
+
+TEST(FileWriter, ReplacesWholeOrLeavesTheOldFileAsItWas) {
+    RunCases(false);
+}
+
+TEST(FileWriter, OnAFullOrReadOnlyDiskTheOldFileKeepsItsBytes) {
+    RunCases(true);
 }
 
 TEST(FileWriter, FailureTextNamesTheFileAndTheSystemsReason) {
