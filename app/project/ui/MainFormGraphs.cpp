@@ -448,13 +448,14 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
         TBusyCursor busy;
         written = form->WriteGraphFile(path);
     }
-    // Some graph files may hold the new plots and others the old: the project is not saved.
-    if (!written) Config.Saved = 0;
-    if (!written)
+    if (!written) {
+        // Some graph files may hold the new plots and others the old: the project is not saved.
+        Config.Saved = 0;
         Ask(Dialogs, this,
             Box(Q(Model::WriteFailureText("Не удалось записать файл графика", path.toStdString(),
                                           written)),
                 QStringLiteral("Ошибка!"), TMsgIcon::Error));
+    }
     return written.Ok();
 }
 
