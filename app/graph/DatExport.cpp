@@ -4,8 +4,8 @@
 #include "graph/Scope.h"
 
 #include <cstring>
-#include <fstream>
 #include <ostream>
+#include <sstream>
 
 using namespace Project;
 
@@ -57,12 +57,10 @@ void TScope::WriteDatData(std::ostream& out) const {
     }
 }
 
-bool TScope::WriteDatFile(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+Model::TFileWriteResult TScope::WriteDatFile(const std::string& fileName) const {
+    std::ostringstream out(std::ios::binary);
     WriteDatData(out);
-    out.close();
-    return !out.fail();
+    return Model::WriteWholeFile(fileName, out.view());
 }
 
 } // namespace Graph

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 using namespace Project;
@@ -77,12 +78,10 @@ void TScope::WriteGraphData(std::ostream& out) const {
     }
 }
 
-bool TScope::WriteGraphFile(const std::string& fileName) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+Model::TFileWriteResult TScope::WriteGraphFile(const std::string& fileName) const {
+    std::ostringstream out(std::ios::binary);
     WriteGraphData(out);
-    out.close();
-    return !out.fail();
+    return Model::WriteWholeFile(fileName, out.view());
 }
 
 int TScope::ReadGraphData(std::istream& in, std::uint64_t size) {

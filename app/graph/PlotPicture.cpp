@@ -1,18 +1,35 @@
 #include "graph/PlotPicture.h"
 #include "graph/Scope.h"
 
-#include <QString>
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <string_view>
 
 namespace Graph {
 
-bool SavePlotPicture(TScope& scope, const TColorScheme& scheme, const std::string& fileName) {
+Model::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
+                                       const std::string& fileName) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return Model::TFileWriteResult::Failure(std::string("the ") + format +
+                                                " encoder could not encode the picture");
+    return Model::WriteWholeFile(
+        fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+Model::TFileWriteResult SavePlotPicture(TScope& scope, const TColorScheme& scheme,
+                                        const std::string& fileName) {
     const TColorScheme kept = scope.ColorScheme();
     const int width = scope.Width();
     const int height = scope.Height();
     scope.SetColorScheme(scheme);
     scope.SetSize(PictureWidth, PictureHeight);
     scope.Draw();
-    const bool saved = scope.Bitmap().save(QString::fromStdString(fileName), "BMP");
+    const Model::TFileWriteResult saved = SaveImageWhole(scope.Bitmap(), "BMP", fileName);
     scope.SetColorScheme(kept);
     scope.SetSize(width, height);
     return saved;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "graph/ColorScheme.h"
+#include "model/FileWriter.h"
 
 #include <string>
+
+class QImage;
 
 namespace Graph {
 
@@ -14,7 +17,13 @@ constexpr int PictureWidth = 640;
 constexpr int PictureHeight = 480;
 
 // Draws the plot at 640 x 480 in `scheme` and saves it as BMP; the plot's own colours and size
-// come back afterwards (the caller redraws). False when the file could not be written.
-bool SavePlotPicture(TScope& scope, const TColorScheme& scheme, const std::string& fileName);
+// come back afterwards (the caller redraws). The file is written whole or not at all.
+Model::TFileWriteResult SavePlotPicture(TScope& scope, const TColorScheme& scheme,
+                                        const std::string& fileName);
+
+// An image encoded in `format` ("PNG", "BMP") and written whole or not at all; an encoder that
+// gives up writes nothing and says so.
+Model::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
+                                       const std::string& fileName);
 
 } // namespace Graph

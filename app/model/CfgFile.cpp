@@ -53,14 +53,11 @@ int ReadCfg(const std::string& path, TModelParams& params) {
     return longer ? CfgReadWrongSize : CfgReadOk;
 }
 
-bool WriteCfg(const std::string& path, const TModelParams& params) {
+TFileWriteResult WriteCfg(const std::string& path, const TModelParams& params) {
     unsigned char bytes[CfgFileSize];
     EncodeModelParams(params, bytes);
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    const bool written = std::fwrite(bytes, 1, CfgFileSize, f.get()) == CfgFileSize;
-    const bool closed = std::fclose(f.release()) == 0;
-    return written && closed;
+    return WriteWholeFile(path,
+                          std::string_view(reinterpret_cast<const char*>(bytes), CfgFileSize));
 }
 
 } // namespace Model

@@ -1,6 +1,7 @@
 // The cfg file: exactly the 256 bytes of the parameter set, little-endian doubles.
 #pragma once
 
+#include "model/FileWriter.h"
 #include "model/ModelParams.h"
 
 #include <string>
@@ -17,8 +18,8 @@ enum TCfgReadResult : int {
 // as they were: a truncated file must not leave the model half overwritten.
 int ReadCfg(const std::string& path, TModelParams& params);
 
-// Writes params as a cfg file; false when the 256 bytes could not all be written.
-bool WriteCfg(const std::string& path, const TModelParams& params);
+// Writes params as a cfg file, whole or not at all (an old file keeps its bytes on failure).
+TFileWriteResult WriteCfg(const std::string& path, const TModelParams& params);
 
 // The 256 bytes of a parameter set in file order, and back.
 void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFileSize]);

@@ -3,12 +3,19 @@
 
 #include "model/Cp1251.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 using namespace Model;
@@ -104,7 +111,83 @@ TGraphParams DecodeGraphHeader(const char* h, std::size_t headerSize) {
     return g;
 }
 
+constexpr const char* ProjectExtension = ".kvpr";
+constexpr std::size_t MaxFileNameBytes = 255;
+// Far more damaged copies than anyone keeps; beyond them the save is refused.
+constexpr int MaxDamagedCopies = 9999;
+
+// Keeps the file `original` under the first free name of DamagedCopyName in `dir`: a second
+// link to its bytes where the file system allows one (nothing is copied and nothing can be cut),
+// else a copy written whole. `kept` gets the name used; a missing original keeps nothing.
+Model::TFileWriteResult KeepDamagedFile(const std::string& original, const std::string& dir,
+                                        const std::string& fileName, std::string& kept) {
+    using Model::TFileWriteResult;
+    struct stat st {};
+    if (::stat(original.c_str(), &st) != 0)
+        return errno == ENOENT ? TFileWriteResult() : TFileWriteResult::SystemError(errno);
+    std::string bytes;
+    bool read = false;
+    for (int number = 1; number <= MaxDamagedCopies; ++number) {
+        const std::string name = DamagedCopyName(fileName, number);
+        const std::string candidate = dir.empty() ? name : dir + "/" + name;
+        // Followed, a link names the file itself, so the copy keeps its bytes when the writer
+        // later replaces the link's target.
+        if (::linkat(AT_FDCWD, original.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            kept = candidate;
+            return {};
+        }
+        if (errno == EEXIST) continue;
+        struct stat taken {};
+        if (::lstat(candidate.c_str(), &taken) == 0) continue;
+        if (!read) {
+            std::ifstream in(original, std::ios::binary);
+            if (!in.is_open()) return TFileWriteResult::SystemError(errno ? errno : EIO);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (bytes.size() != static_cast<std::size_t>(st.st_size))
+                return TFileWriteResult::SystemError(EIO);
+            read = true;
+        }
+        const TFileWriteResult r = Model::WriteWholeFile(candidate, bytes);
+        if (r) kept = candidate;
+        return r;
+    }
+    return TFileWriteResult::SystemError(EEXIST);
+}
+
 } // namespace
+
+std::string DamagedCopyName(const std::string& projectFileName, int number) {
+    std::string stem = projectFileName;
+    const std::size_t ext = std::strlen(ProjectExtension);
+    if (stem.size() > ext && stem.compare(stem.size() - ext, ext, ProjectExtension) == 0)
+        stem.resize(stem.size() - ext);
+    const std::string suffix =
+        (number <= 1 ? std::string(".damaged") : ".damaged-" + std::to_string(number)) +
+        ProjectExtension;
+    const std::size_t room = MaxFileNameBytes - suffix.size();
+    if (stem.size() > room) {
+        // Never inside a UTF-8 character: back off over its continuation bytes.
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    return stem + suffix;
+}
+
+std::string TAppConfig::PartialLoadText() const {
+    if (!LoadedInPart) return {};
+    const std::string head = "Проект загружен не полностью: ";
+    const TLoadCounts& c = LoadCounts;
+    if (c.GraphsAnnounced < 0) return head + "число графиков не прочитано";
+    if (c.GraphsRead < c.GraphsAnnounced)
+        return head + "прочитано графиков " + std::to_string(c.GraphsRead) + " из " +
+               std::to_string(c.GraphsAnnounced);
+    if (c.CalcsAnnounced < 0) return head + "число расчетов не прочитано";
+    return head + "прочитано расчетов " + std::to_string(c.CalcsRead) + " из " +
+           std::to_string(c.CalcsAnnounced);
+}
 
 std::string TAppConfig::FullFileName() const {
     return Path.empty() ? FileName : Path + "/" + FileName;
@@ -147,29 +230,23 @@ bool TAppConfig::SaveToStream(std::ostream& out) const {
     return static_cast<bool>(out);
 }
 
-bool TAppConfig::SaveToFile() {
+Model::TFileWriteResult TAppConfig::SaveToFile() {
     std::error_code ec;
+    // A directory that cannot be made shows in the writer's reason for the file.
     if (!Path.empty() && !fs::is_directory(Path, ec)) fs::create_directory(Path, ec);
     const std::string target = FullFileName();
-    const std::string temporary = target + ".saving";
-    bool ok;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        ok = out.is_open() && SaveToStream(out);
-        out.close();
-        ok = ok && !out.fail();
+    if (DamagedFileToKeep) {
+        // The loss of what could not be read becomes final with this save: its remains stay.
+        if (auto kept = KeepDamagedFile(target, Path, FileName, DamagedCopy); !kept) return kept;
+        DamagedFileToKeep = false;
     }
-    if (ok) {
-        fs::rename(temporary, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temporary, ec);
-        return false;
-    }
+    std::ostringstream out(std::ios::binary);
+    SaveToStream(out);
+    const Model::TFileWriteResult written = Model::WriteWholeFile(target, out.view());
+    if (!written) return written;
     Saved = 1;
     Opened = true;
-    return true;
+    return written;
 }
 
 int TAppConfig::LoadFromStream(std::istream& in) {
@@ -187,9 +264,12 @@ int TAppConfig::LoadFromStream(std::istream& in) {
     // From here on the file is a project file. An entry that the remaining bytes cannot hold in
     // full (a file cut short, or a count that announces more than the file holds) ends the
     // reading: the entries before it stay loaded, it and everything after it are dropped.
+    LoadCounts = {-1, 0, -1, 0};
+    DamagedCopy.clear();
     const auto entries = [&]() -> bool {
         std::int32_t graphCount = 0;
         if (!src.Int32(graphCount)) return false;
+        LoadCounts.GraphsAnnounced = graphCount;
         for (std::int32_t i = 0; i < graphCount; ++i) {
             if (src.Remaining() < L::MinGraphEntrySize(headerSize)) return false;
             std::int32_t id = 0;
@@ -209,9 +289,11 @@ int TAppConfig::LoadFromStream(std::istream& in) {
                                     Cp1251FieldToUtf8(r + L::CurveNameOffset, L::CurveNameWidth)});
             }
             Graphs[id] = std::move(g);
+            ++LoadCounts.GraphsRead;
         }
         std::int32_t calcCount = 0;
         if (!src.Int32(calcCount)) return false;
+        LoadCounts.CalcsAnnounced = calcCount;
         for (std::int32_t i = 0; i < calcCount; ++i) {
             if (src.Remaining() < L::IntSize + calcWidth) return false;
             std::int32_t id = 0;
@@ -219,10 +301,12 @@ int TAppConfig::LoadFromStream(std::istream& in) {
             TCalcParams c; // the part an earlier record does not supply stays zero
             src.Read(c.Text.data(), calcWidth);
             Calcs[id] = c;
+            ++LoadCounts.CalcsRead;
         }
         return true;
     };
     LoadedInPart = !entries();
+    DamagedFileToKeep = LoadedInPart;
     Saved = 1;
     Opened = true;
     return ProjectLoaded;
@@ -245,6 +329,10 @@ int TAppConfig::LoadFromFile(const std::string& fileName) {
 void TAppConfig::Clear() {
     Calcs.clear();
     Graphs.clear();
+    LoadedInPart = false;
+    LoadCounts = {};
+    DamagedFileToKeep = false;
+    DamagedCopy.clear();
     Saved = 1;
     Opened = false;
 }

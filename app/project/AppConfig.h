@@ -8,6 +8,8 @@
 // written as '?'.
 #pragma once
 
+#include "model/FileWriter.h"
+
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -58,6 +60,22 @@ enum TProjectLoadResult : int {
     ProjectFileWrongType = 2 // not a project file: nothing was changed but Path and FileName
 };
 
+// How far the last load got: what the counts of the file announced, and how many entries were
+// read. A count that could not be read at all is -1.
+struct TLoadCounts {
+    std::int32_t GraphsAnnounced = 0;
+    std::int32_t GraphsRead = 0;
+    std::int32_t CalcsAnnounced = 0;
+    std::int32_t CalcsRead = 0;
+    bool operator==(const TLoadCounts&) const = default;
+};
+
+// The name under which the remains of a damaged project file are kept beside it: "<name>
+// .damaged.kvpr" for number 1, "<name>.damaged-<number>.kvpr" after it (the ".kvpr" of the
+// project file's name is replaced; <name> is cut on a character boundary so that the whole fits
+// a directory entry of 255 bytes).
+std::string DamagedCopyName(const std::string& projectFileName, int number);
+
 class TAppConfig {
 public:
     // The project file's magic numbers: the current format, and the earlier one (read only).
@@ -74,15 +92,25 @@ public:
     // The last successful load stopped at a damaged or cut-off entry: the entries before it
     // were loaded, it and everything after it were not.
     bool LoadedInPart = false;
+    TLoadCounts LoadCounts;
+    // The file on disk is the damaged one that was loaded in part: the next save keeps it first.
+    bool DamagedFileToKeep = false;
+    // Where the first save after a load in part kept the damaged file ("" when none was kept).
+    std::string DamagedCopy;
 
     // Path, "/" and FileName (FileName alone when Path is empty).
     std::string FullFileName() const;
 
-    // Writes the project file (creating the directory Path if it is missing, one level). The
-    // file is written beside its final name and then put in its place, so a failed save leaves
-    // the previous file whole. Returns true and sets Saved = 1 and Opened = true when every byte
-    // reached the disk; returns false and changes nothing otherwise.
-    bool SaveToFile();
+    // Writes the project file (creating the directory Path if it is missing, one level), whole
+    // or not at all (Model::WriteWholeFile): a failed save leaves the previous file as it was.
+    // After a load in part, the damaged file is first kept beside it (DamagedCopyName) and the
+    // save fails, writing nothing, when that cannot be done. Sets Saved = 1 and Opened = true
+    // when every byte reached the disk; changes nothing else and tells the reason otherwise.
+    Model::TFileWriteResult SaveToFile();
+
+    // The user's message for a load in part, e.g. "Проект загружен не полностью: прочитано
+    // графиков 2 из 5"; empty after a whole load.
+    std::string PartialLoadText() const;
 
     // Reads a project file (an empty name means FullFileName()). A given name first sets Path
     // and FileName, even when the load then fails. Returns a TProjectLoadResult. Does not empty
@@ -95,7 +123,8 @@ public:
     int LoadFromStream(std::istream& in);
     bool SaveToStream(std::ostream& out) const;
 
-    // Empties Graphs and Calcs; Saved = 1, Opened = false. Name, file name and path stay.
+    // Empties Graphs and Calcs and forgets how the last load went; Saved = 1, Opened = false.
+    // Name, file name and path stay.
     void Clear();
 
     // Graph records; every change sets Saved = 0.

@@ -97,17 +97,20 @@ TNewProjectPlan PlanNewProject(const TNewProjectInput& input) {
 std::string MakeDirs(const std::string& dir, std::vector<std::string>* made) {
     // One level at a time, so that exactly the directories made here are known.
     fs::path p;
+    int failure = 0;
     for (const fs::path& part : fs::path(dir)) {
         p /= part;
         if (::mkdir(p.c_str(), 0777) == 0) {
             if (made) made->push_back(p.string());
         } else if (errno != EEXIST) {
+            failure = errno;
             break;
         }
     }
     std::error_code ec;
     if (fs::is_directory(fs::path(dir), ec)) return {};
-    return CreateDirErrorText + dir;
+    if (failure == 0) failure = ec ? ec.value() : ENOTDIR;
+    return CreateDirErrorText + dir + "\n" + std::generic_category().message(failure);
 }
 
 void RemoveMadeDirs(const std::vector<std::string>& made) {

@@ -76,9 +76,9 @@ bool HasCp1251Form(const std::string& utf8);
 std::string NormalizedDir(const std::string& dir);
 
 // Creates dir with all missing parents. Empty on success (also when it already existed), else
-// the message to show: "Ошибка создания каталога \n" + dir. When made is given, the
-// directories created by this call are appended to it, the outermost first (also those made
-// before a failure).
+// the message to show: "Ошибка создания каталога \n" + dir + "\n" + the system's reason. When
+// made is given, the directories created by this call are appended to it, the outermost first
+// (also those made before a failure).
 std::string MakeDirs(const std::string& dir, std::vector<std::string>* made = nullptr);
 
 // Removes the directories of made (as MakeDirs listed them), innermost first, each only while

@@ -1,5 +1,7 @@
 #include "project/ProjectLock.h"
 
+#include "model/FileWriter.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -74,17 +76,6 @@ bool ValidToken(std::string_view s) {
 
 enum class TCreate { Created, Exists, Failed };
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Makes the lock file with its whole text, or reports that one exists. The text is written
 // into a private file first and linked to the lock's name, so no other copy ever reads a lock
 // half written; where the file system has no hard links the lock is created in place.
@@ -94,7 +85,7 @@ TCreate CreateExclusive(const std::string& dir, const std::string& lockPath,
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return errno == EEXIST ? TCreate::Exists : TCreate::Failed;
     // Other users' copies must be able to read who holds the project.
-    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text);
+    const bool written = ::fchmod(fd, 0644) == 0 && Model::WriteAll(fd, text);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temporary.c_str());
@@ -114,7 +105,7 @@ TCreate CreateExclusive(const std::string& dir, const std::string& lockPath,
     const int lockFd =
         ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (lockFd < 0) return errno == EEXIST ? TCreate::Exists : TCreate::Failed;
-    const bool lockWritten = WriteAll(lockFd, text);
+    const bool lockWritten = Model::WriteAll(lockFd, text);
     if (::close(lockFd) != 0 || !lockWritten) {
         ::unlink(lockPath.c_str());
         return TCreate::Failed;

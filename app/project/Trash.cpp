@@ -1,5 +1,7 @@
 #include "project/Trash.h"
 
+#include "model/FileWriter.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -77,17 +79,6 @@ std::string CutName(const std::string& name, std::size_t bytes) {
     return name.substr(0, n);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -121,7 +112,7 @@ int MoveInto(const fs::path& trash, const fs::path& item, const std::string& inf
             ::unlink(info.c_str());
             continue;
         }
-        const bool written = WriteAll(fd, record) && ::fsync(fd) == 0;
+        const bool written = Model::WriteAll(fd, record) && ::fsync(fd) == 0;
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             ::unlink(info.c_str());

@@ -1,13 +1,16 @@
 #include "cli/plot/PlotOutput.h"
 
+#include "graph/PlotPicture.h"
 #include "graph/Scope.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QPainter>
-#include <QString>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 using namespace Graph;
 
@@ -22,17 +25,32 @@ std::string Extension(const std::string& fileName) {
     return ext;
 }
 
-std::string WriteSvg(TScope& scope, const std::string& fileName) {
-    QSvgGenerator svg;
-    svg.setFileName(QString::fromStdString(fileName));
-    svg.setSize(QSize(scope.Width(), scope.Height()));
-    svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
-    svg.setTitle(QStringLiteral("Kelvaro plot"));
-    QPainter painter;
-    if (!painter.begin(&svg)) return fileName + ": cannot be written";
-    scope.DrawOn(painter);
-    if (!painter.end()) return fileName + ": cannot be written";
-    return {};
+// The message for an output that was not written; an old file of that name is left as it was.
+std::string Written(const std::string& fileName, const Model::TFileWriteResult& result) {
+    if (result) return {};
+    return fileName + ": cannot be written: " + result.Reason();
+}
+
+// The picture is drawn into memory first: only a whole one goes to the file.
+Model::TFileWriteResult WriteSvg(TScope& scope, const std::string& fileName) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(scope.Width(), scope.Height()));
+        svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
+        svg.setTitle(QStringLiteral("Kelvaro plot"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+        scope.DrawOn(painter);
+        if (!painter.end())
+            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+    }
+    return Model::WriteWholeFile(
+        fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 } // namespace
@@ -40,10 +58,8 @@ std::string WriteSvg(TScope& scope, const std::string& fileName) {
 std::string WritePlotOutput(TScope& scope, const std::string& fileName, int width, int height,
                             double scale) {
     const std::string ext = Extension(fileName);
-    if (ext == ".gdt")
-        return scope.WriteGraphFile(fileName) ? std::string() : fileName + ": cannot be written";
-    if (ext == ".dat")
-        return scope.WriteDatFile(fileName) ? std::string() : fileName + ": cannot be written";
+    if (ext == ".gdt") return Written(fileName, scope.WriteGraphFile(fileName));
+    if (ext == ".dat") return Written(fileName, scope.WriteDatFile(fileName));
     if (ext != ".png" && ext != ".bmp" && ext != ".svg")
         return fileName + ": unknown output type '" + ext +
                "' (use .png, .bmp, .svg, .gdt or .dat)";
@@ -51,12 +67,10 @@ std::string WritePlotOutput(TScope& scope, const std::string& fileName, int widt
     scope.SetColorScheme(ImageColorScheme());
     scope.SetDevicePixelRatio(ext == ".svg" ? 1.0 : scale);
     scope.SetSize(width, height);
-    if (ext == ".svg") return WriteSvg(scope, fileName);
+    if (ext == ".svg") return Written(fileName, WriteSvg(scope, fileName));
     scope.Draw();
-    const char* format = ext == ".png" ? "PNG" : "BMP";
-    if (!scope.Bitmap().save(QString::fromStdString(fileName), format))
-        return fileName + ": cannot be written";
-    return {};
+    return Written(fileName,
+                   SaveImageWhole(scope.Bitmap(), ext == ".png" ? "PNG" : "BMP", fileName));
 }
 
 } // namespace Cli

@@ -222,10 +222,9 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
             maker.CreateCountDir(args.ProjectDir, args.ModelPath, model.Params);
         if (!made.Ok) {
             // The texts of the desktop program's message boxes: name what failed in English.
-            Error(made.Error.rfind(CreateDirErrorText, 0) == 0
-                      ? "cannot create the directory " +
-                            made.Error.substr(std::strlen(CreateDirErrorText))
-                      : "cannot write " + made.Error.substr(std::strlen(WriteFileErrorText)));
+            Error((made.Error.rfind(CreateDirErrorText, 0) == 0 ? "cannot create the directory "
+                                                                : "cannot write ") +
+                  made.FailedPath + ": " + made.Reason);
             return ExitBadInput;
         }
         resultDir = made.CountDir;

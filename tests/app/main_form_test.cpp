@@ -240,11 +240,28 @@ TEST(MainFormProject, FailedProjectSaveIsReportedAndTheCloseIsCancelled) {
     ExpectMessage(f.Dialogs.Messages[0], "Сохранить изменения в текущем проекте?",
                   "Проект не сохранен!", {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel},
                   TMsgIcon::Question, TMsgButton::Cancel);
+    EXPECT_EQ(f.Dialogs.Messages[1].Text, "Не удалось сохранить проект в файл\n" + f.Dir +
+                                              "/Projects/Gone/Gone.kvpr\nNot a directory");
     EXPECT_EQ(f.Dialogs.Messages[1].Caption, "Ошибка!");
     EXPECT_EQ(f.Dialogs.Messages[1].Icon, TMsgIcon::Error);
     EXPECT_EQ(w.config().Saved, 0);
     EXPECT_TRUE(w.config().Opened);
     EXPECT_NE(w.model(), nullptr);
+}
+
+// The settings object keeps its old file when it cannot write; the user is told at the close,
+// not only in a log line that nobody sees once the window is gone.
+TEST(MainFormStart, SettingsThatCannotBeWrittenAreShownAtTheClose) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    ASSERT_TRUE(QDir().mkdir(f.Dir + "/Main.ini")); // in the way of the file
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    EXPECT_TRUE(w.close());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text,
+              "Не удалось записать файл настроек: " + f.Dir + "/Main.ini");
+    EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
 TEST(MainFormModel, UnsavedModelQuestionAnsweredCancelKeepsTheProgramOpen) {

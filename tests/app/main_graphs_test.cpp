@@ -502,7 +502,8 @@ TEST_F(MainGraphs, FailedGraphWriteIsReportedAndCancelsTheCloseThatAskedForTheSa
     EXPECT_FALSE(w.closeProject());
     ASSERT_EQ(F.Dialogs.Messages.size(), 4u);
     EXPECT_EQ(F.Dialogs.Messages[1].Text, "Сохранить изменения в текущем проекте?");
-    ExpectBox(F.Dialogs.Messages[3], "Не удалось записать файл графика: " + path, "Ошибка!",
+    ExpectBox(F.Dialogs.Messages[3],
+              "Не удалось записать файл графика\n" + path + "\nIs a directory", "Ошибка!",
               TMsgIcon::Error);
     EXPECT_TRUE(w.config().Opened);
     EXPECT_EQ(w.config().Saved, 0);
@@ -618,4 +619,46 @@ TEST_F(MainGraphs, CaptionsWithAmpersandsShowItInTheMenus) {
     QMenu* windows = w.findChild<QMenu*>("WindowMenu");
     emit windows->aboutToShow();
     EXPECT_EQ(windows->actions().last()->text(), "&1 [a&&b] Graph 0");
+}
+
+// A project file that loads only in part is announced in a box, not only in the log, and the
+// first save keeps the damaged file beside the new one before it makes the loss final.
+TEST_F(MainGraphs, ProjectLoadedInPartIsAnnouncedAndItsRemainsAreKeptOnTheFirstSave) {
+    TMainForm& w = Start({"c1"});
+    OpenColumn(w, "301_ElectricParams.dat", "IGit");
+    OpenColumn(w, "303_PressureParams.dat", "PCh");
+    OpenColumn(w, "303_PressureParams.dat", "PgrCh");
+    ASSERT_TRUE(w.saveProject());
+    const QString file = QString::fromStdString(w.config().FullFileName());
+    QFile cut(file);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    // Name and count (108 bytes), two graphs of one curve each (488 bytes), part of the third.
+    ASSERT_TRUE(cut.resize(108 + 2 * 488 + 100));
+    cut.seek(0);
+    const QByteArray damaged = cut.readAll();
+    cut.close();
+
+    F.Dialogs.Messages.clear();
+    F.Dialogs.Answers.push_back(TMsgButton::Ok); // the box that tells of the damage
+    Reopen(w);
+    ASSERT_EQ(F.Dialogs.Messages.size(), 2u);
+    ExpectBox(F.Dialogs.Messages[1],
+              "Проект загружен не полностью: прочитано графиков 2 из 3\n" + file, "Внимание!",
+              TMsgIcon::Warning);
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+
+    // The graph files that exist are asked about; the remains are kept before the project file
+    // is replaced.
+    F.Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes};
+    ASSERT_TRUE(w.saveProject());
+    const QString kept = Project + "/P.damaged.kvpr";
+    QFile remains(kept);
+    ASSERT_TRUE(remains.open(QIODevice::ReadOnly));
+    EXPECT_EQ(remains.readAll(), damaged);
+    EXPECT_TRUE(w.logLines().contains("Поврежденный файл проекта сохранен как " + kept));
+    TAppConfig back;
+    ASSERT_EQ(back.LoadFromFile(file.toStdString()), ProjectLoaded);
+    EXPECT_FALSE(back.LoadedInPart);
+    EXPECT_EQ(back.Graphs.size(), 2u);
+    EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
 }

@@ -208,9 +208,10 @@ TEST_F(CalcDirTest, DirectoryThatCannotBeMadeIsReported) {
     struct {
         const char* What;
         fs::path ProjectDir;
+        const char* Reason; // the system's, after the path
     } cases[] = {
-        {"missing project", dir / "no such project"},
-        {"project path is a file", dir / "file"},
+        {"missing project", dir / "no such project", "No such file or directory"},
+        {"project path is a file", dir / "file", "Not a directory"},
     };
     std::ofstream(dir / "file") << "x";
     if (geteuid() != 0) { // the owner's permissions do not stop root
@@ -222,9 +223,10 @@ TEST_F(CalcDirTest, DirectoryThatCannotBeMadeIsReported) {
         const TCountDirResult r =
             maker.CreateCountDir(c.ProjectDir.string(), "DefModel.cfg", DefaultDialogModel());
         EXPECT_FALSE(r.Ok) << c.What;
-        EXPECT_EQ(r.Error,
-                  "Ошибка создания каталога \n" + (c.ProjectDir / "14.12.2026_09.05").string())
-            << c.What;
+        const std::string failed = (c.ProjectDir / "14.12.2026_09.05").string();
+        EXPECT_EQ(r.Error, "Ошибка создания каталога \n" + failed + "\n" + c.Reason) << c.What;
+        EXPECT_EQ(r.FailedPath, failed) << c.What;
+        EXPECT_EQ(r.Reason, c.Reason) << c.What;
     }
     if (geteuid() != 0) {
         TCountDirMaker maker(clock);

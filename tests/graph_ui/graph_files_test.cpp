@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 using namespace Graph;
 using namespace GraphUiTest;
@@ -159,7 +161,10 @@ TEST_F(GraphFiles, WriteFailuresAreReportedAndLeaveNoFile) {
     Dialogs.Answers.push_back(TMsgButton::Ok);
     Form->SaveDataFile();
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(Dialogs.Messages[0].Text, "Не удалось записать файл: " + nowhere);
+    // The system's reason, in the user's language where the system has it.
+    EXPECT_EQ(Dialogs.Messages[0].Text.toStdString(), "Не удалось записать файл\n" +
+                                                          nowhere.toStdString() + "\n" +
+                                                          std::generic_category().message(ENOENT));
     EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
     EXPECT_FALSE(QFile::exists(nowhere));
 

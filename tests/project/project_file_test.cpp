@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace Project;
 
@@ -502,8 +505,8 @@ TEST_F(ProjectFileTest, RecordOperationsAndTheSavedFlag) {
     EXPECT_EQ(c.FullFileName(), dir.string() + "/a.kvpr");
 }
 
-// A save that cannot be carried out reports it, keeps the project marked unsaved, and leaves
-// the previous file whole.
+// A save that cannot be carried out reports it with the system's reason, keeps the project
+// marked unsaved, and leaves the previous file whole.
 TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndTheUnsavedMark) {
     TAppConfig c;
     c.ProjectName = "first";
@@ -514,10 +517,24 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndTheUnsavedMark) {
 
     c.ProjectName = "second";
     c.AddGraph(0, {});
-    fs::create_directory(c.FullFileName() + ".saving"); // the file beside it cannot be made
-    EXPECT_FALSE(c.SaveToFile());
+    {
+        // The process may write no file beyond 200 bytes: the new file is cut by the system,
+        // as by a full disk. (The signal for it is ignored, as the write's error is enough.)
+        struct rlimit kept {};
+        ::getrlimit(RLIMIT_FSIZE, &kept);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = kept;
+        small.rlim_cur = 200;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Model::TFileWriteResult r = c.SaveToFile();
+        ::setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.Reason(), "File too large");
+    }
     EXPECT_EQ(c.Saved, 0);
     EXPECT_EQ(Read(c.FullFileName()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     TAppConfig d;
     d.Path = (dir / "no" / "such" / "dir").string(); // only one level is created
@@ -549,4 +566,133 @@ TEST_F(ProjectFileTest, SampleProjectsLoadWhole) {
         EXPECT_EQ(c.Graphs.size(), k.graphs);
         EXPECT_EQ(c.Calcs.size(), k.calcs);
     }
+}
+
+// A project file cut inside a record or announcing more than it holds says how much was read.
+TEST_F(ProjectFileTest, LoadInPartCountsWhatWasAnnouncedAndWhatWasRead) {
+    TAppConfig full;
+    for (int i = 0; i < 5; ++i)
+        full.AddGraph(i, Graph(i, "g" + std::to_string(i), {{0, "IGit"}}));
+    full.Calcs[1] = Calc("one");
+    full.Calcs[2] = Calc("two");
+    full.Calcs[3] = Calc("three");
+    const std::string bytes = Saved(full);
+    const std::size_t graph = 384 + 104; // id, header and curve count; one curve
+    const std::size_t calcCount = 108 + 5 * graph;
+    const struct {
+        std::size_t Size;
+        TLoadCounts Counts;
+        const char* Text;
+    } cases[] = {
+        {106, {-1, 0, -1, 0}, "Проект загружен не полностью: число графиков не прочитано"},
+        {108 + 2 * graph + 100,
+         {5, 2, -1, 0},
+         "Проект загружен не полностью: прочитано графиков 2 из 5"},
+        {calcCount + 2, {5, 5, -1, 0}, "Проект загружен не полностью: число расчетов не прочитано"},
+        {calcCount + 4 + 259 + 10,
+         {5, 5, 3, 1},
+         "Проект загружен не полностью: прочитано расчетов 1 из 3"},
+        {bytes.size(), {5, 5, 3, 3}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        std::istringstream in(bytes.substr(0, c.Size));
+        TAppConfig loaded;
+        ASSERT_EQ(loaded.LoadFromStream(in), ProjectLoaded);
+        EXPECT_EQ(loaded.LoadCounts, c.Counts);
+        EXPECT_EQ(loaded.PartialLoadText(), c.Text);
+    }
+    // A count beyond the data: five graphs announced, two in the file.
+    std::string announced = bytes.substr(0, 108 + 2 * graph);
+    std::istringstream in(announced);
+    TAppConfig loaded;
+    ASSERT_EQ(loaded.LoadFromStream(in), ProjectLoaded);
+    EXPECT_EQ(loaded.PartialLoadText(), "Проект загружен не полностью: прочитано графиков 2 из 5");
+    loaded.Clear();
+    EXPECT_EQ(loaded.PartialLoadText(), "");
+}
+
+TEST(DamagedCopyName, BesideTheProjectNumberedAndCutToAFileName) {
+    std::string longName; // 126 two-byte letters: 252 bytes, then ".kvpr"
+    for (int i = 0; i < 126; ++i)
+        longName += "ж";
+    const struct {
+        std::string File;
+        int Number;
+        std::string Expected;
+    } cases[] = {
+        {"P.kvpr", 1, "P.damaged.kvpr"},
+        {"P.kvpr", 2, "P.damaged-2.kvpr"},
+        {"a.b.kvpr", 12, "a.b.damaged-12.kvpr"},
+        {"noext", 1, "noext.damaged.kvpr"},
+        // 255 - 13 bytes of ".damaged.kvpr" leave 242: 121 letters.
+        {longName + ".kvpr", 1, longName.substr(0, 242) + ".damaged.kvpr"},
+        // 255 - 15 leave 240: 120 letters.
+        {longName + ".kvpr", 2, longName.substr(0, 240) + ".damaged-2.kvpr"},
+        // An odd room never splits a letter: "x" + letters, 242 bytes of room -> x + 120 letters.
+        {"x" + longName + ".kvpr", 1, "x" + longName.substr(0, 240) + ".damaged.kvpr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        EXPECT_EQ(DamagedCopyName(c.File, c.Number), c.Expected);
+        EXPECT_LE(DamagedCopyName(c.File, c.Number).size(), 255u);
+    }
+}
+
+// Before the first save over a file that loaded in part, its remains are kept beside it under
+// a free name; later saves keep nothing more. A failed keep writes nothing.
+TEST_F(ProjectFileTest, FirstSaveAfterALoadInPartKeepsTheDamagedFile) {
+    TAppConfig full;
+    for (int i = 0; i < 5; ++i)
+        full.AddGraph(i, Graph(i, "g" + std::to_string(i), {}));
+    const std::string damaged = Saved(full).substr(0, 108 + 2 * 384 + 50);
+    const std::string path = Write(damaged, "P.kvpr");
+    Write("taken", "P.damaged.kvpr");
+
+    TAppConfig c;
+    ASSERT_EQ(c.LoadFromFile(path), ProjectLoaded);
+    ASSERT_TRUE(c.LoadedInPart);
+    EXPECT_EQ(c.Graphs.size(), 2u);
+    ASSERT_TRUE(c.SaveToFile());
+    EXPECT_EQ(c.DamagedCopy, (dir / "P.damaged-2.kvpr").string());
+    EXPECT_EQ(Read(c.DamagedCopy), damaged);
+    EXPECT_EQ(Read((dir / "P.damaged.kvpr").string()), "taken");
+    const std::string saved = Read(path);
+    EXPECT_NE(saved, damaged);
+
+    c.ProjectName = "again";
+    ASSERT_TRUE(c.SaveToFile());
+    EXPECT_FALSE(fs::exists(dir / "P.damaged-3.kvpr"));
+    EXPECT_EQ(Read((dir / "P.damaged-2.kvpr").string()), damaged);
+
+    // A project file reached through a link: the remains are the file's, not a second link
+    // that the save would then fill with the new bytes.
+    fs::create_directories(dir / "real");
+    const std::string target = Write(damaged, "real/Q.kvpr");
+    fs::create_symlink(target, dir / "Q.kvpr");
+    TAppConfig linked;
+    ASSERT_EQ(linked.LoadFromFile((dir / "Q.kvpr").string()), ProjectLoaded);
+    ASSERT_TRUE(linked.SaveToFile());
+    EXPECT_EQ(Read((dir / "Q.damaged.kvpr").string()), damaged);
+    EXPECT_FALSE(fs::is_symlink(dir / "Q.damaged.kvpr"));
+    EXPECT_NE(Read(target), damaged);
+    EXPECT_TRUE(fs::is_symlink(dir / "Q.kvpr"));
+}
+
+// The temporary file of a save has a short name of its own: a project file name of 255 bytes
+// is saved, and saved again.
+TEST_F(ProjectFileTest, ProjectFileNameOf255BytesIsSaved) {
+    TAppConfig c;
+    c.Path = dir.string();
+    c.FileName = std::string(250, 'p') + ".kvpr";
+    c.AddGraph(0, Graph(1, "a", {}));
+    const Model::TFileWriteResult first = c.SaveToFile();
+    EXPECT_TRUE(first) << first.Reason();
+    c.AddGraph(1, Graph(2, "b", {}));
+    const Model::TFileWriteResult second = c.SaveToFile();
+    EXPECT_TRUE(second) << second.Reason();
+    EXPECT_EQ(c.Saved, 1);
+    TAppConfig back;
+    ASSERT_EQ(back.LoadFromFile(c.FullFileName()), ProjectLoaded);
+    EXPECT_EQ(back.Graphs.size(), 2u);
 }

@@ -114,7 +114,8 @@ TEST(NewProjectRules, DirectoryStatesAndCreation) {
     EXPECT_EQ(MakeDirs(root / "a/b/c"), "");
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
     EXPECT_EQ(MakeDirs(root / "a/b/c"), ""); // already there
-    EXPECT_EQ(MakeDirs(root / "file/sub"), "Ошибка создания каталога \n" + (root / "file/sub"));
+    EXPECT_EQ(MakeDirs(root / "file/sub"),
+              "Ошибка создания каталога \n" + (root / "file/sub") + "\nNot a directory");
 }
 
 TEST(NewProjectRules, AFailedAttemptTakesBackOnlyTheDirectoriesItMade) {

@@ -184,8 +184,11 @@ TEST_F(NewProjectForm, FailuresAreReportedAndNothingIsAccepted) {
     EXPECT_FALSE(Ok("P", Root / "file", "p"));  // the location cannot be made
     EXPECT_FALSE(Ok("file", Root.Path(), "p")); // a file is where the directory would go
     ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    EXPECT_EQ(Dialogs.Messages[0].Text, Q("Ошибка создания каталога \n" + (Root / "file")));
-    EXPECT_EQ(Dialogs.Messages[1].Text, Q("Ошибка создания каталога \n" + (Root / "file")));
+    // The system's reason follows the directory.
+    EXPECT_EQ(Dialogs.Messages[0].Text,
+              Q("Ошибка создания каталога \n" + (Root / "file") + "\nNot a directory"));
+    EXPECT_EQ(Dialogs.Messages[1].Text,
+              Q("Ошибка создания каталога \n" + (Root / "file") + "\nNot a directory"));
     EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
 }
 

@@ -1,34 +1,26 @@
 #include "graph/ui/GraphFiles.h"
 
+#include "graph/PlotPicture.h"
 #include "graph/Scope.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace Graph {
 
 namespace {
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path` only when every
-// byte reached the disk, so a failed write leaves the old file (or none) instead of a cut one.
-bool WriteWhole(const QString& path, const std::string& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+TFileWriteResult WriteWhole(const QString& path, std::string_view bytes) {
+    return Model::WriteWholeFile(path.toStdString(), bytes);
 }
 
 // A number as the C library would read it back, whatever the user's locale.
@@ -55,19 +47,15 @@ std::string CsvHeading(const std::string& name, const std::string& units) {
 
 } // namespace
 
-bool SaveGraphFile(const TScope& scope, const QString& path) {
-    std::ostringstream out(std::ios::binary);
-    scope.WriteGraphData(out);
-    return WriteWhole(path, out.str());
+TFileWriteResult SaveGraphFile(const TScope& scope, const QString& path) {
+    return scope.WriteGraphFile(path.toStdString());
 }
 
-bool SaveDatFile(const TScope& scope, const QString& path) {
-    std::ostringstream out(std::ios::binary);
-    scope.WriteDatData(out);
-    return WriteWhole(path, out.str());
+TFileWriteResult SaveDatFile(const TScope& scope, const QString& path) {
+    return scope.WriteDatFile(path.toStdString());
 }
 
-bool SaveCsvFile(const TScope& scope, const QString& path) {
+TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path) {
     const TCurveMap& curves = scope.Curves();
     // The abscissa column is that of the first longest curve, as in the text export.
     const Project::TPointsVector* axis = nullptr;
@@ -111,35 +99,30 @@ QImage RenderPlot(const TScope& scope, const TColorScheme& scheme, double ratio)
     return image;
 }
 
-bool SavePlotPng(const TScope& scope, const TColorScheme& scheme, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!RenderPlot(scope, scheme, 1.0).save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+TFileWriteResult SavePlotPng(const TScope& scope, const TColorScheme& scheme, const QString& path) {
+    return SaveImageWhole(RenderPlot(scope, scheme, 1.0), "PNG", path.toStdString());
 }
 
-bool SavePlotSvg(const TScope& scope, const TColorScheme& scheme, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+TFileWriteResult SavePlotSvg(const TScope& scope, const TColorScheme& scheme, const QString& path) {
     TScope copy = scope;
     copy.SetColorScheme(scheme);
+    // Drawn into memory first: only a whole picture goes to the file.
+    QByteArray bytes;
     {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(QSize(scope.Width(), scope.Height()));
         svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
         QPainter painter;
-        if (!painter.begin(&svg)) {
-            file.cancelWriting();
-            return false;
-        }
+        if (!painter.begin(&svg))
+            return TFileWriteResult::Failure("the SVG picture could not be drawn");
         copy.DrawOn(painter);
-        painter.end();
+        if (!painter.end()) return TFileWriteResult::Failure("the SVG picture could not be drawn");
     }
-    return file.commit();
+    return WriteWhole(path,
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 QString CaptionFromFileName(const QString& path) {

@@ -269,7 +269,7 @@ int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const st
     return key;
 }
 
-bool TGraphForm::WriteGraphFile(const QString& path) const {
+Model::TFileWriteResult TGraphForm::WriteGraphFile(const QString& path) const {
     return SaveGraphFile(Plot, path);
 }
 
@@ -640,8 +640,9 @@ bool TGraphForm::AskOverwrite(const QString& path) {
     return Dialogs.Message(this, ask) == TMsgButton::Yes;
 }
 
-void TGraphForm::ReportWriteFailure(const QString& path) {
-    Dialogs.Message(this, {"Не удалось записать файл: " + path,
+void TGraphForm::ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result) {
+    Dialogs.Message(this, {QString::fromStdString(Model::WriteFailureText(
+                               "Не удалось записать файл", path.toStdString(), result)),
                            "Ошибка!",
                            {TMsgButton::Ok},
                            TMsgIcon::Error,
@@ -657,9 +658,10 @@ std::optional<QString> TGraphForm::AskSavePath(const QString& filter, const QStr
 }
 
 void TGraphForm::SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
-                          bool (*write)(const TScope&, const QString&)) {
+                          Model::TFileWriteResult (*write)(const TScope&, const QString&)) {
     const auto path = AskSavePath(filter, suffix, proposed);
-    if (path && !write(Plot, *path)) ReportWriteFailure(*path);
+    if (!path) return;
+    if (const Model::TFileWriteResult r = write(Plot, *path); !r) ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::SaveAsImage() {
@@ -668,11 +670,11 @@ void TGraphForm::SaveAsImage() {
     // The picture is 640 x 480 pixels on any screen: drawn at one device pixel per plot pixel.
     const double ratio = Plot.Bitmap().devicePixelRatio();
     Plot.SetDevicePixelRatio(1.0);
-    const bool saved = SavePlotPicture(Plot, ImageColors, path->toStdString());
+    const Model::TFileWriteResult saved = SavePlotPicture(Plot, ImageColors, path->toStdString());
     Plot.SetDevicePixelRatio(ratio);
     Plot.SetSize(width(), height());
     DrawAndPaint();
-    if (!saved) ReportWriteFailure(*path);
+    if (!saved) ReportWriteFailure(*path, saved);
 }
 
 void TGraphForm::SaveDataFile() {
@@ -705,12 +707,14 @@ void TGraphForm::LoadDataFile() {
 
 void TGraphForm::SaveAsPng() {
     const auto path = AskSavePath("PNG files (*.png)", "png", windowTitle());
-    if (path && !SavePlotPng(Plot, ImageColors, *path)) ReportWriteFailure(*path);
+    if (!path) return;
+    if (const auto r = SavePlotPng(Plot, ImageColors, *path); !r) ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::SaveAsSvg() {
     const auto path = AskSavePath("SVG files (*.svg)", "svg", windowTitle());
-    if (path && !SavePlotSvg(Plot, ImageColors, *path)) ReportWriteFailure(*path);
+    if (!path) return;
+    if (const auto r = SavePlotSvg(Plot, ImageColors, *path); !r) ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::ExportCsvFile() {

@@ -81,9 +81,9 @@ public:
     // "Не совпадает размерность по оси Х!") or the file cannot be read.
     int AddCurveFromColumn(const std::string& file, int column, const std::string& name,
                            int xColumn = 0);
-    // Graph data files (project save and restore): written through a temporary file; false when
-    // not written. Reading is all-or-nothing: false leaves the plot as it was.
-    bool WriteGraphFile(const QString& path) const;
+    // Graph data files (project save and restore): written whole or not at all; a failure
+    // carries the system's reason. Reading is all-or-nothing: false leaves the plot as it was.
+    Model::TFileWriteResult WriteGraphFile(const QString& path) const;
     bool ReadGraphFile(const QString& path);
 
     int ActCurveIndex() const { return ActCurve; }
@@ -172,11 +172,11 @@ private:
     void FitLegendEditor();
     void Post(std::unique_ptr<class TGraphMessage> message) const;
     bool AskOverwrite(const QString& path);
-    void ReportWriteFailure(const QString& path);
+    void ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result);
     std::optional<QString> AskSavePath(const QString& filter, const QString& suffix,
                                        const QString& proposed);
     void SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
-                  bool (*write)(const TScope&, const QString&));
+                  Model::TFileWriteResult (*write)(const TScope&, const QString&));
 
     std::int32_t Id;
     QPointer<QObject> Receiver;

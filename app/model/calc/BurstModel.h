@@ -205,7 +205,9 @@ public:
 
     // The cfg file (see CfgFile.h): ReadCfg returns 0, 1 or 2; a failed read changes nothing.
     int ReadCfg(const std::string& path) { return Model::ReadCfg(path, Params); }
-    bool WriteCfg(const std::string& path) const { return Model::WriteCfg(path, Params); }
+    TFileWriteResult WriteCfg(const std::string& path) const {
+        return Model::WriteCfg(path, Params);
+    }
 
     // Starts a calculation of a copy of Params into OutDir. Waits first for the previous
     // calculation thread and its watchers to end, so two calculations never overlap (call it

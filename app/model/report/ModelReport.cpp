@@ -3,9 +3,6 @@
 #include "model/Cp1251.h"
 #include "model/report/PrintfFixed.h"
 
-#include <cstdio>
-#include <memory>
-
 namespace Model {
 
 namespace {
@@ -86,12 +83,8 @@ std::string FormatReport(const TModelParams& params) {
     return out;
 }
 
-bool WriteReport(const std::string& path, const TModelParams& params) {
-    const std::string text = FormatReport(params);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size();
-    return std::fclose(f.release()) == 0 && written;
+TFileWriteResult WriteReport(const std::string& path, const TModelParams& params) {
+    return WriteWholeFile(path, FormatReport(params));
 }
 
 } // namespace Model

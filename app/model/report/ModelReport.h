@@ -2,6 +2,7 @@
 // calculated, written next to the cfg copy in every calculation directory.
 #pragma once
 
+#include "model/FileWriter.h"
 #include "model/ModelParams.h"
 
 #include <string>
@@ -14,8 +15,7 @@ inline constexpr const char* ModelReportFileName = "ReadmeModel.txt";
 // locale, labels right-aligned in 40 bytes of the code page.
 std::string FormatReport(const TModelParams& params);
 
-// Creates or truncates the file at path and writes the report; false when it could not be
-// written completely.
-bool WriteReport(const std::string& path, const TModelParams& params);
+// Writes the report to path, whole or not at all (an old file keeps its bytes on failure).
+TFileWriteResult WriteReport(const std::string& path, const TModelParams& params);
 
 } // namespace Model

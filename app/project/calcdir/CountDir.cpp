@@ -25,6 +25,14 @@ std::string CfgCopyName(const std::string& modelFileName) {
     return name.string();
 }
 
+TCountDirResult& Failed(TCountDirResult& r, const char* text, const std::string& path,
+                        const std::string& reason) {
+    r.FailedPath = path;
+    r.Reason = reason;
+    r.Error = text + path + "\n" + reason;
+    return r;
+}
+
 } // namespace
 
 TCountDirMaker::TCountDirMaker(TLocalClock clock) : Clock_(std::move(clock)) {}
@@ -56,23 +64,20 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
     CountDir_ = r.CountDir;
 
     if (!created) {
-        r.Error = std::string(CreateDirErrorText) + r.CalcDir;
-        return r;
+        // Every name of the minute taken without an error: say so rather than nothing.
+        const std::error_code why = ec ? ec : std::make_error_code(std::errc::file_exists);
+        return Failed(r, CreateDirErrorText, r.CalcDir, why.message());
     }
     const std::string cfgPath = (fs::path(r.CalcDir) / CfgCopyName(modelFileName)).string();
-    if (!WriteCfg(cfgPath, params)) {
-        r.Error = std::string(WriteFileErrorText) + cfgPath;
-        return r;
-    }
+    if (const TFileWriteResult w = WriteCfg(cfgPath, params); !w)
+        return Failed(r, WriteFileErrorText, cfgPath, w.Reason());
     const std::string reportPath = (fs::path(r.CalcDir) / ModelReportFileName).string();
-    if (!WriteReport(reportPath, params)) {
-        r.Error = std::string(WriteFileErrorText) + reportPath;
-        return r;
-    }
+    if (const TFileWriteResult w = WriteReport(reportPath, params); !w)
+        return Failed(r, WriteFileErrorText, reportPath, w.Reason());
     fs::create_directory(r.CountDir, ec);
     if (ec || !fs::is_directory(r.CountDir)) {
-        r.Error = std::string(CreateDirErrorText) + r.CountDir;
-        return r;
+        const std::error_code why = ec ? ec : std::make_error_code(std::errc::not_a_directory);
+        return Failed(r, CreateDirErrorText, r.CountDir, why.message());
     }
     r.Ok = true;
     return r;

@@ -13,11 +13,13 @@ namespace Project {
 inline constexpr const char* ResultSubDirName = "dat-files";
 
 struct TCountDirResult {
-    bool Ok = false;      // directory, cfg copy, report and "dat-files" were all made
-    std::string CalcName; // the calculation's name: its directory's name in the project
-    std::string CalcDir;  // project directory / CalcName
-    std::string CountDir; // CalcDir / "dat-files": the engine's output directory
-    std::string Error;    // the user's message (UTF-8) when not Ok
+    bool Ok = false;        // directory, cfg copy, report and "dat-files" were all made
+    std::string CalcName;   // the calculation's name: its directory's name in the project
+    std::string CalcDir;    // project directory / CalcName
+    std::string CountDir;   // CalcDir / "dat-files": the engine's output directory
+    std::string Error;      // the user's message (UTF-8) when not Ok: text, path, reason
+    std::string FailedPath; // the directory or file that could not be made, when not Ok
+    std::string Reason;     // the system's reason for it ("No space left on device")
 };
 
 // Keeps, like the main window does for the program's life, the last start's base path and the
@@ -48,7 +50,8 @@ private:
     int Counter_ = 0;
 };
 
-// The message texts of the failures (UTF-8), followed by the path concerned.
+// The message texts of the failures (UTF-8), followed by the path concerned, a line break and
+// the system's reason.
 inline constexpr const char* CreateDirErrorText = "Ошибка создания каталога \n";
 inline constexpr const char* WriteFileErrorText = "Ошибка записи файла \n";
 

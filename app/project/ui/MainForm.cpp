@@ -420,8 +420,14 @@ void TMainForm::writeSettings() {
         s.CountFuncPriority = Model_->PriorityIndex;
         s.CountThreads = Model_->ThreadCount;
     }
-    if (!s.Save(SettingsPath(ProgramDir)))
-        log(QStringLiteral("Не удалось записать файл настроек: ") + SettingsPath(ProgramDir));
+    if (!s.Save(SettingsPath(ProgramDir))) {
+        // The settings object keeps its old file; the user learns that this session's settings
+        // are not in it, while the window is still there to tell it.
+        const QString text =
+            QStringLiteral("Не удалось записать файл настроек: ") + SettingsPath(ProgramDir);
+        log(text);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка!"), Model::TMsgIcon::Error);
+    }
 }
 
 void TMainForm::showAtStart() {

@@ -444,17 +444,21 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
     if (!form) return true;
-    bool written = false;
+    Model::TFileWriteResult written;
     {
         TBusyCursor busy;
         written = form->WriteGraphFile(path);
     }
     if (written) Ledger.RememberFile(path.toStdString());
-    if (!written)
+    if (!written) {
+        // Some graph files may hold the new plots and others the old: the project is not saved.
+        Config.Saved = 0;
         Ask(Dialogs, this,
-            Box(QStringLiteral("Не удалось записать файл графика: ") + path,
+            Box(Q(Model::WriteFailureText("Не удалось записать файл графика", path.toStdString(),
+                                          written)),
                 QStringLiteral("Ошибка!"), TMsgIcon::Error));
-    return written;
+    }
+    return written.Ok();
 }
 
 bool TMainForm::saveGraphs() {

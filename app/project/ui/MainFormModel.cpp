@@ -65,9 +65,10 @@ void TMainForm::loadModelCfg(const QString& path) {
 }
 
 bool TMainForm::saveModelCfg(const QString& path) {
-    if (!Model_->WriteCfg(path.toStdString())) {
+    if (const Model::TFileWriteResult written = Model_->WriteCfg(path.toStdString()); !written) {
         TMessageRequest m;
-        m.Text = QStringLiteral("Ошибка сохранения файла...\n") + path;
+        m.Text = QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
+                 QString::fromStdString(written.Reason());
         m.Caption = QStringLiteral("Ошибка ввода/вывода!!!");
         m.Icon = TMsgIcon::Error;
         Dialogs.Message(this, m);

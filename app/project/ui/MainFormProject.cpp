@@ -28,6 +28,12 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// "<message>\n<path>\n<the system's reason>".
+QString WriteFailure(const char* message, const std::string& path,
+                     const Model::TFileWriteResult& result) {
+    return Q(Model::WriteFailureText(message, path, result));
+}
+
 } // namespace
 
 void TMainForm::newProject() {
@@ -46,12 +52,12 @@ void TMainForm::newProject() {
     // directories that were there before, and only those.
     std::vector<std::string> made = form.MadeDirs();
     MakeDirs(Config.Path, &made);
-    if (!Config.SaveToFile()) {
+    if (const Model::TFileWriteResult written = Config.SaveToFile(); !written) {
         RemoveMadeDirs(made);
         // No project is left open as if it had been created.
         Dialogs.Inform(this,
-                       QStringLiteral("Не удалось создать проект: файл ") +
-                           Q(Config.FullFileName()) + QStringLiteral(" не записан."),
+                       WriteFailure("Не удалось создать проект: файл не записан.",
+                                    Config.FullFileName(), written),
                        QStringLiteral("Ошибка!"), TMsgIcon::Error);
         Config.Clear();
         setProjectPanel();
@@ -123,9 +129,12 @@ void TMainForm::loadProjectFile(const QString& fileName) {
         return;
     }
     projectFileOnDisk();
-    if (Config.LoadedInPart)
+    if (Config.LoadedInPart) {
         log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
             QStringLiteral(" поврежден или обрезан."));
+        Dialogs.Inform(this, Q(Config.PartialLoadText()) + QLatin1Char('\n') + fileName,
+                       QStringLiteral("Внимание!"), TMsgIcon::Warning);
+    }
     Settings->AddRecentProject(fileName);
     {
         TBusyCursor busy;
@@ -147,14 +156,20 @@ void TMainForm::loadProjectFile(const QString& fileName) {
 bool TMainForm::saveProject() {
     if (!settleOtherCopy()) return false;
     if (!saveGraphs()) return false;
-    bool saved = false;
+    Model::TFileWriteResult saved;
     {
         TBusyCursor busy;
         saved = Config.SaveToFile();
     }
+    if (!Config.DamagedCopy.empty()) {
+        log(QStringLiteral("Поврежденный файл проекта сохранен как ") + Q(Config.DamagedCopy));
+        Config.DamagedCopy.clear();
+    }
     if (!saved) {
+        // The graph files already hold the new plots, the project file does not.
+        Config.Saved = 0;
         Dialogs.Inform(
-            this, QStringLiteral("Не удалось сохранить проект в файл ") + Q(Config.FullFileName()),
+            this, WriteFailure("Не удалось сохранить проект в файл", Config.FullFileName(), saved),
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }

@@ -3,6 +3,7 @@
 // collapse), and their refresh while a calculation runs or the project directory changes.
 #include "project/CalcOps.h"
 #include "project/ui/MainForm.h"
+#include "project/ui/TrashQuestion.h"
 #include "project/ui/Trees.h"
 
 #include "model/calc/BurstModel.h"
@@ -249,14 +250,7 @@ void TMainForm::deleteCalc() {
     }
     if (d.Result == TDeleteResult::TrashUnavailable) {
         // Nothing is gone yet: only a second, explicit Yes deletes without a way back.
-        Model::TMessageRequest q;
-        q.Text = QString::fromUtf8(TrashUnavailableQuestion);
-        q.Caption = QString::fromUtf8(TrashUnavailableCaption);
-        q.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No};
-        q.Icon = Model::TMsgIcon::Warning;
-        q.Default = Model::TMsgButton::No;
-        q.Escape = Model::TMsgButton::No;
-        if (Dialogs.Message(this, q) != Model::TMsgButton::Yes) return;
+        if (!AskDeleteForGood(Dialogs, this)) return;
         TBusyCursor busy;
         d = DeleteCalc(Config.Path, name.toStdString(), running, TDeleteMode::Permanently);
     }

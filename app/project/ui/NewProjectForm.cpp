@@ -2,6 +2,7 @@
 
 #include "model/ui/Dialogs.h"
 #include "project/NewProjectRules.h"
+#include "project/ui/TrashQuestion.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -175,14 +176,7 @@ bool TNewProjectForm::AcceptPlan(const TNewProjectPlan& plan) {
     }
     if (removed.TrashUnavailable) {
         // Only a second, explicit Yes deletes without a way back.
-        Model::TMessageRequest request;
-        request.Text = QString::fromUtf8(TrashUnavailableQuestion);
-        request.Caption = QString::fromUtf8(TrashUnavailableCaption);
-        request.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No};
-        request.Icon = Model::TMsgIcon::Warning;
-        request.Default = Model::TMsgButton::No;
-        request.Escape = Model::TMsgButton::No;
-        if (Dialogs_.Message(this, request) != Model::TMsgButton::Yes) return false;
+        if (!AskDeleteForGood(Dialogs_, this)) return false;
         const TWaitCursor wait;
         removed = RemoveProjectDir(plan.ProjectDir, home, TDeleteMode::Permanently);
     }

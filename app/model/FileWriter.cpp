@@ -1,0 +1,185 @@
+#include "model/FileWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace Model {
+
+namespace {
+
+// As many links as the system itself follows before it gives up with ELOOP.
+constexpr int MaxLinkHops = 40;
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The file a write to path lands in: path itself, or the end of its chain of symbolic links
+// (which need not exist yet: a dangling link is created through, as a plain open would).
+TFileWriteResult ResolveLinks(std::string& path) {
+    for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? TFileWriteResult() : TFileWriteResult::SystemError(errno);
+        if (!S_ISLNK(st.st_mode)) return {};
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return TFileWriteResult::SystemError(errno);
+        if (static_cast<std::size_t>(n) >= target.size())
+            return TFileWriteResult::SystemError(ENAMETOOLONG);
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+    }
+    return TFileWriteResult::SystemError(ELOOP);
+}
+
+// The mode a plain create gives a new file: 0666 less the umask. The umask is read from the
+// process status, which leaves it untouched for other threads; only where that is missing is it
+// set and put back.
+mode_t NewFileMode() {
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return 0666 & ~static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The temporary file while it is open: closed and removed unless Commit took it.
+class TTempFile {
+public:
+    explicit TTempFile(const std::string& dir)
+        : Name(dir + (dir == "/" ? "" : "/") + WriteTempPrefix + "XXXXXX") {
+        Fd = ::mkstemp(Name.data());
+        if (Fd < 0) Name.clear();
+    }
+    ~TTempFile() {
+        if (Fd >= 0) ::close(Fd);
+        if (!Name.empty()) ::unlink(Name.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    int Descriptor() const { return Fd; }
+
+    // Closes the file (its error counts: a delayed write can fail only here) and renames it
+    // over target; errno tells why when false.
+    bool Commit(const std::string& target) {
+        const int fd = Fd;
+        Fd = -1;
+        if (::close(fd) != 0) return false;
+        if (::rename(Name.c_str(), target.c_str()) != 0) return false;
+        Name.clear();
+        return true;
+    }
+
+private:
+    std::string Name;
+    int Fd = -1;
+};
+
+// The owner matters to whoever shares the file; only the superuser may change it, and a file
+// system without owners refuses: neither stops the save.
+void KeepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == ::geteuid() && old.st_gid == ::getegid()) return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return;
+}
+
+// After the rename the directory entry itself is made durable where the system allows it; the
+// new file is already in place, so a failure here changes nothing for the caller.
+void SyncDirectory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+TFileWriteResult TFileWriteResult::SystemError(int errorNumber) {
+    TFileWriteResult r;
+    r.Ok_ = false;
+    r.ErrorNumber_ = errorNumber;
+    r.Reason_ = std::generic_category().message(errorNumber);
+    return r;
+}
+
+TFileWriteResult TFileWriteResult::Failure(std::string reason) {
+    TFileWriteResult r;
+    r.Ok_ = false;
+    r.Reason_ = std::move(reason);
+    return r;
+}
+
+TFileWriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
+    if (path.empty()) return TFileWriteResult::SystemError(ENOENT);
+    std::string target = path;
+    if (TFileWriteResult r = ResolveLinks(target); !r) return r;
+    const std::string dir = DirectoryOf(target);
+
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) return TFileWriteResult::SystemError(EISDIR);
+    // A file the user may not write stays as it is, as it would for a plain open; the rename
+    // alone would replace it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return TFileWriteResult::SystemError(errno);
+
+    TTempFile temp(dir);
+    const int fd = temp.Descriptor();
+    if (fd < 0) return TFileWriteResult::SystemError(errno);
+    if (exists) KeepOwner(fd, old);
+    // A file system without mode bits (a memory stick's) refuses; the save goes on without them.
+    ::fchmod(fd, exists ? (old.st_mode & 07777) : NewFileMode());
+
+    if (!WriteAll(fd, bytes)) return TFileWriteResult::SystemError(errno);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        return TFileWriteResult::SystemError(errno);
+    if (!temp.Commit(target)) return TFileWriteResult::SystemError(errno);
+    SyncDirectory(dir);
+    return {};
+}
+
+std::string WriteFailureText(std::string_view message, std::string_view path,
+                             const TFileWriteResult& result) {
+    std::string text(message);
+    text += '\n';
+    text += path;
+    text += '\n';
+    text += result.Reason();
+    return text;
+}
+
+} // namespace Model

@@ -1,0 +1,57 @@
+// Writing a file whole or not at all. Every file the program and its tools save (the model, the
+// project, graph data, exports, pictures) goes through WriteWholeFile: the new bytes go to a
+// temporary file with a short dot-name in the target's directory, every write, fsync and close
+// is checked, and only then is the temporary renamed over the target. On any failure the old
+// file keeps its bytes and the temporary file is removed.
+//
+//     const std::string bytes = ...everything the file is to hold...;
+//     if (const TFileWriteResult r = WriteWholeFile(path, bytes); !r)
+//         show(WriteFailureText("Не удалось записать файл", path, r));
+//
+// The short temporary name (".kv-XXXXXX") lets a name of up to 255 bytes be saved, and two
+// writers in one directory never meet. A symbolic link is written through: its target gets the
+// new bytes, the link stays. An existing file keeps its mode bits; a new one gets the mode a plain
+// create would give (0666 less the umask).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Model {
+
+// What became of a write: success, or the reason it failed. A system failure carries its error
+// number and the system's text for it ("No space left on device").
+class TFileWriteResult {
+public:
+    TFileWriteResult() = default; // success
+    static TFileWriteResult SystemError(int errorNumber);
+    // A failure the system did not report, e.g. an encoder that gave up before any byte was
+    // written.
+    static TFileWriteResult Failure(std::string reason);
+
+    bool Ok() const { return Ok_; }
+    explicit operator bool() const { return Ok_; }
+    int ErrorNumber() const { return ErrorNumber_; }      // 0 when Ok or not a system error
+    const std::string& Reason() const { return Reason_; } // empty when Ok
+
+private:
+    bool Ok_ = true;
+    int ErrorNumber_ = 0;
+    std::string Reason_;
+};
+
+// Replaces the content of path (or creates the file) with bytes, as described above.
+TFileWriteResult WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// The message shown for a failed write: "<message>\n<path>\n<reason>".
+std::string WriteFailureText(std::string_view message, std::string_view path,
+                             const TFileWriteResult& result);
+
+// Writes all of bytes to an open file descriptor, going on after interrupted and short writes.
+// False with errno set when the system refused a byte (a write of nothing counts as EIO).
+bool WriteAll(int fd, std::string_view bytes);
+
+// The prefix of the temporary files WriteWholeFile leaves only while it writes.
+inline constexpr const char* WriteTempPrefix = ".kv-";
+
+} // namespace Model
