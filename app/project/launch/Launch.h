@@ -34,16 +34,24 @@ namespace Project {
 
 // Why a start is refused, in the order the checks run.
 enum class ELaunchRefusal {
-    TotalTooLong,        // LengthTrMat + LengthMat above 1000 mm: Param.Value is the total, um
-    MaterialStepSmaller, // StepMat below StepTrMat: Param is grid.StepMat with its value, m
-    ParamRefused,        // a value without physical meaning: Param (parameter, value, range)
-    EngineMissing,       // the library cannot be loaded or bound: Reason is the binding message
-                   // ("Ошибка загрузки библиотеки: Kelvaro_alt"), Detail the loader's
-    DirNotCreated,  // the calculation directory or its "dat-files": Path, Reason
-    FileNotWritten, // the cfg copy or the model report: Path, Reason
-    OutDirUnusable, // too long for the engine, blanks it would squeeze, not creatable or not
-                    // writable: Path, Reason is a sentence naming the directory
-    SetupRefused,   // the engine's set-up would refuse: Reason is its sentence
+    // LengthTrMat + LengthMat above 1000 mm: Param.Value is the total, um.
+    TotalTooLong,
+    // StepMat below StepTrMat: Param is grid.StepMat with its value, m.
+    MaterialStepSmaller,
+    // A value without physical meaning: Param (the parameter, its value, the allowed range).
+    ParamRefused,
+    // The library cannot be loaded or bound: Reason is the binding message ("Ошибка загрузки
+    // библиотеки: Kelvaro_alt"), Detail the loader's explanation.
+    EngineMissing,
+    // The calculation directory or its "dat-files": Path, Reason.
+    DirNotCreated,
+    // The cfg copy or the model report: Path, Reason.
+    FileNotWritten,
+    // Too long for the engine, blanks it would squeeze, not creatable or not writable: Path,
+    // Reason is a sentence naming the directory.
+    OutDirUnusable,
+    // The engine's set-up would refuse the parameter set: Path, Reason is its sentence.
+    SetupRefused,
 };
 
 struct TLaunchRefusal {
@@ -60,7 +68,7 @@ struct TLaunchResult {
     std::vector<TLaunchRefusal> Refusals;
     std::string CalcName;  // LaunchInProject: the new calculation's name, once it was made
     std::string CalcDir;   // LaunchInProject: its directory, once made (empty when removed again)
-    std::string ResultDir; // the directory the engine writes into, once known
+    std::string ResultDir; // the directory the engine writes (or was to write) into, once known
     bool Ok() const { return Refusals.empty(); }
 };
 
