@@ -1,10 +1,10 @@
 // The library's interface: three functions, four variables, the optional fault report and the
 // optional thread choice and worker CPU time, nothing else visible. The run state lives here, in
 // static storage, zero when the library is loaded.
+#include "engine/EngineRun.h"
 #include "engine/EngineSetup.h"
 #include "engine/EngineState.h"
 #include "engine/StepPipeline.h"
-#include "engine/TimeLoop.h"
 
 #include <atomic>
 #include <cstdint>

@@ -19,6 +19,7 @@
 // busy-looping process per core running for the whole bench, as a loaded machine.
 #include "bench/engine/BareKernel.h"
 
+#include "engine/EngineRun.h"
 #include "engine/EngineSetup.h"
 #include "engine/EngineState.h"
 #include "engine/ResultFiles.h"

@@ -1,9 +1,9 @@
 #include "cli/run/GridStudy.h"
 
+#include "engine/EngineRun.h"
 #include "engine/EngineSetup.h"
 #include "engine/EngineSetupCheck.h"
 #include "engine/EngineState.h"
-#include "engine/TimeLoop.h"
 #include "project/ResultReader.h"
 
 #include <algorithm>
