@@ -1,26 +1,24 @@
 // The library's interface: three functions, four variables, the optional fault report and the
 // optional thread choice and worker CPU time, nothing else visible. The run state lives here, in
 // static storage, zero when the library is loaded.
+#include "engine/EngineInterface.h"
+#include "engine/EngineRun.h"
 #include "engine/EngineSetup.h"
 #include "engine/EngineState.h"
 #include "engine/StepPipeline.h"
-#include "engine/TimeLoop.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 
-#define KELVARO_VISIBLE __attribute__((visibility("default")))
-#define KELVARO_EXPORT extern "C" KELVARO_VISIBLE
+// The directory argument lands in the state's path buffers.
+static_assert(Engine::PathBufferSize == ENGINE_DIR_ARG_SIZE);
 
-// The progress variables: time of the previous step (whole microseconds), delivered energy (J),
-// active node count, hundreds of steps.
-extern "C" {
-KELVARO_VISIBLE std::int32_t VAR = 0;
-KELVARO_VISIBLE float VAR1 = 0;
-KELVARO_VISIBLE std::int32_t VAR2 = 0;
-KELVARO_VISIBLE std::int32_t VAR3 = 0;
-}
+// The progress variables (EngineInterface.h).
+std::int32_t VAR = 0;
+float VAR1 = 0;
+std::int32_t VAR2 = 0;
+std::int32_t VAR3 = 0;
 
 namespace {
 
@@ -33,21 +31,20 @@ const Engine::TEngineLink Link{&VAR, &VAR1, &VAR2, &VAR3, &StopFlag};
 
 } // namespace
 
-KELVARO_EXPORT std::int32_t BURST_mp_INITFUNC(const double* gen, const double* mat,
-                                              const double* trmat, const double* wire,
-                                              const double* time, const double* grid,
-                                              const double* other, const char* outdir) {
+std::int32_t BURST_mp_INITFUNC(const double* gen, const double* mat, const double* trmat,
+                               const double* wire, const double* time, const double* grid,
+                               const double* other, const char* outdir) {
     const Engine::EEngineSetup result =
         Engine::SetupEngine(State, gen, mat, trmat, wire, time, grid, other, outdir, Link);
     return result == Engine::EEngineSetup::Ok ? 1 : 0;
 }
 
-KELVARO_EXPORT double BURST_mp_BURSTCOUNT() {
+double BURST_mp_BURSTCOUNT() {
     return Engine::RunEngine(
         State, Link, std::atomic_ref<std::int32_t>(Threads).load(std::memory_order_relaxed));
 }
 
-KELVARO_EXPORT void BURST_mp_STOPCOUNT() {
+void BURST_mp_STOPCOUNT() {
     std::atomic_ref<unsigned char>(StopFlag).store(1, std::memory_order_relaxed);
 }
 
@@ -57,7 +54,7 @@ KELVARO_EXPORT void BURST_mp_STOPCOUNT() {
 // solution stopped being finite (text: the model time reached, us). The text is copied into
 // `text` (NUL-terminated, cut to `capacity`). Callers that do not know this function simply
 // never ask.
-KELVARO_EXPORT std::int32_t BURST_mp_RUNFAULT(char* text, std::int32_t capacity) {
+std::int32_t BURST_mp_RUNFAULT(char* text, std::int32_t capacity) {
     if (text != nullptr && capacity > 0) {
         std::size_t n = std::strlen(State.FaultText);
         if (n >= static_cast<std::size_t>(capacity)) n = static_cast<std::size_t>(capacity) - 1;
@@ -78,7 +75,7 @@ KELVARO_EXPORT std::int32_t BURST_mp_RUNFAULT(char* text, std::int32_t capacity)
 // does not reset it) until called again. The worker threads are created by BURST_mp_BURSTCOUNT
 // on the calling thread, so they inherit its scheduling priority (on Linux each thread has its
 // own nice value and a new thread copies its creator's), and they have ended when it returns.
-KELVARO_EXPORT void BURST_mp_SETTHREADS(std::int32_t threads) {
+void BURST_mp_SETTHREADS(std::int32_t threads) {
     std::atomic_ref<std::int32_t>(Threads).store(threads < 0 ? 0 : threads,
                                                  std::memory_order_relaxed);
 }
@@ -87,6 +84,6 @@ KELVARO_EXPORT void BURST_mp_SETTHREADS(std::int32_t threads) {
 // was loaded: the CPU time of the calling thread (getrusage(RUSAGE_THREAD)) does not include it.
 // A worker's time is added when it ends, so after BURST_mp_BURSTCOUNT has returned the value
 // includes that run; the caller takes the difference across a run.
-KELVARO_EXPORT std::int64_t BURST_mp_WORKERCPU() {
+std::int64_t BURST_mp_WORKERCPU() {
     return Engine::WorkerCpuTime();
 }

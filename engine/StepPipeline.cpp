@@ -390,6 +390,177 @@ private:
     int Cap = MaxThreads;   // most threads to try
 };
 
+// The calling thread's share of the chain. Besides its material range it has work of its own
+// (circuit, channel, transfer medium, bubble), worth `Lead` chain nodes: a first guess, then
+// learned from the waits of every judged pipelined stretch.
+class TRangeBalance {
+public:
+    explicit TRangeBalance(const TEngineState& s) : LeadNodes(30 + 0.2 * s.NInt) {}
+
+    double Lead() const { return LeadNodes; }
+
+    // After a pipelined stretch of `steps` steps on `threads` threads that took `ns`: the thread
+    // that waited more had less to do. In chain nodes, half the difference of the waits per step
+    // (a damped step), at the measured time per node.
+    void Learn(const TEngineState& s, const TSegmentResult& r, int threads, long long steps,
+               double ns) {
+        double others = 0;
+        for (int k = 1; k < threads; ++k)
+            others += static_cast<double>(r.WaitNs[k]);
+        others /= threads - 1;
+        const double stepNs = ns / static_cast<double>(steps);
+        const double nodeNs = stepNs * threads / StepWork(s, LeadNodes);
+        const double wait0 = static_cast<double>(r.WaitNs[0]) / steps;
+        const double excess = wait0 - others / steps;
+        // Both waiting long is the machine's load, not the ranges: no lesson. Otherwise a
+        // bounded step; the lead may turn negative (a worker slowed by another process gets
+        // less of the chain).
+        const double chain = StepWork(s, 0);
+        if (std::min(wait0, others / steps) < 0.1 * stepNs) {
+            const double shift = std::clamp(-0.5 * excess / nodeNs, -chain / 32, chain / 32);
+            LeadNodes = std::clamp(LeadNodes + shift, -0.5 * chain, chain);
+        }
+    }
+
+private:
+    double LeadNodes; // the calling thread's own work, chain nodes (may be negative)
+};
+
+// One stretch of steps as planned: how it runs, how long at most, on how many threads.
+struct TStretch {
+    TAutoControl::EPlan Plan = TAutoControl::EPlan::Pipeline;
+    long long Length = SegmentSteps; // most steps
+    int Threads = 1;
+    bool Judge = true; // its timing counts (not the first stretch of new threads)
+    TSegment Seg;      // the ranges, for a pipelined stretch
+};
+
+// What a stretch did.
+struct TStretchDone {
+    EStepEnd End = EStepEnd::Continue;
+    long long Steps = 0;
+    double Ns = 0;        // wall time
+    double WorkStart = 0; // work of a step at its start, chain nodes
+    TSegmentResult Pipe;  // the pipeline's waits and stall, for a pipelined stretch
+};
+
+// The steps of a run on more than one thread: serial steps wherever a step needs the whole grid,
+// stretches of the pipeline elsewhere, planned, timed and learned from between stretches.
+class TThreadedRun {
+public:
+    TThreadedRun(TEngineState& s, const TEngineLink& link, int wanted, bool automatic)
+        : S(s), Link(link), Wanted(wanted), Automatic(automatic),
+          // Large (the slots are cache-line aligned): on the heap.
+          Pipe(std::make_unique<TPipeline>(s, link)), Balance(s) {}
+
+    EStepEnd Run(long long left) {
+        while (left > 0) {
+            if (S.tPrint < S.t || !PipelineStage(S)) {
+                // A row is due, or the grid is not the two-layer one with the front in the
+                // material.
+                const EStepEnd end = Step(S, Link);
+                if (end != EStepEnd::Continue) return end;
+                ++StepNo;
+                --left;
+                continue;
+            }
+            TStretch stretch = Plan(left);
+            const TStretchDone done = RunStretch(stretch);
+            StepNo += done.Steps;
+            left -= done.Steps;
+            if (done.End != EStepEnd::Continue) return done.End;
+            Learn(stretch, done);
+        }
+        return EStepEnd::Continue;
+    }
+
+private:
+    TStretch Plan(long long left) {
+        TStretch st;
+        st.Threads = Wanted;
+        if (Automatic) {
+            const int work = static_cast<int>(StepWork(S, Balance.Lead()));
+            const int fed = std::max(work / AutoMinShareMore, work / AutoMinShareTwo >= 2 ? 2 : 1);
+            st.Threads = Control.ThreadCap(std::min(st.Threads, fed));
+            if (st.Threads >= 2) st.Plan = Control.Plan(st.Length);
+        }
+        if (st.Plan == TAutoControl::EPlan::Pipeline && st.Threads >= 2 && !Started) {
+            // The first stretch of new threads tells little: they start with cold caches.
+            Started = true;
+            Pipe->Start(Wanted - 1);
+            st.Judge = false;
+        }
+        if (st.Plan == TAutoControl::EPlan::Pipeline) {
+            st.Threads = std::min(st.Threads, Pipe->WorkerCount() + 1);
+            if (st.Threads < 2 || !PlaceRanges(S, st.Threads, Balance.Lead(), st.Seg)) {
+                // The chain is still too short: look again soon, as it grows.
+                st.Plan = TAutoControl::EPlan::Serial;
+                st.Length = MeasureSteps;
+            }
+        }
+        st.Length = std::min(st.Length, left);
+        st.Seg.First = StepNo + 1;
+        return st;
+    }
+
+    TStretchDone RunStretch(const TStretch& st) {
+        TStretchDone done;
+        done.WorkStart = StepWork(S, Balance.Lead());
+        const Clock::time_point start = Clock::now();
+        if (st.Plan == TAutoControl::EPlan::Pipeline) {
+            const double stageNs = Control.SerialStepNs(StepWork(S, Balance.Lead())) / st.Threads;
+            done.Pipe = Pipe->Run(st.Seg, st.Length,
+                                  Automatic ? std::max(StallNs, StallSteps * stageNs) : 0);
+            done.End = done.Pipe.End;
+            done.Steps = done.Pipe.Steps;
+        } else {
+            // The serial loop up to the next row.
+            while (done.Steps < st.Length && !(S.tPrint < S.t)) {
+                done.End = Step(S, Link);
+                if (done.End != EStepEnd::Continue) break;
+                ++done.Steps;
+            }
+        }
+        done.Ns = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        return done;
+    }
+
+    void Learn(const TStretch& st, const TStretchDone& done) {
+        if (done.Pipe.Stalled) {
+            Control.Pipelined(std::numeric_limits<double>::infinity(), st.Threads);
+            return;
+        }
+        if (done.Steps < 64 || !st.Judge) return; // too short to tell anything
+        const double nsPerWork =
+            done.Ns / (0.5 * (done.WorkStart + StepWork(S, Balance.Lead())) * done.Steps);
+        if (st.Plan == TAutoControl::EPlan::Measure) {
+            Control.Serial(nsPerWork);
+        } else if (st.Plan == TAutoControl::EPlan::Pipeline) {
+            if (Automatic) Control.Pipelined(nsPerWork, st.Threads);
+            Balance.Learn(S, done.Pipe, st.Threads, done.Steps, done.Ns);
+        }
+    }
+
+    TEngineState& S;
+    const TEngineLink& Link;
+    const int Wanted; // threads asked for (or, automatic, the processor's)
+    const bool Automatic;
+    std::unique_ptr<TPipeline> Pipe;
+    bool Started = false; // the workers have been created
+    TAutoControl Control;
+    TRangeBalance Balance;
+    std::int64_t StepNo = 0; // steps computed by this run
+};
+
+EStepEnd RunSerial(TEngineState& s, const TEngineLink& link, long long left) {
+    for (; left > 0; --left) {
+        const EStepEnd end = Step(s, link);
+        if (end != EStepEnd::Continue) return end;
+    }
+    return EStepEnd::Continue;
+}
+
 } // namespace
 
 std::int64_t WorkerCpuTime() {
@@ -399,116 +570,9 @@ std::int64_t WorkerCpuTime() {
 EStepEnd RunSteps(TEngineState& s, const TEngineLink& link, int threads, long long maxSteps) {
     const bool automatic = threads <= 0;
     const int wanted = automatic ? AutoThreads() : std::min(threads, MaxThreads);
-    long long left = maxSteps < 0 ? std::numeric_limits<long long>::max() : maxSteps;
-    if (wanted <= 1) {
-        for (; left > 0; --left) {
-            const EStepEnd end = Step(s, link);
-            if (end != EStepEnd::Continue) return end;
-        }
-        return EStepEnd::Continue;
-    }
-
-    // Large (the slots are cache-line aligned): on the heap.
-    auto pipe = std::make_unique<TPipeline>(s, link);
-    bool started = false;
-    TAutoControl control;
-    // The calling thread's own work in chain nodes: first guess, then learned from the waits.
-    double lead = 30 + 0.2 * s.NInt;
-    std::int64_t stepNo = 0;
-
-    while (left > 0) {
-        if (s.tPrint < s.t || !PipelineStage(s)) {
-            // A row is due, or the grid is not the two-layer one with the front in the material.
-            const EStepEnd end = Step(s, link);
-            if (end != EStepEnd::Continue) return end;
-            ++stepNo;
-            --left;
-            continue;
-        }
-
-        long long length = SegmentSteps;
-        int n = wanted;
-        TAutoControl::EPlan plan = TAutoControl::EPlan::Pipeline;
-        if (automatic) {
-            const int work = static_cast<int>(StepWork(s, lead));
-            n = std::min(n, std::max(work / AutoMinShareMore, work / AutoMinShareTwo >= 2 ? 2 : 1));
-            n = control.ThreadCap(n);
-            if (n >= 2) plan = control.Plan(length);
-        }
-        TSegment seg;
-        bool judge = true;
-        if (plan == TAutoControl::EPlan::Pipeline && n >= 2 && !started) {
-            // The first stretch of new threads tells little: they start with cold caches.
-            started = true;
-            pipe->Start(wanted - 1);
-            judge = false;
-        }
-        if (plan == TAutoControl::EPlan::Pipeline) {
-            n = std::min(n, pipe->WorkerCount() + 1);
-            if (n < 2 || !PlaceRanges(s, n, lead, seg)) {
-                // The chain is still too short: look again soon, as it grows.
-                plan = TAutoControl::EPlan::Serial;
-                length = MeasureSteps;
-            }
-        }
-        length = std::min(length, left);
-
-        const double work = StepWork(s, lead);
-        const Clock::time_point start = Clock::now();
-        long long steps = 0;
-        EStepEnd end = EStepEnd::Continue;
-        TSegmentResult r;
-        if (plan == TAutoControl::EPlan::Pipeline) {
-            seg.First = stepNo + 1;
-            const double stageNs = control.SerialStepNs(StepWork(s, lead)) / n;
-            r = pipe->Run(seg, length, automatic ? std::max(StallNs, StallSteps * stageNs) : 0);
-            end = r.End;
-            steps = r.Steps;
-        } else {
-            // The serial loop up to the next row.
-            while (steps < length && !(s.tPrint < s.t)) {
-                end = Step(s, link);
-                if (end != EStepEnd::Continue) break;
-                ++steps;
-            }
-        }
-        const double ns = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
-        stepNo += steps;
-        left -= steps;
-        if (end != EStepEnd::Continue) return end;
-        if (r.Stalled) {
-            control.Pipelined(std::numeric_limits<double>::infinity(), n);
-            continue;
-        }
-        if (steps < 64 || !judge) continue; // too short to tell anything
-
-        const double nsPerWork = ns / (0.5 * (work + StepWork(s, lead)) * steps);
-        if (plan == TAutoControl::EPlan::Measure) {
-            control.Serial(nsPerWork);
-        } else if (plan == TAutoControl::EPlan::Pipeline) {
-            if (automatic) control.Pipelined(nsPerWork, n);
-            // Rebalance: the thread that waited more had less to do. In chain nodes, half the
-            // difference of the waits per step (a damped step), at the measured time per node.
-            double others = 0;
-            for (int k = 1; k < n; ++k)
-                others += static_cast<double>(r.WaitNs[k]);
-            others /= n - 1;
-            const double stepNs = ns / static_cast<double>(steps);
-            const double nodeNs = stepNs * n / StepWork(s, lead);
-            const double wait0 = static_cast<double>(r.WaitNs[0]) / steps;
-            const double excess = wait0 - others / steps;
-            // Both waiting long is the machine's load, not the ranges: no lesson. Otherwise a
-            // bounded step; the lead may turn negative (a worker slowed by another process gets
-            // less of the chain).
-            const double chain = StepWork(s, 0);
-            if (std::min(wait0, others / steps) < 0.1 * stepNs) {
-                const double shift = std::clamp(-0.5 * excess / nodeNs, -chain / 32, chain / 32);
-                lead = std::clamp(lead + shift, -0.5 * chain, chain);
-            }
-        }
-    }
-    return EStepEnd::Continue;
+    const long long left = maxSteps < 0 ? std::numeric_limits<long long>::max() : maxSteps;
+    if (wanted <= 1) return RunSerial(s, link, left);
+    return TThreadedRun(s, link, wanted, automatic).Run(left);
 }
 
 } // namespace Engine

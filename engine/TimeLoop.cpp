@@ -6,7 +6,6 @@
 #include "engine/Front.h"
 #include "engine/NumberFormat.h"
 #include "engine/ResultFiles.h"
-#include "engine/StepPipeline.h"
 #include "engine/WaveScheme.h"
 
 #include <atomic>
@@ -87,14 +86,6 @@ EStepEnd Step(TEngineState& s, const TEngineLink& link) {
     s.tUs = s.t * 1e6;
     StepPhysics(s);
     return EStepEnd::Continue;
-}
-
-double RunEngine(TEngineState& s, const TEngineLink& link, int threads) {
-    if (s.Ready == 0) return s.Wch;
-    RunSteps(s, link, threads, -1);
-    CloseResultTables(s);
-    s.Ready = 0;
-    return s.Wch;
 }
 
 } // namespace Engine

@@ -1,4 +1,23 @@
-// The run: one loop over time steps from the set-up state to the final time or a stop request.
+// The time loop's stages: one step, from its print check to the front, on the run state. The run
+// that repeats them is RunEngine (EngineRun.h); RunSteps (StepPipeline.h) drives them serially or
+// pipelined.
+//
+// Who reads and writes what. Serially one thread runs every stage; pipelined, "lead" is the
+// calling thread, "range" every thread on its own node range, "front" the thread of the outermost
+// range. A step that needs the whole grid runs serially, on the calling thread.
+//
+//   stage               reads                         writes                          pipelined
+//   PrintCheck          the whole state               result rows, profiles           serial
+//   AdvanceTime         Fault, RNode, stop flag       tau, t, SmallStepCount, Fault   lead
+//   PublishProgress     Wch, tUs, NAct, step counts   Var, Var1, Var3 (Var2: NAct)    lead (front)
+//   StepCircuit         circuit, wire, RNode[2], tau  circuit, wire, SmallStepCount   lead
+//   StepChannel         channel, Vch, Wch, RNode[2]   channel, PCell[1], BubbleStage  lead
+//   StepWaves           node and cell arrays to NAct  node and cell arrays to NAct    range
+//   StepBubble          PCh, dPCh, RNode[2], tau      bubble                          lead
+//   UpdateGhostCell     cell NAct - 1                 ghost cell NTot                 front
+//   CheckBorderProfile  the grid at the interface     table 315, BorderWritten        serial
+//   AdvanceFront        node NAct, the arrays         NAct, FrontStop; the switch     front
+//                                                     (the whole grid)                (serial)
 #pragma once
 
 #include "engine/EngineState.h"
@@ -34,11 +53,5 @@ void StepPhysics(TEngineState& s);
 
 // One whole step.
 EStepEnd Step(TEngineState& s, const TEngineLink& link);
-
-// Runs to the end, closes the result files and returns the energy delivered to the load, J.
-// Without a completed set-up it does nothing and returns the state's energy. `threads` is the
-// choice of RunSteps (StepPipeline.h): 1 the serial loop, 0 automatic, N that many threads; the
-// result files are the same for every choice.
-double RunEngine(TEngineState& s, const TEngineLink& link, int threads = 1);
 
 } // namespace Engine

@@ -24,6 +24,7 @@
 #include "engine/ResultFiles.h"
 #include "engine/TimeLoop.h"
 #include "model/ModelParams.h"
+#include "model/calc/EngineBinding.h"
 
 #include "engine/StepPipeline.h"
 
@@ -91,25 +92,20 @@ std::vector<double> Copy(const double* a, int n) {
 }
 
 TEngineFigures RunEngine(const TModelParams& p, const std::filesystem::path& dir) {
-    std::int32_t var = 0, var2 = 0, var3 = 0;
-    float var1 = 0;
-    unsigned char stop = 0;
-    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
-    auto state = std::make_unique<Engine::TEngineState>();
-    Engine::TEngineState& s = *state;
+    Model::TInProcessEngine engine;
+    Engine::TEngineState& s = engine.State();
 
     TEngineFigures f;
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
-    if (Engine::SetupEngine(s, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
-                            dir.c_str(), link) != Engine::EEngineSetup::Ok) {
+    if (engine.Setup(p, dir.string()) != Engine::EEngineSetup::Ok) {
         std::fprintf(stderr, "the engine refused the model\n");
         std::exit(1);
     }
-    while (Engine::Step(s, link) == Engine::EStepEnd::Continue) {
+    while (Engine::Step(s, engine.Link()) == Engine::EStepEnd::Continue) {
         ++f.Steps;
         // The wave scheme ran over nodes 2..NAct (NAct as published before the physics).
+        const int var2 = engine.Nodes();
         if (s.WireStage == 0) {
             f.CellUpdates += var2 - 1;
             const int firstMaterial = s.TwoLayer == 1 ? s.NInt : var2 + 1;
@@ -229,22 +225,17 @@ struct TThreadedFigures {
 TThreadedFigures RunThreaded(const TModelParams& p, const std::filesystem::path& dir, int threads) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::int32_t var = 0, var2 = 0, var3 = 0;
-    float var1 = 0;
-    unsigned char stop = 0;
-    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
-    auto state = std::make_unique<Engine::TEngineState>();
+    Model::TInProcessEngine engine;
     TThreadedFigures f;
     const std::int64_t workerStart = Engine::WorkerCpuTime();
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
-    if (Engine::SetupEngine(*state, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
-                            dir.c_str(), link) != Engine::EEngineSetup::Ok) {
+    if (engine.Setup(p, dir.string()) != Engine::EEngineSetup::Ok) {
         std::fprintf(stderr, "the engine refused the model\n");
         std::exit(1);
     }
-    Engine::RunEngine(*state, link, threads);
+    engine.Run(threads);
+    const Engine::TEngineState* state = &engine.State();
     f.Wall = Seconds(start);
     f.Cpu = CpuSeconds() - cpuStart;
     f.WorkerCpu = static_cast<double>(Engine::WorkerCpuTime() - workerStart) * 1e-7;

@@ -18,6 +18,7 @@
 #include "model/ModelParams.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Dll.h"
+#include "model/calc/EngineBinding.h"
 #include "model/calc/Progress.h"
 
 #include <algorithm>
@@ -36,8 +37,6 @@ using namespace Model;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using TInitFunc = int32_t (*)(double*, double*, double*, double*, double*, double*, double*, char*);
-using TRunFunc = double (*)();
 
 struct TOptions {
     int Runs = 5;
@@ -96,21 +95,17 @@ struct TTiming {
 // The engine called as plainly as possible: same thread, no watchers.
 TTiming BareRun(const TOptions& opt, TModelParams params) {
     TScratchDir out;
-    char dirArg[OutDirCapacity] = {};
-    std::snprintf(dirArg, sizeof dirArg, "%s/%*s", out.Path.c_str(), OutDirPadding, "");
+    const TDirArg dirArg = MakeDirArg(out.Path + "/");
     const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     {
         Dll::TDll lib(opt.Lib, opt.Dir);
-        const auto init = reinterpret_cast<TInitFunc>(lib.GetFunc("BURST_mp_INITFUNC"));
-        const auto run = reinterpret_cast<TRunFunc>(lib.GetFunc("BURST_mp_BURSTCOUNT"));
-        TModelParams& p = params;
-        if (init(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                 &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg) == 0) {
+        const TEngineBinding engine(lib);
+        if (engine.Init(params, dirArg) == 0) {
             std::fprintf(stderr, "the engine refused the model\n");
             std::exit(1);
         }
-        run();
+        engine.Run();
     }
     return {Seconds(Clock::now() - t0), ProcessCpuSeconds() - cpu0};
 }
@@ -142,7 +137,7 @@ TWatchedResult WatchedRun(const TOptions& opt, const TModelParams& params, TBurs
     model.StartTick([&] { ticks.fetch_add(1); });
     model.WaitForEnd();
     TWatchedResult r{{Seconds(Clock::now() - t0), ProcessCpuSeconds() - cpu0},
-                     model.CpuTimeMs.load() * 1e-3,
+                     model.CpuTimeMs() * 1e-3,
                      sink.Messages.load(),
                      ticks.load()};
     if (model.LastEnd.ExitCode != 0 || model.LastEnd.InitResult == 0 || sink.Stops.load() != 0) {

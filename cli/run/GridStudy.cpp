@@ -1,9 +1,8 @@
 #include "cli/run/GridStudy.h"
 
-#include "engine/EngineSetup.h"
 #include "engine/EngineSetupCheck.h"
 #include "engine/EngineState.h"
-#include "engine/TimeLoop.h"
+#include "model/calc/EngineBinding.h"
 #include "project/ResultReader.h"
 
 #include <algorithm>
@@ -73,17 +72,10 @@ double LargestFittingLengthMatMm(const TModelParams& fine) {
 }
 
 bool RunOne(const TModelParams& p, const std::string& dir, int threads) {
-    auto state = std::make_unique<Engine::TEngineState>();
-    std::int32_t var = 0, var2 = 0, var3 = 0;
-    float var1 = 0;
-    unsigned char stop = 0;
-    const Engine::TEngineLink link{&var, &var1, &var2, &var3, &stop};
-    if (Engine::SetupEngine(*state, &p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                            &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
-                            dir.c_str(), link) != Engine::EEngineSetup::Ok)
-        return false;
-    Engine::RunEngine(*state, link, threads);
-    return state->Fault == 0;
+    TInProcessEngine engine;
+    if (engine.Setup(p, dir) != Engine::EEngineSetup::Ok) return false;
+    engine.Run(threads);
+    return engine.State().Fault == 0;
 }
 
 double RelativeChange(double from, double to) {

@@ -346,11 +346,11 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         std::printf("Finished at model time %s us of %s us.\n", reached.c_str(),
                     setup.EndTimeText.c_str());
     std::printf("Delivered energy: %s J (Wch, the engine's result)\n",
-                Number(model.RunResult.load(), 1).c_str());
+                Number(model.RunResult(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());
     std::printf("Wall time:        %s s\n", Number(wallMs / 1000.0, 3).c_str());
     std::printf("CPU time:         %s s (all threads of the calculation)\n",
-                Number(model.CpuTimeMs.load() / 1000.0, 3).c_str());
+                Number(model.CpuTimeMs() / 1000.0, 3).c_str());
     std::printf("Results:          %s\n", resultPath.c_str());
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }

@@ -41,12 +41,14 @@ struct TModelRig {
     }
     // The state every run leaves behind, however it ended.
     void ExpectIdle() {
-        EXPECT_EQ(Model.Running.load(), 0);
-        EXPECT_EQ(Model.TimeVar.load(), nullptr);
-        EXPECT_EQ(Model.CellVar.load(), nullptr);
-        EXPECT_EQ(Model.IterVar.load(), nullptr);
-        EXPECT_EQ(Model.WchVar.load(), nullptr);
-        EXPECT_FALSE(Model.StartedEvent.IsSet());
+        const TRunSignals& run = Model.RunSignals();
+        EXPECT_FALSE(Model.IsRunning());
+        const TEngineVars vars = run.Vars();
+        EXPECT_EQ(vars.Time, nullptr);
+        EXPECT_EQ(vars.Nodes, nullptr);
+        EXPECT_EQ(vars.Hundreds, nullptr);
+        EXPECT_EQ(vars.Energy, nullptr);
+        EXPECT_FALSE(run.IsStarted());
         EXPECT_EQ(Model.CalcThreadTid(), 0);
         EXPECT_GE(Ticks.load(), 1) << "the final tick";
     }
@@ -60,7 +62,7 @@ struct TModelRig {
             EXPECT_EQ(end[i].Msg, WM_CALC_END);
             EXPECT_EQ(end[i].WParam, selectors[i]);
         }
-        EXPECT_EQ(end[0].LParam, Model.CpuTimeMs.load());
+        EXPECT_EQ(end[0].LParam, Model.CpuTimeMs());
         EXPECT_EQ(end[1].LParam, modelTime);
         EXPECT_EQ(end[2].LParam, wch);
         for (std::size_t i = 0; i + 3 < msgs.size(); ++i)
@@ -94,8 +96,8 @@ TEST(CountThread, RunsTheEngineAndLeavesNothingBound) {
         EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
         EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
         EXPECT_TRUE(rig.Model.LastEnd.Error.empty());
-        EXPECT_EQ(rig.Model.RunResult.load(), 1000.0f);
-        EXPECT_GE(rig.Model.CpuTimeMs.load(), rig.Model.UserTimeMs.load());
+        EXPECT_EQ(rig.Model.RunResult(), 1000.0f);
+        EXPECT_GE(rig.Model.CpuTimeMs(), rig.Model.UserTimeMs());
         EXPECT_TRUE(rig.TakenErrors().empty());
         rig.ExpectIdle();
         rig.ExpectFinalMessages(1999 / 10, 1000);
@@ -136,7 +138,7 @@ TEST(CountThread, StopDuringTheRunEndsItAtTheNextStep) {
     rig.Model.WaitForEnd();
     EXPECT_EQ(fake.Get("FAKE_STOP_CALLS"), 1);
     EXPECT_EQ(fake.Get("FAKE_STEPS_DONE"), 500);
-    EXPECT_EQ(rig.Model.RunResult.load(), 250.0f);
+    EXPECT_EQ(rig.Model.RunResult(), 250.0f);
     rig.ExpectIdle();
     rig.ExpectFinalMessages(499 / 10, 250);
 }
@@ -186,7 +188,7 @@ TEST(CountThread, AnErrorInTheRunLetsThePollerFinishBeforeTheLibraryGoes) {
     EXPECT_EQ(rig.Model.LastEnd.Error, "fake engine failure");
     EXPECT_EQ(rig.TakenErrors(), std::vector<std::string>{"fake engine failure"});
     // The poller saw Running drop and read the final values while they were still bound.
-    EXPECT_TRUE(rig.Model.FinalReadEvent.IsSet());
+    EXPECT_TRUE(rig.Model.RunSignals().FinalReadTaken());
     rig.ExpectIdle();
     rig.ExpectFinalMessages(299 / 10, 150);
 }
@@ -294,13 +296,13 @@ TEST(CountThread, RunsTheRealEngine) {
     EXPECT_TRUE(rig.TakenErrors().empty());
     EXPECT_EQ(rig.Model.LastEnd.InitResult, 1);
     EXPECT_EQ(rig.Model.LastEnd.ExitCode, 0);
-    EXPECT_GT(rig.Model.RunResult.load(), 0.0f);
+    EXPECT_GT(rig.Model.RunResult(), 0.0f);
     rig.ExpectIdle();
     const auto msgs = rig.Sink.Taken();
     ASSERT_GE(msgs.size(), 3u);
     const int64_t finalTime = msgs[msgs.size() - 2].LParam;
     EXPECT_GE(finalTime, 0);
     EXPECT_LE(finalTime, 2);
-    rig.ExpectFinalMessages(finalTime, static_cast<int64_t>(rig.Model.RunResult.load()));
+    rig.ExpectFinalMessages(finalTime, static_cast<int64_t>(rig.Model.RunResult()));
     EXPECT_FALSE(std::filesystem::is_empty(rig.Out.Path)) << "the result files";
 }

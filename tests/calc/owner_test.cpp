@@ -105,7 +105,7 @@ TEST(GuiOwner, RequestStopReturnsBeforeThePollersFinalReadAndTheEndArrivesPosted
 
     owner.Model->RequestStop();
     EXPECT_EQ(fake.Get("FAKE_STOP_CALLS"), 1) << "the engine has the request";
-    EXPECT_FALSE(owner.Model->FinalReadEvent.IsSet()) << "the poller is still held";
+    EXPECT_FALSE(owner.Model->RunSignals().FinalReadTaken()) << "the poller is still held";
     gate.Set();
     owner.Model->WaitForEnd();
     owner.Queue.Drain();

@@ -1,7 +1,7 @@
-// The poller driven by hand: the model's bindings point at variables of the test, which plays
-// the calculation thread's part of the protocol.
-#include "model/calc/BurstModel.h"
+// The poller driven by hand: the bindings point at variables of the test, which plays the
+// calculation thread's part of the protocol.
 #include "model/calc/Progress.h"
+#include "model/calc/RunSignals.h"
 #include "tests/calc/RecordingSink.h"
 
 #include <atomic>
@@ -24,22 +24,17 @@ bool HasCell(const std::vector<TProgressMsg>& msgs, int64_t cell) {
 } // namespace
 
 TEST(ProgressThread, PostsChangesSwitchesTheCellTextOnceAndEndsWithTheFinalValues) {
-    TBurstModel model;
+    TRunSignals run;
     alignas(4) int32_t timeVar = 0, cellVar = 0, iterVar = 0;
     alignas(4) float wchVar = 0;
-    model.TimeVar = &timeVar;
-    model.CellVar = &cellVar;
-    model.IterVar = &iterVar;
-    model.WchVar = &wchVar;
-    model.Running = 1;
-    model.StartedEvent.Set();
+    run.Begin({&timeVar, &wchVar, &cellVar, &iterVar});
 
     // 300 cells of medium, switch after cell 290, 12800 cells in all.
     const TProgressSetup setup =
         MakeProgressSetup({12010, 500000, 4e-5, 4e-5}, {1e-7, 3.05e-5, 1e-5, 5e-6});
     TRecordingSink sink;
-    model.PollerAttached = true;
-    std::thread poller([&] { ProgressThread(model, setup, sink); });
+    run.AttachPoller();
+    std::thread poller([&] { ProgressThread(run, setup, sink); });
 
     Publish(cellVar, 150);
     ASSERT_TRUE(sink.WaitFor([](auto& m) { return HasCell(m, 150); }));
@@ -91,12 +86,12 @@ TEST(ProgressThread, PostsChangesSwitchesTheCellTextOnceAndEndsWithTheFinalValue
     ASSERT_TRUE(sink.WaitFor([](auto& m) { return LastOf(m, WM_CALC_ITER) != nullptr; }));
 
     // The end: CPU time above 32 bits goes as its low 32 bits.
-    model.CpuTimeMs = (int64_t{1} << 32) + 5;
+    run.SetCpuTimeMs((int64_t{1} << 32) + 5);
     Publish(wchVar, 20.75f);
-    model.Running = 0;
-    ASSERT_TRUE(model.FinalReadEvent.Wait(30000));
+    run.End(); // returns after the poller's final read
+    ASSERT_TRUE(run.FinalReadTaken());
     poller.join();
-    EXPECT_FALSE(model.PollerAttached.load());
+    EXPECT_FALSE(run.IsPollerAttached());
     EXPECT_EQ(sink.StopCount(), 0);
 
     const auto msgs = sink.Taken();

@@ -1,6 +1,6 @@
 #include "tests/engine/EngineTestSupport.h"
 
-#include "engine/TimeLoop.h"
+#include "engine/EngineRun.h"
 
 #include <gtest/gtest.h>
 

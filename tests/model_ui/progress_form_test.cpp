@@ -1,4 +1,5 @@
-#include "model/calc/BurstModel.h"
+#include "model/calc/Progress.h"
+#include "model/calc/RunSignals.h"
 #include "model/ui/ProgressForm.h"
 #include "model/ui/ProgressRelay.h"
 
@@ -167,15 +168,10 @@ TEST(ProgressFormTest, StopButtonAndClosingAskForTheStop) {
 }
 
 TEST(ProgressRelayTest, CarriesARealPollersRunToTheWindow) {
-    TBurstModel model;
+    TRunSignals run;
     alignas(4) int32_t timeVar = 0, cellVar = 0, iterVar = 0;
     alignas(4) float wchVar = 0;
-    model.TimeVar = &timeVar;
-    model.CellVar = &cellVar;
-    model.IterVar = &iterVar;
-    model.WchVar = &wchVar;
-    model.Running = 1;
-    model.StartedEvent.Set();
+    run.Begin({&timeVar, &wchVar, &cellVar, &iterVar});
 
     TProgressForm form;
     TProgressRelay relay;
@@ -184,8 +180,8 @@ TEST(ProgressRelayTest, CarriesARealPollersRunToTheWindow) {
     const TProgressSetup setup = TestSetup();
     form.Setup(setup);
     relay.Attach(&form);
-    model.PollerAttached = true;
-    std::thread poller([&] { ProgressThread(model, setup, relay); });
+    run.AttachPoller();
+    std::thread poller([&] { ProgressThread(run, setup, relay); });
 
     auto showsCell = [&](int32_t cell, const QString& line) {
         Publish(cellVar, cell);
@@ -209,9 +205,9 @@ TEST(ProgressRelayTest, CarriesARealPollersRunToTheWindow) {
     EXPECT_EQ(form.PercentText(), "99%");
     EXPECT_EQ(calcStops, 0);
 
-    model.CpuTimeMs = 1500;
-    model.Running = 0;
-    ASSERT_TRUE(model.FinalReadEvent.Wait(30000));
+    run.SetCpuTimeMs(1500);
+    run.End(); // returns after the poller's final read
+    ASSERT_TRUE(run.FinalReadTaken());
     poller.join();
     EXPECT_TRUE(ProcessUntil([&] { return calcStops == 1; }));
     EXPECT_EQ(form.PercentText(), "100%");

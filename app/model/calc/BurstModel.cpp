@@ -2,6 +2,7 @@
 
 #include "model/calc/CpuTime.h"
 #include "model/calc/Dll.h"
+#include "model/calc/EngineBinding.h"
 #include "model/calc/Progress.h"
 #include "model/calc/StartChecks.h"
 #include "model/calc/TickThread.h"
@@ -16,12 +17,6 @@
 namespace Model {
 
 namespace {
-
-// The engine's set-up: the seven groups in the order gen, mat, trmat, wire, time, grid, other
-// (time before grid), then the directory argument.
-using TInitFunc = int32_t (*)(double*, double*, double*, double*, double*, double*, double*, char*);
-using TRunFunc = double (*)();
-using TStopFunc = void (*)();
 
 constexpr int32_t EventTimeoutMs = 5000;
 
@@ -56,7 +51,7 @@ TBurstModel::TBurstModel() : Params(BurstModelDefaults()), RunCopy(Params) {
 TBurstModel::~TBurstModel() {
     // The threads use this object's events and bindings: they must all have ended first.
     StopRequested.store(true);
-    if (Running.load()) Stop();
+    if (IsRunning()) Stop();
     JoinAll();
 }
 
@@ -84,7 +79,7 @@ bool TBurstModel::Start() {
         ReportError(OutDirTooLongMessage(std::string(OutDir, strnlen(OutDir, sizeof OutDir))));
         return false;
     }
-    RunResult.store(0);
+    Energy.store(0);
     const std::string lib = LibNameForChoice(EngineChoice, LibName);
     std::snprintf(LibName, sizeof LibName, "%s", lib.c_str());
     // The run's own copies: the owner may change the originals while it runs.
@@ -97,12 +92,9 @@ bool TBurstModel::Start() {
     Run.OnEnd = OnEnd;
     ++RunCount;
     StopRequested.store(false);
-    PollerAttached.store(false);
-    // The calculation thread resets these too; resetting them before it exists keeps a stop
-    // request or a watcher from seeing the previous run's signals in the meantime.
-    FinalReadEvent.Reset();
-    StartedEvent.Reset();
-    RunEndedEvent.Reset();
+    // The calculation thread resets the signals too; resetting them before it exists keeps a
+    // stop request or a watcher from seeing the previous run's signals in the meantime.
+    Signals.Reset();
     StartGate.Reset();
 
     // The thread waits at the gate until its priority is applied, as a suspended thread would.
@@ -146,12 +138,12 @@ void TBurstModel::RequestStop() {
     // Kept for a calculation that is still starting: it is honoured right after the set-up,
     // which would otherwise clear an engine stop flag set before it.
     StopRequested.store(true);
-    if (!Running.load()) return;
+    if (!IsRunning()) return;
     try {
         // A reference of its own to the module the calculation thread has loaded: the module
         // stays mapped while its stop function runs, even if the run ends meanwhile.
         Dll::TDll lib(Run.LibName, Run.LibDir);
-        reinterpret_cast<TStopFunc>(lib.GetFunc(StopFuncName))();
+        TEngineBinding::StopIn(lib);
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
@@ -159,18 +151,18 @@ void TBurstModel::RequestStop() {
 
 bool TBurstModel::Stop() {
     RequestStop();
-    return FinalReadEvent.Wait(EventTimeoutMs);
+    return Signals.WaitFinalRead(EventTimeoutMs);
 }
 
 void TBurstModel::StartProgress(TProgressSink& sink, const TProgressSetup& setup) {
     if (ProgressWatcher.joinable()) ProgressWatcher.join();
-    PollerAttached.store(true);
-    ProgressWatcher = std::thread([this, &sink, setup] { ProgressThread(*this, setup, sink); });
+    Signals.AttachPoller();
+    ProgressWatcher = std::thread([this, &sink, setup] { ProgressThread(Signals, setup, sink); });
 }
 
 void TBurstModel::StartTick(std::function<void()> onTick) {
     if (TickWatcher.joinable()) TickWatcher.join();
-    TickWatcher = std::thread([this, tick = std::move(onTick)] { TickThread(*this, tick); });
+    TickWatcher = std::thread([this, tick = std::move(onTick)] { TickThread(Signals, tick); });
 }
 
 void TBurstModel::JoinAll() {
@@ -184,7 +176,7 @@ void TBurstModel::WaitForEnd() {
 
 void TBurstModel::EndRun(TRunEnd& end) {
     end.Stopped = StopRequested.load();
-    end.RunResult = RunResult.load();
+    end.RunResult = Energy.load();
     LastEnd = end;
     if (end.ExitCode != 0) {
         if (Run.OnError)
@@ -198,9 +190,8 @@ void TBurstModel::EndRun(TRunEnd& end) {
 namespace {
 
 // Asks an engine that offers the report why its run broke off.
-void ReadRunFault(const Dll::TDll& lib, TRunEnd& end) {
-    using TFaultFunc = int32_t (*)(char*, int32_t);
-    const auto fault = reinterpret_cast<TFaultFunc>(lib.FindSymbol(RunFaultFuncName));
+void ReadRunFault(const TEngineBinding& engine, TRunEnd& end) {
+    TEngineRunFaultFunc* const fault = engine.RunFault();
     if (fault == nullptr) return;
     char text[512] = {};
     const int32_t kind = fault(text, sizeof text);
@@ -217,17 +208,15 @@ void ReadRunFault(const Dll::TDll& lib, TRunEnd& end) {
 // The engine's thread choice and the CPU time of its worker threads, where it offers them.
 class TWorkerCpu {
 public:
-    TWorkerCpu(const Dll::TDll& lib, int32_t threads)
-        : Read(reinterpret_cast<int64_t (*)()>(lib.FindSymbol(WorkerCpuFuncName))) {
-        if (auto set = reinterpret_cast<void (*)(int32_t)>(lib.FindSymbol(SetThreadsFuncName)))
-            set(threads);
+    TWorkerCpu(const TEngineBinding& engine, int32_t threads) : Read(engine.WorkerCpu()) {
+        if (TEngineSetThreadsFunc* const set = engine.SetThreads()) set(threads);
         if (Read) Start = Read();
     }
     // Whole milliseconds, each reading truncated first as the calculation thread's are.
     int64_t SinceStartMs() const { return Read ? Read() / 10000 - Start / 10000 : 0; }
 
 private:
-    int64_t (*Read)() = nullptr;
+    TEngineWorkerCpuFunc* Read = nullptr;
     int64_t Start = 0;
 };
 
@@ -238,71 +227,39 @@ void TBurstModel::CountThread() {
     end.RunNumber = RunCount;
     end.LibName = Run.LibName;
     end.OutDir = Run.OutDir;
+    const TDirArg dirArg = MakeDirArg(end.OutDir);
 
-    // The directory argument: OutDir and exactly 21 blanks (the engine squeezes them out).
-    char dirArg[OutDirCapacity] = {};
-    const std::size_t dirLength = strnlen(Run.OutDir, MaxOutDirLength);
-    std::memcpy(dirArg, Run.OutDir, dirLength);
-    std::memset(dirArg + dirLength, ' ', OutDirPadding);
-
-    FinalReadEvent.Reset();
-    StartedEvent.Reset();
-
+    Signals.Prepare();
     std::optional<Dll::TDll> lib;
     bool bound = false;
     bool finished = false;
-    // Clears Running, lets the poller take its final values, then drops the bindings: the
-    // library may be unloaded only after this.
+    // Lets the poller take its final values, then drops the bindings: the library may be
+    // unloaded only after this.
     auto finish = [&] {
         finished = true;
-        Running.exchange(0);
-        RunEndedEvent.Set();
-        if (!FinalReadEvent.Wait(EventTimeoutMs)) {
-            // A poller that is still reading (its sink is slow) would read unloaded memory.
-            while (PollerAttached.load() && !FinalReadEvent.Wait(100)) {
-            }
-        }
-        StartedEvent.Reset();
-        TimeVar.store(nullptr);
-        CellVar.store(nullptr);
-        IterVar.store(nullptr);
-        WchVar.store(nullptr);
+        Signals.End();
     };
     try {
         lib.emplace(Run.LibName, Run.LibDir);
-        const auto run = reinterpret_cast<TRunFunc>(lib->GetFunc(RunFuncName));
-        const auto stop = reinterpret_cast<TStopFunc>(lib->GetFunc(StopFuncName));
-        const auto init = reinterpret_cast<TInitFunc>(lib->GetFunc(InitFuncName));
-        auto* var = static_cast<int32_t*>(lib->GetVar("VAR"));
-        auto* var2 = static_cast<int32_t*>(lib->GetVar("VAR2"));
-        auto* var3 = static_cast<int32_t*>(lib->GetVar("VAR3"));
-        auto* var1 = static_cast<float*>(lib->GetVar("VAR1"));
-        TimeVar.store(var);
-        CellVar.store(var2);
-        IterVar.store(var3);
-        WchVar.store(var1);
-
-        Running.exchange(1);
+        const TEngineBinding engine(*lib);
+        Signals.Begin(engine.Vars());
         bound = true;
-        StartedEvent.Set();
 
         const TThreadCpuTimes cpuStart = ReadThreadCpuTimes();
-        const TWorkerCpu workers(*lib, Run.ThreadCount);
+        const TWorkerCpu workers(engine, Run.ThreadCount);
         // The run's copy: the engine copies every value during its set-up.
-        TModelParams& p = RunCopy;
-        end.InitResult =
-            init(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                 &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress, dirArg);
+        const TModelParams& p = RunCopy;
+        end.InitResult = engine.Init(p, dirArg);
         if (end.InitResult != 0) {
             // A stop asked for before the set-up was cleared by it: ask again.
-            if (StopRequested.load()) stop();
-            RunResult.store(static_cast<float>(run()));
-            ReadRunFault(*lib, end);
+            if (StopRequested.load()) engine.Stop();
+            Energy.store(static_cast<float>(engine.Run()));
+            ReadRunFault(engine, end);
         }
         const TCpuTimeMs cpu = CpuTimeBetween(cpuStart, ReadThreadCpuTimes());
-        UserTimeMs.store(cpu.UserMs);
-        CpuTimeMs.store(cpu.CpuMs + workers.SinceStartMs());
-        end.CpuTimeMs = CpuTimeMs.load();
+        UserMs.store(cpu.UserMs);
+        Signals.SetCpuTimeMs(cpu.CpuMs + workers.SinceStartMs());
+        end.CpuTimeMs = Signals.CpuTimeMs();
         end.UserTimeMs = cpu.UserMs;
 
         finish();
@@ -316,13 +273,9 @@ void TBurstModel::CountThread() {
         end.Error = "Ошибка расчета: неизвестное исключение";
     }
     if (bound && !finished) finish();
-    TimeVar.store(nullptr);
-    CellVar.store(nullptr);
-    IterVar.store(nullptr);
-    WchVar.store(nullptr);
     lib.reset();
     end.ExitCode = 1;
-    RunEndedEvent.Set();
+    Signals.MarkOver();
     EndRun(end);
 }
 

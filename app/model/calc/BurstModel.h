@@ -37,7 +37,7 @@
 //     if (model.Start()) { model.StartProgress(sink, setup); model.StartTick(onTick); }
 //     ...  model.Stop();                         // blocks up to 5 s for the poller's final read
 //     model.WaitForEnd();                        // joins the calculation thread and both watchers
-//     model.LastEnd.ExitCode, model.LastEnd.InitResult, model.CpuTimeMs   // after WaitForEnd
+//     model.LastEnd.ExitCode, model.LastEnd.InitResult, model.CpuTimeMs() // after WaitForEnd
 //
 // Stop or RequestStop: RequestStop on a GUI thread (it never waits); Stop where the caller must
 // know the files are closed before it goes on (the runner, shutdown). Both keep a request made
@@ -50,7 +50,7 @@
 // on a stop request (Stopped).
 //
 // The poller must be started for every run: the calculation thread waits for its final read
-// (FinalReadEvent) before it releases the engine, at most 5 s when no poller watches. A GUI owner
+// (RunSignals.h) before it releases the engine, at most 5 s when no poller watches. A GUI owner
 // need not call WaitForEnd between runs: the threads end within milliseconds of the poller's last
 // message, and the next Start waits for them (after a library that failed to load, for the
 // watchers' 5-s wait for a start, the poller then posting PostCalcStop).
@@ -73,7 +73,9 @@
 
 #include "model/CfgFile.h"
 #include "model/ModelParams.h"
+#include "model/calc/EngineBinding.h"
 #include "model/calc/Event.h"
+#include "model/calc/RunSignals.h"
 
 #include <atomic>
 #include <cstdint>
@@ -87,12 +89,6 @@ namespace Model {
 
 class TProgressSink;
 struct TProgressSetup;
-
-// The directory argument is OutDir followed by exactly 21 blanks in 260 bytes (with its NUL), so
-// OutDir may hold at most 238 characters including its final '/'.
-inline constexpr int OutDirCapacity = 260;
-inline constexpr int OutDirPadding = 21;
-inline constexpr int MaxOutDirLength = OutDirCapacity - 1 - OutDirPadding; // 238
 
 // Message for an output directory that does not fit the engine's directory argument.
 std::string OutDirTooLongMessage(const std::string& dir);
@@ -133,13 +129,6 @@ struct TRunEnd {
     std::string FaultText;
 };
 
-// The optional engine exports: the run's fault (see TRunFault), the thread choice
-// (void(int32): 0 auto, N at most N threads; called before the set-up) and the CPU time of the
-// engine's worker threads (int64(), 100-ns units, summed since the library was loaded).
-inline constexpr const char* RunFaultFuncName = "BURST_mp_RUNFAULT";
-inline constexpr const char* SetThreadsFuncName = "BURST_mp_SETTHREADS";
-inline constexpr const char* WorkerCpuFuncName = "BURST_mp_WORKERCPU";
-
 class TBurstModel {
 public:
     TBurstModel();
@@ -151,6 +140,7 @@ public:
     // set may change while a calculation runs.
     TModelParams Params;
     // Directory for the engine's result files, always ending in '/' once set; initially "./".
+    // At most MaxOutDirLength characters (EngineBinding.h).
     char OutDir[OutDirCapacity];
     // Base name of the engine library; set by Start from EngineChoice (0 "Kelvaro_alt",
     // 1 "Kelvaro_eng"; any other choice leaves it, initially "Kelvaro.dll").
@@ -158,35 +148,10 @@ public:
     // Directory searched first for the library; empty: the program's own directory.
     std::string LibDir;
     // Threads of one calculation: 0 the engine chooses (auto), 1..N at most that many. Given
-    // to an engine that offers the choice (SetThreadsFuncName); others run on one thread.
+    // to an engine that offers the choice (ENGINE_SETTHREADS_NAME); others run on one thread.
     int32_t ThreadCount = 0;
-
-    // 1 while the engine is bound and calculating; written only by the calculation thread.
-    std::atomic<int32_t> Running{0};
-    // CPU time of the last run, ms: the calculation thread's user + kernel time plus that of
-    // the engine's own worker threads (when the engine reports it).
-    std::atomic<int64_t> CpuTimeMs{0};
-    std::atomic<int64_t> UserTimeMs{0}; // user CPU time of the calculation thread, ms
-    std::atomic<float> RunResult{0};    // the run function's result (energy, J); 0 at each start
-    int32_t EngineChoice = 1;           // 0 the alternative build, 1 the engine
-    int32_t PriorityIndex = 4;          // 0..5, see NiceOfPriorityIndex
-
-    // Bindings of the engine variables while a calculation runs; null otherwise. The values
-    // behind them change under the reader: read them with std::atomic_ref (relaxed).
-    std::atomic<float*> WchVar{nullptr};    // VAR1, energy delivered, J
-    std::atomic<int32_t*> TimeVar{nullptr}; // VAR, model time in whole microseconds
-    std::atomic<int32_t*> IterVar{nullptr}; // VAR3, iterations in hundreds
-    std::atomic<int32_t*> CellVar{nullptr}; // VAR2, active node count
-
-    // Set once the engine is bound and Running is 1; reset when the calculation thread begins
-    // and after the run. The watchers wait for it at most 5 s.
-    TEvent StartedEvent;
-    // Set by the poller after its final read; the calculation thread and Stop wait for it.
-    TEvent FinalReadEvent;
-
-    const char* const StopFuncName = "BURST_mp_STOPCOUNT";
-    const char* const RunFuncName = "BURST_mp_BURSTCOUNT";
-    const char* const InitFuncName = "BURST_mp_INITFUNC";
+    int32_t EngineChoice = 1;  // 0 the alternative build, 1 the engine
+    int32_t PriorityIndex = 4; // 0..5, see NiceOfPriorityIndex
 
     // Receives the message of an error on the calculation thread (a library or symbol that
     // cannot be bound, an error raised by the engine) and of a failed stop request (on the
@@ -226,7 +191,15 @@ public:
     // came. For owners that must know the files are closed before going on: the runner and the
     // shutdown path.
     bool Stop();
-    bool IsRunning() const { return Running.load() != 0; }
+    // True while the engine is bound and calculating.
+    bool IsRunning() const { return Signals.IsRunning(); }
+    // The last run's figures, final once it has ended. CPU time, ms: the calculation thread's
+    // user + kernel time plus that of the engine's own worker threads (when the engine reports
+    // it); user CPU time of the calculation thread, ms; the run function's result (energy, J;
+    // 0 at each start).
+    int64_t CpuTimeMs() const { return Signals.CpuTimeMs(); }
+    int64_t UserTimeMs() const { return UserMs.load(); }
+    float RunResult() const { return Energy.load(); }
     // Stores the priority index and applies it at once to a running calculation thread. Raising
     // a thread above normal needs privilege; when refused the thread keeps its priority.
     void SetPriority(int32_t index);
@@ -245,9 +218,8 @@ public:
     // Kernel thread id of the calculation thread while it lives, else 0.
     pid_t CalcThreadTid();
 
-    // Watchers' side of the protocol (used by ProgressThread and TickThread).
-    TEvent RunEndedEvent; // set when the run is over (Running 0 again, or it never started)
-    std::atomic<bool> PollerAttached{false}; // a poller will take the final values of this run
+    // The protocol with the watchers, for reading only (tests: the state a run leaves behind).
+    const TRunSignals& RunSignals() const { return Signals; }
 
 private:
     // What Start copies for its run besides the parameter set: the calculation thread reads
@@ -271,6 +243,9 @@ private:
     std::thread ProgressWatcher;
     std::thread TickWatcher;
     std::atomic<bool> StopRequested{false};
+    TRunSignals Signals;
+    std::atomic<int64_t> UserMs{0};
+    std::atomic<float> Energy{0};
     TModelParams RunCopy;
     TRunInput Run;
     uint64_t RunCount = 0;

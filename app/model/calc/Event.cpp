@@ -27,7 +27,7 @@ bool TEvent::Wait(int32_t timeoutMs) {
                             [this] { return Signalled; });
 }
 
-bool TEvent::IsSet() {
+bool TEvent::IsSet() const {
     std::lock_guard lock(Mutex);
     return Signalled;
 }

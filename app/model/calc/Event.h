@@ -19,10 +19,10 @@ public:
     // Waits until the event is signalled or timeoutMs have passed; true when signalled.
     // A negative time-out waits without limit.
     bool Wait(int32_t timeoutMs);
-    bool IsSet();
+    bool IsSet() const;
 
 private:
-    std::mutex Mutex;
+    mutable std::mutex Mutex;
     std::condition_variable Changed;
     bool Signalled = false;
 };

@@ -1,6 +1,6 @@
 #include "model/calc/Progress.h"
 
-#include "model/calc/BurstModel.h"
+#include "model/calc/RunSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -80,19 +80,20 @@ TProgressSetup MakeProgressSetup(const TGridParams& grid, const TTimeParams& tim
     return s;
 }
 
-void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sink) {
-    if (!model.StartedEvent.Wait(5000)) {
-        model.PollerAttached.store(false);
+void ProgressThread(TRunSignals& run, TProgressSetup setup, TProgressSink& sink) {
+    if (!run.WaitStarted(5000)) {
+        run.DetachPoller();
         sink.PostCalcStop();
         return;
     }
-    // Valid until this thread sets FinalReadEvent: the calculation thread waits for it.
-    int32_t* const timeVar = model.TimeVar.load();
-    int32_t* const cellVar = model.CellVar.load();
-    int32_t* const iterVar = model.IterVar.load();
-    float* const wchVar = model.WchVar.load();
-    if (!timeVar || !cellVar || !iterVar || !wchVar) {
-        model.PollerAttached.store(false);
+    // Valid until this thread reports its final read: the calculation thread waits for it.
+    const TEngineVars vars = run.Vars();
+    int32_t* const timeVar = vars.Time;
+    int32_t* const cellVar = vars.Nodes;
+    int32_t* const iterVar = vars.Hundreds;
+    float* const wchVar = vars.Energy;
+    if (!vars.Complete()) {
+        run.DetachPoller();
         sink.PostCalcStop();
         return;
     }
@@ -102,7 +103,7 @@ void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sin
     int32_t lastCell = 0;
     int32_t lastIter = 0;
     bool switched = false;
-    while (model.Running.load() != 0) {
+    while (run.IsRunning()) {
         const int32_t t = ReadVar(timeVar);
         if (t != lastTime) {
             sink.Post({WM_CALC_TIME, ReadWch(wchVar), t, {}, {}, {}, {}});
@@ -152,16 +153,15 @@ void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sin
         // A short pause rather than a bare yield: a spinning poller would take a whole core
         // from the engine, and the values change at most once per engine step anyway. The end
         // of the run ends the pause at once.
-        model.RunEndedEvent.Wait(std::max(setup.PollIntervalMs, 1));
+        run.WaitOver(std::max(setup.PollIntervalMs, 1));
     }
-    // The calculation thread has cleared Running and waits for FinalReadEvent: the bindings
+    // The calculation thread has cleared Running and waits for the final read: the bindings
     // are still valid here.
-    const auto cpuLow32 = static_cast<int32_t>(static_cast<uint32_t>(model.CpuTimeMs.load()));
+    const auto cpuLow32 = static_cast<int32_t>(static_cast<uint32_t>(run.CpuTimeMs()));
     sink.Post({WM_CALC_END, CalcEndCpuTime, cpuLow32, {}, {}, {}, {}});
     sink.Post({WM_CALC_END, CalcEndModelTime, ReadVar(timeVar), {}, {}, {}, {}});
     sink.Post({WM_CALC_END, CalcEndWch, ReadWch(wchVar), {}, {}, {}, {}});
-    model.FinalReadEvent.Set();
-    model.PollerAttached.store(false);
+    run.FinalReadDone();
 }
 
 std::string FormatMs(int64_t ms) {

@@ -17,7 +17,7 @@
 
 namespace Model {
 
-class TBurstModel;
+class TRunSignals;
 
 // Message numbers, counted from the first private window message number 1024.
 inline constexpr int32_t WM_USER_BASE = 1024;
@@ -81,9 +81,9 @@ TProgressSetup MakeProgressSetup(const TGridParams& grid, const TTimeParams& tim
 
 // The poller. Waits at most 5 s for the engine to start (else PostCalcStop), then posts a
 // message whenever a watched value changes, pausing PollIntervalMs between passes (the end of the
-// run cuts a pause short), and after the run the three WM_CALC_END messages; then sets the
-// model's FinalReadEvent.
-void ProgressThread(TBurstModel& model, TProgressSetup setup, TProgressSink& sink);
+// run cuts a pause short), and after the run the three WM_CALC_END messages; then reports its
+// final read (RunSignals.h), after which the engine may be released.
+void ProgressThread(TRunSignals& run, TProgressSetup setup, TProgressSink& sink);
 
 // Time of day of a millisecond count: "hh:mm:ss.zzz" (hours wrap at 24).
 std::string FormatMs(int64_t ms);

@@ -4,6 +4,7 @@
 #include "engine/ResultDir.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Dll.h"
+#include "model/calc/EngineBinding.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,11 +28,8 @@ std::string WithSlash(const std::string& dir) {
 // first missing symbol is the one the run would report.
 TStartCheck CheckEngine(const TBurstModel& model) {
     try {
-        Dll::TDll lib(LibNameForChoice(model.EngineChoice, model.LibName), model.LibDir);
-        for (const char* f : {model.RunFuncName, model.StopFuncName, model.InitFuncName})
-            lib.GetFunc(f);
-        for (const char* v : {"VAR", "VAR2", "VAR3", "VAR1"})
-            lib.GetVar(v);
+        const Dll::TDll lib(LibNameForChoice(model.EngineChoice, model.LibName), model.LibDir);
+        const TEngineBinding engine(lib);
     } catch (const Dll::EDllError& e) {
         return {EStartProblem::EngineMissing, e.what(), e.LoaderText};
     }
@@ -78,11 +76,11 @@ std::optional<TStartCheck> CheckOutDir(const std::string& dir) {
 }
 
 Engine::EEngineSetup CheckSetup(const TModelParams& p, const std::string& outDir) {
+    // Not cut to the engine's 260 bytes: a directory too long for them is refused as such.
     std::string dirArg = WithSlash(outDir);
     dirArg.append(OutDirPadding, ' ');
-    return Engine::CheckEngineSetup(&p.Gen.C, &p.Mat.Density, &p.TrMat.Density, &p.Wire.Density,
-                                    &p.Time.PrintPeriodTime, &p.Grid.LengthTrMat, &p.Other.ChPress,
-                                    dirArg.c_str());
+    return CallWithGroups(
+        p, [](auto... args) { return Engine::CheckEngineSetup(args...); }, dirArg.c_str());
 }
 
 } // namespace

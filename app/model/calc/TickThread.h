@@ -5,10 +5,10 @@
 
 namespace Model {
 
-class TBurstModel;
+class TRunSignals;
 
 // Waits at most 5 s for the engine to start; while it runs calls onTick once a second; then
 // calls onTick once more and ends. Started by TBurstModel::StartTick.
-void TickThread(TBurstModel& model, const std::function<void()>& onTick);
+void TickThread(TRunSignals& run, const std::function<void()>& onTick);
 
 } // namespace Model
