@@ -1,6 +1,7 @@
 #include "engine/EngineSetupCheck.h"
 
 #include "engine/EngineState.h"
+#include "engine/GridStepRule.h"
 #include "engine/ResultDir.h"
 
 #include <algorithm>
@@ -36,9 +37,7 @@ EEngineSetup CheckGrid(const double* grid, TGridCounts& counts) {
     const double stepTrMat = grid[2], stepMat = grid[3];
     const auto positiveFinite = [](double v) { return v > 0 && std::isfinite(v); };
     if (!positiveFinite(stepTrMat) || !positiveFinite(stepMat)) return EEngineSetup::BadGridStep;
-    // The in-place resampling onto the coarse grid reads entries it has not yet overwritten only
-    // when the coarse step is at least the fine one.
-    if (stepMat < stepTrMat) return EEngineSetup::MatStepBelowTrStep;
+    if (!MaterialStepFits(stepTrMat, stepMat)) return EEngineSetup::MatStepBelowTrStep;
 
     const double cells1 = lengthTrMat / (stepTrMat * 1e6);
     const double cells2 = lengthMat / (stepMat * 1e6);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -205,11 +204,20 @@ TGridStudy RunGridStudy(const TModelParams& p, const std::string& outDir,
                         const std::function<void(int)>& onRun, int threads) {
     TGridStudy study;
     const int divisors[3] = {1, 2, 4};
+    const auto refused = [&](int k, Project::TLaunchResult launch) {
+        study.RefusedRun = k;
+        study.Refusal = std::move(launch);
+        return study;
+    };
+    for (int k = 0; k < 3; ++k)
+        if (auto check = Project::CheckLaunch(RefinedModel(p, divisors[k])); !check.Ok())
+            return refused(k, std::move(check));
     for (int k = 0; k < 3; ++k) {
         const TModelParams model = RefinedModel(p, divisors[k]);
         study.StepUm[k] = model.Grid.StepTrMat * 1e6;
         const std::string dir = outDir + "h" + std::to_string(divisors[k]) + "/";
-        std::filesystem::create_directories(dir);
+        if (auto launch = Project::LaunchInDir(model, dir); !launch.Ok())
+            return refused(k, std::move(launch));
         if (onRun) onRun(k);
         study.Finished[k] = RunOne(model, dir, threads);
         study.Results[k] = ReadStudyQuantities(dir);

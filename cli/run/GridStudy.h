@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/ModelParams.h"
+#include "project/launch/Launch.h"
 
 #include <array>
 #include <functional>
@@ -49,11 +50,15 @@ struct TGridStudy {
     std::array<double, 3> StepUm{};            // the transfer-medium step of each run, um
     std::array<TStudyQuantities, 3> Results{}; // h, h/2, h/4
     std::array<bool, 3> Finished{};            // the run reached its final time
+    int RefusedRun = -1;            // the run whose start was refused (0..2), -1 when none
+    Project::TLaunchResult Refusal; // why; no run after the refused one was started
 };
 
 // Runs the three calculations in-process, each into outDir + "h1/", "h2/", "h4/", on `threads`
-// threads (0 auto, as --threads); onRun is told before each run starts (0, 1, 2). A run that is
-// not finished leaves its quantities as read so far and its Finished flag false.
+// threads (0 auto, as --threads); onRun is told before each run starts (0, 1, 2). All three
+// models are checked before the first run; each run's directory is made and checked before it
+// starts. A run that is not finished leaves its quantities as read so far and its Finished flag
+// false.
 TGridStudy RunGridStudy(const Model::TModelParams& p, const std::string& outDir,
                         const std::function<void(int)>& onRun, int threads = 0);
 

@@ -8,10 +8,9 @@
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
-#include "model/calc/StartChecks.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
-#include "project/calcdir/GridCheck.h"
+#include "project/launch/Launch.h"
 
 #include <unistd.h>
 
@@ -66,25 +65,55 @@ std::string CfgProblem(const std::string& path, int readResult) {
     return path + ": the model file cannot be read";
 }
 
-std::string GridProblemEnglish(TGridProblem problem, const TGridParams& g) {
-    switch (problem) {
-    case TGridProblem::TotalTooLong:
-        return "the total distance LengthTrMat + LengthMat (" +
-               Number((g.LengthTrMat + g.LengthMat) * 0.001, 3) + " mm) is more than 1000 mm";
-    case TGridProblem::MaterialStepSmaller:
-        return "the step in the material (StepMat " + Shortest(g.StepMat) +
+// One refusal in the runner's words.
+std::string RefusalText(const TLaunchRefusal& r, const TGridParams& g) {
+    switch (r.Kind) {
+    case ELaunchRefusal::TotalTooLong:
+        return "model refused: the total distance LengthTrMat + LengthMat (" +
+               Number(r.Param.Value * 0.001, 3) + " mm) is more than 1000 mm";
+    case ELaunchRefusal::MaterialStepSmaller:
+        return "model refused: the step in the material (StepMat " + Shortest(g.StepMat) +
                " m) is smaller than the step in the transfer medium (StepTrMat " +
                Shortest(g.StepTrMat) + " m); the calculation would be wrong";
+    case ELaunchRefusal::ParamRefused:
+        return "model refused: " + RunnerProblemText(r.Param);
+    case ELaunchRefusal::EngineMissing:
+    case ELaunchRefusal::OutDirUnusable:
+        // The binding message with the loader's explanation; the directory's own sentence.
+        return r.Detail.empty() ? r.Reason : r.Reason + "\n  (" + r.Detail + ")";
+    case ELaunchRefusal::DirNotCreated:
+        return "cannot create the directory " + r.Path + ": " + r.Reason;
+    case ELaunchRefusal::FileNotWritten:
+        return "cannot write " + r.Path + ": " + r.Reason;
+    case ELaunchRefusal::SetupRefused:
+        return "model refused by the engine's set-up: " + r.Reason;
     }
     return {};
 }
 
-// A refused start in the runner's words: the binding message with the loader's explanation.
-std::string StartProblemText(const TStartCheck& check) {
-    if (check.Problem == EStartProblem::SetupRefused)
-        return "model refused by the engine's set-up: " + check.Message;
-    if (!check.Detail.empty()) return check.Message + "\n  (" + check.Detail + ")";
-    return check.Message;
+// The exit status that says why a start was refused.
+int RefusalStatus(ELaunchRefusal kind) {
+    switch (kind) {
+    case ELaunchRefusal::TotalTooLong:
+    case ELaunchRefusal::MaterialStepSmaller:
+    case ELaunchRefusal::ParamRefused:
+    case ELaunchRefusal::SetupRefused:
+        return ExitModelRefused;
+    case ELaunchRefusal::EngineMissing:
+        return ExitEngineMissing;
+    case ELaunchRefusal::DirNotCreated:
+    case ELaunchRefusal::FileNotWritten:
+    case ELaunchRefusal::OutDirUnusable:
+        return ExitBadInput;
+    }
+    return ExitBadInput;
+}
+
+// Prints every refusal of a start; returns its exit status, or ExitFinished when none.
+int ReportRefusals(const TLaunchResult& launch, const TGridParams& grid) {
+    for (const TLaunchRefusal& refusal : launch.Refusals)
+        Error(RefusalText(refusal, grid));
+    return launch.Ok() ? ExitFinished : RefusalStatus(launch.Refusals.front().Kind);
 }
 
 std::string ExplosionLine(const std::string& resultDir) {
@@ -123,6 +152,10 @@ int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
             std::fflush(stdout);
         },
         args.Threads);
+    if (study.RefusedRun >= 0) {
+        if (!keep) fs::remove_all(base, ec);
+        return ReportRefusals(study.Refusal, RefinedModel(params, 1 << study.RefusedRun).Grid);
+    }
     std::fputs(FormatGridStudy(study).c_str(), stdout);
     if (keep)
         std::printf("Runs kept in %s/h1, h2, h4\n",
@@ -186,74 +219,34 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     }
 
     // The count command's checks: a model the desktop program would not start is refused here
-    // as well.
-    const std::vector<TGridProblem> gridProblems = CheckGrid(model.Params.Grid);
-    if (!gridProblems.empty()) {
-        for (TGridProblem problem : gridProblems)
-            Error("model refused: " + GridProblemEnglish(problem, model.Params.Grid));
-        return ExitModelRefused;
+    // as well. The grid study runs the engine core in-process: no library to check.
+    const TGridParams& grid = model.Params.Grid;
+    if (args.GridStudy) {
+        if (const int status = ReportRefusals(CheckLaunch(model.Params), grid)) return status;
+        return RunStudy(args, model.Params);
     }
-    // A value without physical meaning would compute a plausible-looking wrong result.
-    if (const auto problems = CheckPhysics(model.Params); !problems.empty()) {
-        for (const TParamProblem& problem : problems)
-            Error("model refused: " + RunnerProblemText(problem));
-        return ExitModelRefused;
-    }
-    if (args.GridStudy) return RunStudy(args, model.Params);
-
-    // Before anything is made on disk: without an engine there is nothing to calculate.
     model.EngineChoice = args.EngineChoice;
     model.PriorityIndex = args.PriorityIndex;
     model.ThreadCount = args.Threads;
-    if (const TStartCheck engine = CheckStart(model, std::nullopt); !engine.Ok()) {
-        Error(StartProblemText(engine));
-        return ExitEngineMissing;
-    }
+    // Before anything is made on disk, the project directory included.
+    if (const int status = ReportRefusals(CheckLaunch(model), grid)) return status;
 
     // The output directory: a plain one, or a new calculation directory in a project.
-    std::string resultDir = args.OutDir;
+    TLaunchResult launch;
     std::string calcLine;
-    std::string madeCalcDir; // the calculation directory this run made
     if (!args.ProjectDir.empty()) {
         std::error_code ec;
         fs::create_directories(args.ProjectDir, ec);
         TCountDirMaker maker;
-        const TCountDirResult made =
-            maker.CreateCountDir(args.ProjectDir, args.ModelPath, model.Params);
-        if (!made.Ok) {
-            // The texts of the desktop program's message boxes: name what failed in English.
-            Error((made.Error.rfind(CreateDirErrorText, 0) == 0 ? "cannot create the directory "
-                                                                : "cannot write ") +
-                  made.FailedPath + ": " + made.Reason);
-            return ExitBadInput;
-        }
-        resultDir = made.CountDir;
-        madeCalcDir = made.CalcDir;
-        calcLine = "Calculation " + made.CalcName + " in project " +
+        launch = LaunchInProject(model, maker, args.ProjectDir, args.ModelPath);
+        calcLine = "Calculation " + launch.CalcName + " in project " +
                    fs::absolute(args.ProjectDir).lexically_normal().string();
+    } else {
+        launch = LaunchInDir(model, args.OutDir);
     }
-    // The output directory (made here when missing) and the engine's set-up.
-    const TStartCheck check = CheckStart(model, resultDir);
-    switch (check.Problem) {
-    case EStartProblem::None:
-        model.SetOutDir(resultDir); // fits: checked
-        break;
-    case EStartProblem::EngineMissing:
-        Error(StartProblemText(check));
-        return ExitEngineMissing;
-    case EStartProblem::OutDirUnusable: {
-        Error(StartProblemText(check));
-        // The engine could not have written there: the new calculation directory (made by this
-        // run under a name no other run can take) would be an empty entry in the project.
-        std::error_code ec;
-        if (!madeCalcDir.empty()) fs::remove_all(madeCalcDir, ec);
-        return ExitBadInput;
-    }
-    case EStartProblem::SetupRefused:
-        // As after a run whose set-up refused: the calculation directory stays.
-        Error(StartProblemText(check));
-        return ExitModelRefused;
-    }
+    if (const int status = ReportRefusals(launch, grid)) return status;
+    const std::string& resultDir = launch.ResultDir;
+    const std::string& madeCalcDir = launch.CalcDir; // the calculation directory this run made
 
     if (stopSignal != 0) return 128 + stopSignal;
 

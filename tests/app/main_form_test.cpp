@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 using namespace Model;
@@ -436,6 +438,41 @@ TEST(MainFormCount, MissingEngineIsReportedBeforeAnythingIsMade) {
     EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
     EXPECT_FALSE(w.model()->IsRunning());
+}
+
+TEST(MainFormCount, ADirectoryTheStartCannotUseIsReportedAndLeavesNoCalculation) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    // The engine squeezes blanks out of its directory: the new calculation directory is taken
+    // away again.
+    OpenNewProject(f, w, "A  B");
+    const QString project = f.Dir + "/Projects/A  B";
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith(
+        "Расчет не выполнен: в каталог результатов нельзя записать.\nthe engine cannot write "
+        "into a directory whose path has leading or repeated blanks: '" +
+        project + "/"))
+        << f.Dialogs.Messages[0].Text.toStdString();
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(QDir(project).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_TRUE(w.calcName().isEmpty());
+    EXPECT_FALSE(w.model()->IsRunning());
+    EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
+
+    // A project directory that takes no new directory.
+    if (geteuid() == 0) return; // the owner's permissions do not stop root
+    f.Dialogs.Messages.clear();
+    std::filesystem::permissions(project.toStdString(), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+    w.count();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    const QString text = f.Dialogs.Messages[0].Text;
+    EXPECT_TRUE(text.startsWith("Ошибка создания каталога \n" + project + "/"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nPermission denied")) << text.toStdString();
+    EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
 }
 
 TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirectory) {

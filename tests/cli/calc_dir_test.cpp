@@ -119,7 +119,7 @@ TEST_F(CalcDirTest, StartsWithinOneMinuteAreCounted) {
     for (const auto& s : steps) {
         now.tm_min = s.Minute;
         const TCountDirResult r = maker.CreateCountDir(s.ProjectDir.string(), "DefModel.cfg", p);
-        ASSERT_TRUE(r.Ok) << r.Error;
+        ASSERT_TRUE(r.Ok) << r.FailedPath << ": " << r.Reason;
         EXPECT_EQ(r.CalcName, s.Name);
         EXPECT_EQ(maker.CalcName(), s.Name);
         EXPECT_EQ(maker.CalcNameCounter(), s.Counter) << s.Name;
@@ -137,7 +137,7 @@ TEST_F(CalcDirTest, AnExistingDirectoryIsNeverReused) {
     TCountDirMaker maker(clock);
     const TCountDirResult r =
         maker.CreateCountDir(a.string(), "DefModel.cfg", DefaultDialogModel());
-    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_TRUE(r.Ok) << r.FailedPath << ": " << r.Reason;
     EXPECT_EQ(r.CalcName, "14.12.2026_09.05_2");
     EXPECT_EQ(ReadBytes(a / "14.12.2026_09.05" / "dat-files" / "301_Circuit.dat"), "old");
 }
@@ -154,7 +154,7 @@ TEST_F(CalcDirTest, ConcurrentStartsNeverShareADirectory) {
             for (int i = 0; i < Starts; ++i) {
                 const TCountDirResult r =
                     maker.CreateCountDir(a.string(), "DefModel.cfg", DefaultDialogModel());
-                names[w].push_back(r.Ok ? r.CalcName : "failed: " + r.Error);
+                names[w].push_back(r.Ok ? r.CalcName : "failed: " + r.Reason);
             }
         });
     for (std::thread& t : threads)
@@ -175,7 +175,7 @@ TEST_F(CalcDirTest, DirectoryHoldsCfgCopyReportAndResultDir) {
     p.Mat.CoefA = 1234.5;
     TCountDirMaker maker(clock);
     const TCountDirResult r = maker.CreateCountDir(a.string(), "/elsewhere/Models/My model.cfg", p);
-    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_TRUE(r.Ok) << r.FailedPath << ": " << r.Reason;
     const fs::path calc = a / "14.12.2026_09.05";
     EXPECT_EQ(r.CalcDir, calc.string());
     EXPECT_EQ(r.CountDir, (calc / "dat-files").string());
@@ -199,7 +199,7 @@ TEST_F(CalcDirTest, ModelWithoutAFileNameIsCopiedAsModelCfg) {
     for (const char* name : {"", "Models/.."}) {
         TCountDirMaker maker(clock);
         const TCountDirResult r = maker.CreateCountDir(a.string(), name, DefaultDialogModel());
-        ASSERT_TRUE(r.Ok) << r.Error;
+        ASSERT_TRUE(r.Ok) << r.FailedPath << ": " << r.Reason;
         EXPECT_TRUE(fs::is_regular_file(fs::path(r.CalcDir) / "Model.cfg")) << name;
     }
 }
@@ -224,7 +224,7 @@ TEST_F(CalcDirTest, DirectoryThatCannotBeMadeIsReported) {
             maker.CreateCountDir(c.ProjectDir.string(), "DefModel.cfg", DefaultDialogModel());
         EXPECT_FALSE(r.Ok) << c.What;
         const std::string failed = (c.ProjectDir / "14.12.2026_09.05").string();
-        EXPECT_EQ(r.Error, "Ошибка создания каталога \n" + failed + "\n" + c.Reason) << c.What;
+        EXPECT_EQ(r.Failure, ECountDirFailure::DirNotCreated) << c.What;
         EXPECT_EQ(r.FailedPath, failed) << c.What;
         EXPECT_EQ(r.Reason, c.Reason) << c.What;
     }
@@ -233,7 +233,7 @@ TEST_F(CalcDirTest, DirectoryThatCannotBeMadeIsReported) {
         const TCountDirResult r =
             maker.CreateCountDir((dir / "readonly").string(), "DefModel.cfg", DefaultDialogModel());
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Error.rfind("Ошибка создания каталога \n", 0), 0u) << r.Error;
+        EXPECT_EQ(r.Failure, ECountDirFailure::DirNotCreated) << r.Reason;
     }
 }
 

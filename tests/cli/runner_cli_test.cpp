@@ -146,6 +146,10 @@ TEST_F(RunnerCliTest, ArgumentsAndModelFilesThatAreRefused) {
         {{"--project", (dir / "two  blanks").string(), DefModel.string()},
          "leading or repeated blanks"},
         {{"--out", "/proc/self", DefModel.string()}, "cannot write into the output directory"},
+        // A grid study's run directory, checked before its run starts.
+        {{"--grid-study", "--set", "grid.LengthMat=10000", "--set", "grid.LengthTrMat=6000",
+          "--out", "/proc/self", DefModel.string()},
+         "cannot create the output directory /proc/self/h1/"},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);

@@ -90,8 +90,12 @@ Engine::EEngineSetup CheckSetup(const TModelParams& p, const std::string& outDir
 TStartCheck CheckStart(const TBurstModel& model, const std::optional<std::string>& outDir) {
     if (TStartCheck engine = CheckEngine(model); !engine.Ok()) return engine;
     if (!outDir) return {};
-    if (auto dir = CheckOutDir(*outDir)) return *dir;
-    const Engine::EEngineSetup why = CheckSetup(model.Params, *outDir);
+    return CheckOutDirAndSetup(model.Params, *outDir);
+}
+
+TStartCheck CheckOutDirAndSetup(const TModelParams& params, const std::string& outDir) {
+    if (auto dir = CheckOutDir(outDir)) return *dir;
+    const Engine::EEngineSetup why = CheckSetup(params, outDir);
     if (why != Engine::EEngineSetup::Ok)
         return {EStartProblem::SetupRefused, Engine::EngineSetupText(why), {}};
     return {};

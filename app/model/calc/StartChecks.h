@@ -48,6 +48,10 @@ struct TStartCheck {
 // (with its parents) and then checked for writing with a probe file that is removed again.
 TStartCheck CheckStart(const TBurstModel& model, const std::optional<std::string>& outDir);
 
+// The output directory and the set-up of CheckStart alone, for the engine core run in-process
+// (nothing to load): OutDirUnusable, SetupRefused or None.
+TStartCheck CheckOutDirAndSetup(const TModelParams& params, const std::string& outDir);
+
 // Why the engine's set-up refuses params with outDir (as given to SetOutDir), asked of the
 // engine core's own check. When that check passes, the only refusal left is a result file
 // that could not be created, and that is the reason given: call it after a run whose

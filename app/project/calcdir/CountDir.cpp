@@ -25,11 +25,11 @@ std::string CfgCopyName(const std::string& modelFileName) {
     return name.string();
 }
 
-TCountDirResult& Failed(TCountDirResult& r, const char* text, const std::string& path,
+TCountDirResult& Failed(TCountDirResult& r, ECountDirFailure failure, const std::string& path,
                         const std::string& reason) {
+    r.Failure = failure;
     r.FailedPath = path;
     r.Reason = reason;
-    r.Error = text + path + "\n" + reason;
     return r;
 }
 
@@ -66,18 +66,18 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
     if (!created) {
         // Every name of the minute taken without an error: say so rather than nothing.
         const std::error_code why = ec ? ec : std::make_error_code(std::errc::file_exists);
-        return Failed(r, CreateDirErrorText, r.CalcDir, why.message());
+        return Failed(r, ECountDirFailure::DirNotCreated, r.CalcDir, why.message());
     }
     const std::string cfgPath = (fs::path(r.CalcDir) / CfgCopyName(modelFileName)).string();
     if (const TFileWriteResult w = WriteCfg(cfgPath, params); !w)
-        return Failed(r, WriteFileErrorText, cfgPath, w.Reason());
+        return Failed(r, ECountDirFailure::FileNotWritten, cfgPath, w.Reason());
     const std::string reportPath = (fs::path(r.CalcDir) / ModelReportFileName).string();
     if (const TFileWriteResult w = WriteReport(reportPath, params); !w)
-        return Failed(r, WriteFileErrorText, reportPath, w.Reason());
+        return Failed(r, ECountDirFailure::FileNotWritten, reportPath, w.Reason());
     fs::create_directory(r.CountDir, ec);
     if (ec || !fs::is_directory(r.CountDir)) {
         const std::error_code why = ec ? ec : std::make_error_code(std::errc::not_a_directory);
-        return Failed(r, CreateDirErrorText, r.CountDir, why.message());
+        return Failed(r, ECountDirFailure::DirNotCreated, r.CountDir, why.message());
     }
     r.Ok = true;
     return r;

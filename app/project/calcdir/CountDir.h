@@ -1,7 +1,7 @@
 // Making the directory of a new calculation inside a project directory: the directory named
 // by the start's date and minute, the model's cfg copy, the model report and the result
-// directory (Results::ResultDirName) for the engine's result files. Errors come back to the caller
-// as text; nothing is shown here.
+// directory (Results::ResultDirName) for the engine's result files. A failure comes back as its
+// kind, the path and the system's reason; nothing is shown here.
 #pragma once
 
 #include "model/ModelParams.h"
@@ -12,12 +12,19 @@
 
 namespace Project {
 
+// What could not be made.
+enum class ECountDirFailure {
+    None,
+    DirNotCreated,  // the calculation directory or its result directory
+    FileNotWritten, // the cfg copy or the model report
+};
+
 struct TCountDirResult {
-    bool Ok = false;        // directory, cfg copy, report and result directory were all made
-    std::string CalcName;   // the calculation's name: its directory's name in the project
-    std::string CalcDir;    // project directory / CalcName
-    std::string CountDir;   // CalcDir / Results::ResultDirName: the engine's output directory
-    std::string Error;      // the user's message (UTF-8) when not Ok: text, path, reason
+    bool Ok = false;      // directory, cfg copy, report and result directory were all made
+    std::string CalcName; // the calculation's name: its directory's name in the project
+    std::string CalcDir;  // project directory / CalcName
+    std::string CountDir; // CalcDir / Results::ResultDirName: the engine's output directory
+    ECountDirFailure Failure = ECountDirFailure::None;
     std::string FailedPath; // the directory or file that could not be made, when not Ok
     std::string Reason;     // the system's reason for it ("No space left on device")
 };
@@ -50,8 +57,8 @@ private:
     int Counter_ = 0;
 };
 
-// The message texts of the failures (UTF-8), followed by the path concerned, a line break and
-// the system's reason.
+// The program's message texts of the two failures (UTF-8), followed by the path concerned, a
+// line break and the system's reason.
 inline constexpr const char* CreateDirErrorText = "Ошибка создания каталога \n";
 inline constexpr const char* WriteFileErrorText = "Ошибка записи файла \n";
 

@@ -1,5 +1,7 @@
 #include "project/calcdir/GridCheck.h"
 
+#include "engine/GridStepRule.h"
+
 using namespace Model;
 
 namespace Project {
@@ -7,7 +9,8 @@ namespace Project {
 std::vector<TGridProblem> CheckGrid(const TGridParams& grid) {
     std::vector<TGridProblem> problems;
     if (grid.LengthTrMat + grid.LengthMat > 1000000) problems.push_back(TGridProblem::TotalTooLong);
-    if (grid.StepTrMat > grid.StepMat) problems.push_back(TGridProblem::MaterialStepSmaller);
+    if (!Engine::MaterialStepFits(grid.StepTrMat, grid.StepMat))
+        problems.push_back(TGridProblem::MaterialStepSmaller);
     return problems;
 }
 

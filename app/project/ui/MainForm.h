@@ -212,8 +212,7 @@ private:
     void forgetCurrentCalc(); // the current calculation vanished from the project directory
 
     // Count.
-    bool physicsChecks();
-    bool preStartChecks();
+    bool startChecks();
     void openProgressWindow();
     void startCalculation();
     void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)

@@ -2,12 +2,12 @@
 // window, make the calculation directory and start the calculation with its watchers; and what
 // comes back from the run: the tick, the stop message, the end of the run.
 #include "project/calcdir/GridCheck.h"
+#include "project/launch/Launch.h"
 #include "project/ui/MainForm.h"
 
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
-#include "model/calc/StartChecks.h"
 #include "model/form/ModelFormChecks.h"
 #include "model/ui/Dialogs.h"
 #include "model/ui/ProgressForm.h"
@@ -45,20 +45,30 @@ QString FaultText(const Model::TRunEnd& end) {
 }
 
 // A refused start in the program's words; the engine's own reasons stay as they are.
-QString StartProblemText(const Model::TStartCheck& check) {
-    QString text = QString::fromStdString(check.Message);
-    if (!check.Detail.empty()) text += QStringLiteral("\n") + QString::fromStdString(check.Detail);
-    switch (check.Problem) {
-    case Model::EStartProblem::SetupRefused:
-        return QString::fromUtf8(Model::ModelRefusedLeadRu) + QStringLiteral("\n") + text;
-    case Model::EStartProblem::OutDirUnusable:
+QString RefusalText(const TLaunchRefusal& r) {
+    const QString reason = QString::fromStdString(r.Reason);
+    const QString pathAndReason = QString::fromStdString(r.Path) + QStringLiteral("\n") + reason;
+    switch (r.Kind) {
+    case ELaunchRefusal::TotalTooLong:
+        return QString::fromUtf8(GridProblemText(TGridProblem::TotalTooLong));
+    case ELaunchRefusal::MaterialStepSmaller:
+        return QString::fromUtf8(GridProblemText(TGridProblem::MaterialStepSmaller));
+    case ELaunchRefusal::ParamRefused:
+        return Model::PhysicsProblemText(r.Param, QLocale());
+    case ELaunchRefusal::EngineMissing:
+        return r.Detail.empty() ? reason
+                                : reason + QStringLiteral("\n") + QString::fromStdString(r.Detail);
+    case ELaunchRefusal::DirNotCreated:
+        return QString::fromUtf8(CreateDirErrorText) + pathAndReason;
+    case ELaunchRefusal::FileNotWritten:
+        return QString::fromUtf8(WriteFileErrorText) + pathAndReason;
+    case ELaunchRefusal::OutDirUnusable:
         return QStringLiteral("Расчет не выполнен: в каталог результатов нельзя записать.\n") +
-               text;
-    case Model::EStartProblem::EngineMissing:
-    case Model::EStartProblem::None:
-        break;
+               reason;
+    case ELaunchRefusal::SetupRefused:
+        return QString::fromUtf8(Model::ModelRefusedLeadRu) + QStringLiteral("\n") + reason;
     }
-    return text;
+    return reason;
 }
 
 } // namespace
@@ -75,33 +85,19 @@ void TMainForm::count() {
         return;
     }
     if (!Config.Opened) return;
-    const std::vector<TGridProblem> problems = CheckGrid(Model_->Params.Grid);
-    for (TGridProblem p : problems)
-        Dialogs.Inform(this, QString::fromUtf8(GridProblemText(p)),
-                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
-    if (!problems.empty()) return;
-    if (!physicsChecks()) return;
-    if (!preStartChecks()) return;
+    if (!startChecks()) return;
     startCalculation();
     updateMenus();
 }
 
-bool TMainForm::physicsChecks() {
-    // A value without physical meaning would compute a plausible-looking wrong result.
-    const auto problems = Model::CheckPhysics(Model_->Params);
-    for (const Model::TParamProblem& p : problems)
-        Dialogs.Inform(this, Model::PhysicsProblemText(p, QLocale()),
-                       QString::fromUtf8(GridCheckCaption), Model::TMsgIcon::Error);
-    return problems.empty();
-}
-
-bool TMainForm::preStartChecks() {
-    // The engine first, before anything is made on disk.
-    const Model::TStartCheck c = Model::CheckStart(*Model_, std::nullopt);
-    if (c.Ok()) return true;
-    Dialogs.Inform(this, StartProblemText(c), QString::fromUtf8(GridCheckCaption),
-                   Model::TMsgIcon::Error);
-    return false;
+bool TMainForm::startChecks() {
+    // The grid (both messages), the physical checks (a value without physical meaning would
+    // compute a plausible-looking wrong result) and the engine, before anything is made on disk.
+    const TLaunchResult checked = CheckLaunch(*Model_);
+    for (const TLaunchRefusal& refusal : checked.Refusals)
+        Dialogs.Inform(this, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
+                       Model::TMsgIcon::Error);
+    return checked.Ok();
 }
 
 void TMainForm::openProgressWindow() {
@@ -132,31 +128,23 @@ void TMainForm::startCalculation() {
     setCursor(Qt::BusyCursor);
     ProgressSub->show();
 
-    const TCountDirResult dir =
-        CountDirs.CreateCountDir(Config.Path, ModelFileName.toStdString(), Model_->Params);
-    if (!dir.Ok) {
-        const QString text = QString::fromStdString(dir.Error);
-        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
-        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
-        restoreCursor();
+    // The calculation directory, the output directory and the engine's set-up.
+    const TLaunchResult launch =
+        LaunchInProject(*Model_, CountDirs, Config.Path, ModelFileName.toStdString());
+    if (!launch.CalcDir.empty()) {
+        CalcName = QString::fromStdString(launch.CalcName);
+        ResDir = QString::fromStdString(launch.ResultDir);
+        RunResDir = ResDir;
         fillCalcsTree();
-        return;
+        selectCalc(CalcName);
     }
-    CalcName = QString::fromStdString(dir.CalcName);
-    ResDir = QString::fromStdString(dir.CountDir);
-    RunResDir = ResDir;
-    fillCalcsTree();
-    selectCalc(CalcName);
-
-    // The output directory and the engine's set-up, asked before the engine is started.
-    const Model::TStartCheck check = Model::CheckStart(*Model_, dir.CountDir);
-    if (!check.Ok() || !Model_->SetOutDir(dir.CountDir)) {
-        const QString text = check.Ok()
-                                 ? QString::fromStdString(Model::OutDirTooLongMessage(dir.CountDir))
-                                 : StartProblemText(check);
+    if (!launch.Ok()) {
+        const QString text = RefusalText(launch.Refusals.front());
         Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
         if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
         restoreCursor();
+        // A directory that could not be made, or was taken away again.
+        if (launch.CalcDir.empty()) fillCalcsTree();
         return;
     }
 
@@ -173,7 +161,7 @@ void TMainForm::startCalculation() {
     }
     RunNumber = Model_->RunNumber();
     RunActive = true;
-    RunDirWatch = TDirWatch({dir.CalcDir, dir.CountDir});
+    RunDirWatch = TDirWatch({launch.CalcDir, launch.ResultDir});
     RunDirGoneText.clear();
     StopLogged = false;
     Model_->StartProgress(*Relay, setup);
