@@ -265,7 +265,7 @@ int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const st
     Plot.PutCurve(key, std::move(c.Points), true, name, c.Units, 0);
     if (first) {
         // An empty plot takes the X kind and the X scale of its first curve.
-        Plot.SetXAxis(c.Axis);
+        Plot.SetXAxis(kind);
         Plot.FitXScale(key, 0);
     }
     UpdateGraph();
