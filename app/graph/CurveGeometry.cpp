@@ -1,7 +1,7 @@
 #include "graph/CurveGeometry.h"
 #include "graph/ScaleMath.h"
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 

@@ -2,15 +2,15 @@
 // drawing and the curve hit test must agree on both.
 #pragma once
 
-#include "project/Points.h"
+#include "results/Points.h"
 
 #include <cstdint>
 
 namespace Graph {
 
 // The curve point of the result reader: plots hold the columns as read.
-using Project::TPoints;
-using Project::TPointsVector;
+using Results::TPoints;
+using Results::TPointsVector;
 
 struct TCurveWalk {
     double DataStep = 0;     // mean X step of the points, taken as evenly spaced
@@ -21,7 +21,7 @@ struct TCurveWalk {
 
 // For a curve of at least two points drawn with xScale pixels per X unit, the X origin at
 // column xOrigin, the Y axis at axisColumn and the bitmap width `width`.
-TCurveWalk CurveWalk(const Project::TPointsVector& points, double xScale, int xOrigin,
+TCurveWalk CurveWalk(const Results::TPointsVector& points, double xScale, int xOrigin,
                      int axisColumn, int width);
 
 } // namespace Graph

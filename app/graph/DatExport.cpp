@@ -7,7 +7,7 @@
 #include <ostream>
 #include <sstream>
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 
@@ -30,11 +30,11 @@ std::string HeadingField(const char* text, std::size_t maxChars) {
 } // namespace
 
 void TScope::WriteDatData(std::ostream& out) const {
-    std::string line = HeadingField(DistanceAxisKind ? "R" : "t", 1);
+    std::string line = HeadingField(DistanceAxis() ? "R" : "t", 1);
     for (const auto& [key, s] : SettingsMap)
         line += HeadingField(s.Legend, HeadingChars);
     out << line << '\n';
-    line = HeadingField(DistanceAxisKind ? "mm" : "mks", 3);
+    line = HeadingField(DistanceAxis() ? "mm" : "mks", 3);
     for (const auto& [key, s] : SettingsMap)
         line += HeadingField(s.Units, sizeof s.Units - 1);
     out << line << '\n';

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 
@@ -55,7 +55,7 @@ void TScope::WriteGraphData(std::ostream& out) const {
     PutF64(p + 12, XOriginFraction);
     PutF64(p + 20, XMultiplier);
     PutI32(p + 28, XStepValue);
-    p[32] = DistanceAxisKind ? 1 : 0;
+    p[32] = DistanceAxis() ? 1 : 0;
     PutI32(p + 33, CurveCount());
     PutI32(p + 37, 0);
     PutI32(p + 41, 0);
@@ -120,7 +120,7 @@ int TScope::ReadGraphData(std::istream& in, std::uint64_t size) {
         XOriginFraction = xOriginFrac;
         XMultiplier = xMult;
         XStepValue = xStep;
-        DistanceAxisKind = distance;
+        XAxisKind = distance ? Results::TAxisKind::Distance : Results::TAxisKind::Time;
     };
     if (count == 0) {
         // A plot without curves is refused, though its header has been taken over.

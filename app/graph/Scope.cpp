@@ -2,7 +2,7 @@
 
 #include <utility>
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 

@@ -11,7 +11,8 @@
 #include "graph/ColorScheme.h"
 #include "graph/CurveSettings.h"
 #include "model/FileWriter.h"
-#include "project/Points.h"
+#include "results/AxisKind.h"
+#include "results/Points.h"
 
 #include <QFont>
 #include <QImage>
@@ -27,10 +28,10 @@ class QPainter;
 namespace Graph {
 
 // The curve point of the result reader: plots hold the columns as read.
-using Project::TPoints;
-using Project::TPointsVector;
+using Results::TPoints;
+using Results::TPointsVector;
 
-using TCurveMap = std::map<int, Project::TPointsVector>;
+using TCurveMap = std::map<int, Results::TPointsVector>;
 using TCurveSetsMap = std::map<int, TcurveSettings>;
 
 // Graph data file versions: the current one, and the two older ones still read.
@@ -51,9 +52,9 @@ public:
     // Curves. Keys are small non-negative integers; every walk goes in ascending key order,
     // which is also the drawing and legend order. Per-key operations on a key without a curve
     // change nothing.
-    void PutCurve(int key, Project::TPointsVector points, bool visible, std::string_view legend,
+    void PutCurve(int key, Results::TPointsVector points, bool visible, std::string_view legend,
                   std::string_view units, int yStep);
-    void PutCurveWithSettings(int key, Project::TPointsVector points,
+    void PutCurveWithSettings(int key, Results::TPointsVector points,
                               const TcurveSettings& settings);
     void RemoveCurve(int key);
     void ClearCurves();
@@ -66,9 +67,14 @@ public:
     std::string GetLegend(int key) const;
     void SetLegend(int key, std::string_view legend);
     TcurveSettings GetSettings(int key) const;
-    Project::TPointsVector GetPoints(int key) const;
-    void SetDistanceAxis(bool distance) { DistanceAxisKind = distance; }
-    bool DistanceAxis() const { return DistanceAxisKind; }
+    Results::TPointsVector GetPoints(int key) const;
+    void SetXAxis(Results::TAxisKind kind) { XAxisKind = kind; }
+    Results::TAxisKind XAxis() const { return XAxisKind; }
+    // An empty plot takes a column of either kind; one with curves only a column that shares
+    // its X axis (Results::ShareXAxis).
+    bool TakesXAxis(Results::TAxisKind kind) const {
+        return CurveMap.empty() || Results::ShareXAxis(kind, XAxisKind);
+    }
     const TCurveMap& Curves() const { return CurveMap; }
     const TCurveSetsMap& Settings() const { return SettingsMap; }
     int CurveCount() const { return static_cast<int>(CurveMap.size()); }
@@ -144,6 +150,7 @@ private:
     void UpdateYOriginFrac();
     void ResizeBitmap();
     double LegendWidth(const TcurveSettings& s) const;
+    bool DistanceAxis() const { return XAxisKind == Results::TAxisKind::Distance; }
 
     int XOriginPx = AxisColumn;
     int YOriginPx = 0;
@@ -160,7 +167,7 @@ private:
     double PixelRatio = 1.0;
     TCurveMap CurveMap;
     TCurveSetsMap SettingsMap;
-    bool DistanceAxisKind = false;
+    Results::TAxisKind XAxisKind = Results::TAxisKind::Time;
     int XStepValue = 25;
 };
 

@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 
@@ -259,7 +259,7 @@ bool TScope::DrawAxes(QPainter& p) {
     // (or one beyond the table) has no name.
     const int unitExponent = PowerOf1000Exponent(labelMult);
     const double unitPower = PowerOf1000(unitExponent);
-    const char* unit = XUnitName(unitExponent, DistanceAxisKind);
+    const char* unit = XUnitName(unitExponent, DistanceAxis());
     if (dx > 0.0 && unit && std::fabs(labelMult - unitPower) <= 1e-9 * unitPower) {
         DrawCellText(p, TruncToInt(XOriginPx + gx + 3.0 * firstLabelChars + 3.0), AxisRowPx + 5,
                      QString::fromLatin1(unit), Colors.Font, Colors.Background);

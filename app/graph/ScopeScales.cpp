@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Project;
+using namespace Results;
 
 namespace Graph {
 

@@ -112,7 +112,7 @@ TRenameOutcome RenameCalc(const std::string& projectDir, const std::string& oldN
     }
     out.Result = TRenameResult::Renamed;
     out.LogLine = "Расчет: " + oldName + " переименован в: " + newName;
-    out.NewResDir = (dir / newName / ResultSubDirName).string();
+    out.NewResDir = (dir / newName / Results::ResultDirName).string();
     return out;
 }
 

@@ -45,7 +45,7 @@ struct TRenameOutcome {
     std::string Message;   // message box text, empty when nothing is shown
     std::string Caption;   // its caption ("Предупреждение!"); the icon is Information
     std::string LogLine;   // memo line, empty when nothing is logged
-    std::string NewResDir; // Renamed: projectDir/newName/dat-files
+    std::string NewResDir; // Renamed: projectDir/newName/Results::ResultDirName
     std::string SystemError; // Failed: the operating system's reason (also in Message)
 };
 

@@ -38,13 +38,4 @@ TSyncPlan PlanTreeSync(const std::vector<std::string>& existing,
 // be listed.
 std::vector<std::string> ListCalcDirs(const std::string& projectDir);
 
-// The entries of a result directory: regular files and directories (not symbolic links, not
-// "." or ".."), sorted by name (byte order). Empty when resDir cannot be listed.
-std::vector<std::string> ListResultEntries(const std::string& resDir);
-
-// The column names of a result file: the fields of its line 1 without the first (the
-// abscissa, "t" or "R"). Empty for anything that is not a readable regular file with at least
-// two fields.
-std::vector<std::string> ResultColumnNames(const std::string& fileName);
-
 } // namespace Project

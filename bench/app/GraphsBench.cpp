@@ -13,6 +13,7 @@
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "project/ui/MainForm.h"
+#include "results/ResultListing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -154,8 +155,9 @@ double Median(std::vector<double> v) {
 
 int TimeOpening(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {
     const QString project = dir + "/Projects/Long";
-    QDir().mkpath(project + "/long/dat-files");
-    const QString table = project + "/long/dat-files/301_ElectricParams.dat";
+    const QString resDir = project + "/long/" + QLatin1String(Results::ResultDirName);
+    QDir().mkpath(resDir);
+    const QString table = resDir + "/301_ElectricParams.dat";
     if (!WriteLongTable(table, o.Rows)) return 1;
     WriteSettings(dir, MakeProjectFile(project, "Long"));
 

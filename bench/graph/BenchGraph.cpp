@@ -3,7 +3,7 @@
 //
 //   kelvaro-bench-graph [draws] [reads]     (defaults 300 and 60)
 #include "graph/Scope.h"
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <QGuiApplication>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 using namespace Graph;
-using namespace Project;
+using namespace Results;
 
 // Fontconfig keeps its caches to the end of the process; not a leak of ours.
 extern "C" const char* __lsan_default_suppressions() {

@@ -1,6 +1,7 @@
 #include "cli/plot/CurveLegends.h"
 
 #include "graph/CurveSettings.h"
+#include "results/ResultListing.h"
 
 #include <QString>
 #include <QStringList>
@@ -109,7 +110,7 @@ bool Unique(const std::vector<QString>& legends) {
 
 std::string CalculationName(const std::string& file) {
     const fs::path dir = fs::absolute(fs::path(file)).lexically_normal().parent_path();
-    if (dir.filename() == "dat-files" && dir.has_parent_path())
+    if (dir.filename() == Results::ResultDirName && dir.has_parent_path())
         return dir.parent_path().filename().string();
     return dir.filename().string();
 }

@@ -17,8 +17,8 @@ struct TCurveSource {
 // One legend per source, in order, as UTF-8.
 std::vector<std::string> CurveLegends(const std::vector<TCurveSource>& sources);
 
-// The calculation a result file belongs to: the directory above "dat-files", or the file's own
-// directory when it does not lie in one.
+// The calculation a result file belongs to: the directory above its result directory
+// (Results::ResultDirName), or the file's own directory when it does not lie in one.
 std::string CalculationName(const std::string& file);
 
 } // namespace Cli

@@ -1,12 +1,12 @@
 #include "cli/plot/PlotBuild.h"
 
 #include "graph/Scope.h"
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <filesystem>
 
 using namespace Graph;
-using namespace Project;
+using namespace Results;
 
 namespace Cli {
 
@@ -38,8 +38,8 @@ std::string FindColumn(const TCurveSource& source, int& index) {
     return source.File + ": no column '" + source.Column + "' (its columns: " + list + ")";
 }
 
-const char* AxisKind(bool distance) {
-    return distance ? "distance" : "time";
+const char* AxisKindName(TAxisKind kind) {
+    return kind == TAxisKind::Distance ? "distance" : "time";
 }
 
 } // namespace
@@ -47,7 +47,7 @@ const char* AxisKind(bool distance) {
 std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
                                  double xMax, std::vector<std::string>& warnings) {
     std::vector<int> indices;
-    bool distance = false;
+    TAxisKind kind = TAxisKind::Time;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const TCurveSource& c = columns[i];
         std::error_code ec;
@@ -55,12 +55,12 @@ std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>&
         int index = 0;
         if (std::string error = FindColumn(c, index); !error.empty()) return error;
         indices.push_back(index);
-        const bool d = FileHasDistanceAxis(c.File);
+        const TAxisKind k = ReadAxisKind(c.File);
         if (i == 0) {
-            distance = d;
-        } else if (d != distance) {
-            return c.File + ":" + c.Column + " is plotted against " + AxisKind(d) + ", but " +
-                   columns[0].File + ":" + columns[0].Column + " against " + AxisKind(distance) +
+            kind = k;
+        } else if (!ShareXAxis(k, kind)) {
+            return c.File + ":" + c.Column + " is plotted against " + AxisKindName(k) + ", but " +
+                   columns[0].File + ":" + columns[0].Column + " against " + AxisKindName(kind) +
                    "; one picture has one kind of X axis";
         }
     }
@@ -68,15 +68,15 @@ std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>&
     const std::vector<std::string> legends = CurveLegends(columns);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const TCurveSource& c = columns[i];
-        const std::string units = ReadColumnUnits(c.File, indices[i]);
-        TPointsVector points = ReadColumnPoints(c.File, 0, indices[i]);
-        if (points.size() < 3)
-            warnings.push_back(c.File + ":" + c.Column + " has " + std::to_string(points.size()) +
+        TColumn column = ReadColumn(c.File, indices[i]);
+        const std::size_t rows = column.Points.size();
+        if (rows < 3)
+            warnings.push_back(c.File + ":" + c.Column + " has " + std::to_string(rows) +
                                " rows; a curve needs three to be drawn");
         const int key = scope.NextCurveKey();
-        scope.PutCurve(key, std::move(points), true, legends[i], units, 0);
+        scope.PutCurve(key, std::move(column.Points), true, legends[i], column.Units, 0);
         if (i == 0) {
-            scope.SetDistanceAxis(distance);
+            scope.SetXAxis(kind);
             scope.FitXScale(0, xMax);
         }
     }

@@ -1,18 +1,22 @@
 #include "cli/plot/PlotOptions.h"
 
+#include "results/ResultListing.h"
+
 #include <charconv>
 
 namespace Cli {
 
-const char* const PlotUsage =
-    R"(Usage: kelvaro-plot FILE:COLUMN [FILE:COLUMN ...] -o OUT [options]
+const std::string PlotUsage =
+    std::string(R"(Usage: kelvaro-plot FILE:COLUMN [FILE:COLUMN ...] -o OUT [options]
        kelvaro-plot --gdt GRAPH.gdt -o OUT [options]
 
 Draws result columns (or a saved graph) as the graph window of the desktop program draws them:
 the same curves and scales, in the picture colours (white background).
 
   FILE:COLUMN     a column of an engine result table, by name (IGit) or number (2), e.g.
-                  CALC_A/dat-files/301_ElectricParams.dat:IGit; all columns of one picture
+                  CALC_A/)") +
+    std::string(Results::ResultDirName) +
+    R"(/301_ElectricParams.dat:IGit; all columns of one picture
                   must share the kind of X axis (time or distance)
   --gdt FILE      a graph data file saved by the desktop program
   -o OUT          the output; its extension chooses the form:

@@ -23,6 +23,6 @@ struct TPlotOptions {
 // Parses argv[1..]; an empty text means success, otherwise the text says what is wrong.
 std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& options);
 
-extern const char* const PlotUsage;
+extern const std::string PlotUsage;
 
 } // namespace Cli

@@ -3,7 +3,7 @@
 #include "engine/EngineSetupCheck.h"
 #include "engine/EngineState.h"
 #include "model/calc/EngineBinding.h"
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,19 +22,19 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 int ColumnOf(const std::string& file, std::string_view name) {
-    const auto fields = Project::ReadHeaderFields(file, 1);
+    const auto fields = Results::ReadHeaderFields(file, 1);
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i] == name) return static_cast<int>(i);
     return -1;
 }
 
-Project::TPointsVector Column(const std::string& file, std::string_view name) {
+Results::TPointsVector Column(const std::string& file, std::string_view name) {
     const int c = ColumnOf(file, name);
     if (c < 1) return {};
-    return Project::ReadColumnPoints(file, 0, c);
+    return Results::ReadColumnPoints(file, 0, c);
 }
 
-double PeakAbs(const Project::TPointsVector& points) {
+double PeakAbs(const Results::TPointsVector& points) {
     if (points.empty()) return NaN;
     double peak = 0;
     for (const auto& p : points)
@@ -43,7 +43,7 @@ double PeakAbs(const Project::TPointsVector& points) {
 }
 
 // The first time |y| reaches `level`, interpolated between the two rows around it.
-double FirstReach(const Project::TPointsVector& points, double level) {
+double FirstReach(const Results::TPointsVector& points, double level) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         const double y = std::fabs(static_cast<double>(points[i].Y));
         if (y < level) continue;

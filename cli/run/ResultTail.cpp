@@ -1,6 +1,6 @@
 #include "cli/run/ResultTail.h"
 
-#include "project/ResultFields.h"
+#include "results/ResultFields.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,18 +16,10 @@ namespace {
 // Enough for the header line of any table and for its last row, several times over.
 constexpr long ChunkSize = 4096;
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
+// A line with no field but the empty one a trailing separator gives: no row.
+bool IsBlank(std::string_view line) {
+    const std::vector<std::string_view> fields = Results::SplitResultFields(line);
+    return fields.empty() || (fields.size() == 1 && fields[0].empty());
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -59,9 +51,9 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
 
     std::string head;
     if (!ReadAt(f.get(), 0, std::min(size, ChunkSize), head)) return TTailResult::Unreadable;
-    const std::vector<std::string_view> headLines = Lines(Project::WholeLines(head));
+    const std::vector<std::string_view> headLines = Lines(Results::WholeLines(head));
     if (headLines.empty()) return TTailResult::NoColumn;
-    const std::vector<std::string_view> names = Fields(headLines[0]);
+    const std::vector<std::string_view> names = Results::SplitResultFields(headLines[0]);
     std::size_t index = names.size();
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == column) index = i;
@@ -77,14 +69,14 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
         rows.erase(rows.begin(), rows.begin() + std::min<std::size_t>(2, rows.size()));
     } else {
         if (!ReadAt(f.get(), size - ChunkSize, ChunkSize, tail)) return TTailResult::Unreadable;
-        rows = Lines(Project::WholeLines(tail));
+        rows = Lines(Results::WholeLines(tail));
         if (!rows.empty()) rows.erase(rows.begin());
     }
-    while (!rows.empty() && Fields(rows.back()).empty())
+    while (!rows.empty() && IsBlank(rows.back()))
         rows.pop_back();
     if (rows.empty()) return TTailResult::NoRows;
 
-    const std::vector<std::string_view> fields = Fields(rows.back());
+    const std::vector<std::string_view> fields = Results::SplitResultFields(rows.back());
     if (index >= fields.size()) return TTailResult::BadValue;
     const std::string_view text = fields[index];
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -15,7 +15,7 @@ enum class TTailResult {
 
 // Reads the value in the named column (a name of line 1) of the last row of the table at path.
 // Only the first line and the end of the file are read, so a long table costs nothing. Only
-// lines that end in a LF count (Project::WholeLines).
+// lines that end in a LF count (Results::WholeLines).
 TTailResult ReadLastRowValue(const std::string& path, const std::string& column, double& value);
 
 } // namespace Cli

@@ -1,5 +1,7 @@
 #include "cli/run/RunnerArgs.h"
 
+#include "results/ResultListing.h"
+
 #include <charconv>
 
 namespace Cli {
@@ -26,33 +28,38 @@ bool ParseThreads(const std::string& text, int& value) {
 } // namespace
 
 const char* RunnerUsage() {
-    return "Usage: kelvaro-run [options] MODEL.cfg [OUTDIR]\n"
-           "Runs one calculation of the model in MODEL.cfg.\n"
-           "\n"
-           "Output (exactly one):\n"
-           "  --out DIR          write the result files into DIR (also: OUTDIR after the model)\n"
-           "  --project DIR      make a calculation directory in the project directory DIR, as\n"
-           "                     the desktop program does (named by date and minute, with the\n"
-           "                     cfg copy, ReadmeModel.txt and dat-files/ for the results)\n"
-           "Model:\n"
-           "  --set NAME=VALUE   change one parameter before the run (repeatable), e.g.\n"
-           "                     gen.U=25000 trmat.SparkK=180 time.EndTime=3e-4; SI units, as\n"
-           "                     the model file holds them (grid lengths in micrometres)\n"
-           "  --list             print every parameter as NAME=VALUE and exit\n"
-           "  --grid-study       run the model with both grid steps h, h/2 and h/4 and print how\n"
-           "                     the results change from grid to grid (OUTDIR, if given, keeps\n"
-           "                     the three runs in h1/, h2/, h4/)\n"
-           "Engine:\n"
-           "  --engine eng|alt   engine build Kelvaro_eng (default) or Kelvaro_alt\n"
-           "  --priority 0..5    calculation thread priority: 0 critical, 1 highest, 2 above\n"
-           "                     normal, 3 normal (default), 4 below normal, 5 lowest\n"
-           "  --threads N|auto   threads of the calculation: auto (default) lets the engine use\n"
-           "                     several cores where that pays; the result files are the same\n"
-           "  --help             this text\n"
-           "\n"
-           "Exit status: 0 finished, 1 bad arguments or model file, 2 model refused,\n"
-           "3 engine library not loaded or bound, 4 a result file could not be written,\n"
-           "5 the solution stopped being finite, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
+    static const std::string text =
+        std::string(
+            "Usage: kelvaro-run [options] MODEL.cfg [OUTDIR]\n"
+            "Runs one calculation of the model in MODEL.cfg.\n"
+            "\n"
+            "Output (exactly one):\n"
+            "  --out DIR          write the result files into DIR (also: OUTDIR after the model)\n"
+            "  --project DIR      make a calculation directory in the project directory DIR, as\n"
+            "                     the desktop program does (named by date and minute, with the\n"
+            "                     cfg copy, ReadmeModel.txt and ") +
+        Results::ResultDirName +
+        "/ for the results)\n"
+        "Model:\n"
+        "  --set NAME=VALUE   change one parameter before the run (repeatable), e.g.\n"
+        "                     gen.U=25000 trmat.SparkK=180 time.EndTime=3e-4; SI units, as\n"
+        "                     the model file holds them (grid lengths in micrometres)\n"
+        "  --list             print every parameter as NAME=VALUE and exit\n"
+        "  --grid-study       run the model with both grid steps h, h/2 and h/4 and print how\n"
+        "                     the results change from grid to grid (OUTDIR, if given, keeps\n"
+        "                     the three runs in h1/, h2/, h4/)\n"
+        "Engine:\n"
+        "  --engine eng|alt   engine build Kelvaro_eng (default) or Kelvaro_alt\n"
+        "  --priority 0..5    calculation thread priority: 0 critical, 1 highest, 2 above\n"
+        "                     normal, 3 normal (default), 4 below normal, 5 lowest\n"
+        "  --threads N|auto   threads of the calculation: auto (default) lets the engine use\n"
+        "                     several cores where that pays; the result files are the same\n"
+        "  --help             this text\n"
+        "\n"
+        "Exit status: 0 finished, 1 bad arguments or model file, 2 model refused,\n"
+        "3 engine library not loaded or bound, 4 a result file could not be written,\n"
+        "5 the solution stopped being finite, 130 stopped by Ctrl-C (143 by SIGTERM).\n";
+    return text.c_str();
 }
 
 TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {

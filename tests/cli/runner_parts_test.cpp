@@ -231,6 +231,9 @@ TEST(ResultTail, LastRowOfShortAndLongTables) {
          TTailResult::NoRows, 0},
         {write("cut_names.dat", Header302().substr(0, 40)), "t", TTailResult::NoColumn, 0},
         {write("other.dat", Header302() + Row302(1, 0)), "Twire", TTailResult::NoColumn, 0},
+        // Tabs and CRs separate fields as blanks do, in the runner as in the graphs.
+        {write("tabs.dat", "t\tTwireExpl\r\nmks\tmks\r\n1.0\t2.5\t\r\n\t\r\n"), "TwireExpl",
+         TTailResult::Ok, 2.5},
     };
     for (const auto& c : cases) {
         double value = -1;

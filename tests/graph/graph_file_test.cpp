@@ -2,7 +2,7 @@
 #include "graph/ByteOrder.h"
 #include "graph/PlotPicture.h"
 #include "graph/Scope.h"
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <QImage>
 #include <QLocale>
@@ -16,7 +16,7 @@
 #include <sstream>
 
 using namespace Graph;
-using namespace Project;
+using namespace Results;
 
 namespace fs = std::filesystem;
 
@@ -52,7 +52,7 @@ TScope SamplePlot() {
     s.PutCurve(0, Points(40, 3.0f), true, "Ток", "кА", 0);
     s.PutCurve(2, Points(12, -2e5f), true, "UrCh", "kV", 0);
     s.PutCurve(5, Points(2, 1.0f), true, "two", "mm", 7);
-    s.SetDistanceAxis(true);
+    s.SetXAxis(TAxisKind::Distance);
     s.FitXScale(0, 0);
     s.ZoomXIn();
     s.ZoomYIn(2);
@@ -142,7 +142,7 @@ TEST_F(GraphFileTest, RoundTripIntoAPlotOfAnotherSize) {
     ExpectSameCurves(original, loaded);
     EXPECT_EQ(loaded.XStep(), original.XStep());
     EXPECT_EQ(loaded.XMult(), original.XMult());
-    EXPECT_TRUE(loaded.DistanceAxis());
+    EXPECT_EQ(loaded.XAxis(), TAxisKind::Distance);
     EXPECT_EQ(loaded.XOriginFrac(), original.XOriginFrac());
     EXPECT_EQ(loaded.YOriginFrac(), original.YOriginFrac());
     // The origins keep their relative places in the larger plot, and come back exactly when
@@ -207,7 +207,7 @@ TEST_F(GraphFileTest, OlderVersionsAreRead) {
     EXPECT_EQ(a.YOrigin(), 158); // round(315 * 0.5)
     EXPECT_EQ(a.XMult(), 1000.0);
     EXPECT_EQ(a.XStep(), 50);
-    EXPECT_TRUE(a.DistanceAxis());
+    EXPECT_EQ(a.XAxis(), TAxisKind::Distance);
     EXPECT_EQ(a.GetSettings(3).YMult, 1.0);
     EXPECT_EQ(a.GetSettings(3).YStep, 250);
     EXPECT_EQ(a.GetPoints(3).size(), 5u);
@@ -352,7 +352,7 @@ TEST_F(GraphFileTest, ExportOfThreeAndFivePointsUnderACommaLocale) {
     EXPECT_EQ(names[1], "Длинная_леге"); // the first 12 characters
     EXPECT_EQ(names[2], "two_words");
     EXPECT_EQ(ReadColumnUnits(Path("e.dat"), 1), "кА");
-    EXPECT_FALSE(FileHasDistanceAxis(Path("e.dat")));
+    EXPECT_EQ(ReadAxisKind(Path("e.dat")), TAxisKind::Time);
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line))
@@ -361,7 +361,7 @@ TEST_F(GraphFileTest, ExportOfThreeAndFivePointsUnderACommaLocale) {
 
 TEST_F(GraphFileTest, ExportOfManyCurvesReadsBackEveryColumn) {
     TScope s;
-    s.SetDistanceAxis(true);
+    s.SetXAxis(TAxisKind::Distance);
     for (int k = 0; k < 100; ++k) {
         TPointsVector points;
         for (int i = 0; i < 20; ++i)
@@ -369,7 +369,7 @@ TEST_F(GraphFileTest, ExportOfManyCurvesReadsBackEveryColumn) {
         s.PutCurve(k, points, true, "c" + std::to_string(k), "MPa", 0);
     }
     ASSERT_TRUE(s.WriteDatFile(Path("many.dat")));
-    EXPECT_TRUE(FileHasDistanceAxis(Path("many.dat")));
+    EXPECT_EQ(ReadAxisKind(Path("many.dat")), TAxisKind::Distance);
     EXPECT_EQ(ReadHeaderFields(Path("many.dat"), 1).size(), 101u);
     EXPECT_EQ(ReadHeaderFields(Path("many.dat"), 2)[0], "mm");
     for (int column : {1, 77, 78, 100}) {
@@ -415,7 +415,7 @@ TEST_F(GraphFileTest, CommittedSamplesOfEveryVersionAreTaken) {
         TScope s;
         ASSERT_EQ(s.ReadGraphFile((samples / c.file).string()), 1) << c.file;
         EXPECT_EQ(s.CurveCount(), c.curves) << c.file;
-        EXPECT_EQ(s.DistanceAxis(), c.distance) << c.file;
+        EXPECT_EQ(s.XAxis() == TAxisKind::Distance, c.distance) << c.file;
     }
     TScope flags;
     ASSERT_EQ(flags.ReadGraphFile((samples / "v986378.gdt").string()), 1);

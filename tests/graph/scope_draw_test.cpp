@@ -235,7 +235,7 @@ TEST(ScopeDraw, XLabelsAndUnitNames) {
     for (const Case& c : cases) {
         TScope s = PicturePlot();
         s.PutCurve(0, Ramp(2, 1, 1), true, "x", "u", 1);
-        s.SetDistanceAxis(c.distance);
+        s.SetXAxis(c.distance ? Results::TAxisKind::Distance : Results::TAxisKind::Time);
         s.FitXScale(0, c.xMax);
         s.Draw();
         // Labels centred on the grid columns 145, 200, 255, ... (3 pixels per character);

@@ -42,7 +42,7 @@ TEST(ScopeCurves, NewPlotStartsWithTheDocumentedGeometry) {
     EXPECT_EQ(s.YOrigin(), 315 - 315 / 4);
     EXPECT_EQ(s.XStep(), 25);
     EXPECT_EQ(s.XMult(), 1.0);
-    EXPECT_FALSE(s.DistanceAxis());
+    EXPECT_EQ(s.XAxis(), Results::TAxisKind::Time);
     EXPECT_EQ(s.Bitmap().width(), 480);
     EXPECT_EQ(s.Bitmap().height(), 360);
 }

@@ -233,7 +233,7 @@ TEST_F(GraphFiles, ColumnsOfResultFilesBecomeCurves) {
     // An empty window takes the first column's X kind and fits its X axis to it.
     TGraphForm form(6, " Graph 6", &Receiver, Dialogs, Mover);
     EXPECT_EQ(form.AddCurveFromColumn(distance, 1, "I"), 0);
-    EXPECT_TRUE(form.DistanceAxis());
+    EXPECT_EQ(form.XAxis(), Results::TAxisKind::Distance);
     EXPECT_EQ(form.Scope().XStep(), 2500); // 19.5 mm: 2.5 mm per division, in micrometres
     EXPECT_EQ(form.AddCurveFromColumn(distance, 2, "U"), 1);
     EXPECT_EQ(UnitsText(form.Scope().GetSettings(1)), "kV");

@@ -96,7 +96,7 @@ protected:
         auto form = std::make_unique<TGraphForm>(id, QString(" Graph %1").arg(id), &Receiver,
                                                  Dialogs, Mover);
         form->resize(520, 380);
-        form->Scope().SetDistanceAxis(distance);
+        form->Scope().SetXAxis(distance ? Results::TAxisKind::Distance : Results::TAxisKind::Time);
         FillPlot(form->Scope());
         form->show();
         form->UpdateGraph();

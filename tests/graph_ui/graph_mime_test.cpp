@@ -13,7 +13,7 @@ TCurveDrag SampleCurve() {
     c.SourceProcess = 4242;
     c.SourceGraphId = 70000; // ids are 32 bits, beyond the old 16
     c.Key = 3;
-    c.DistanceAxis = true;
+    c.XAxis = Results::TAxisKind::Distance;
     c.Settings.YStep = 25;
     c.Settings.YMult = 1000.0;
     c.Settings.Visible = 0;
@@ -40,7 +40,7 @@ TEST(GraphMime, ResultNodeAndCurveComeBackTheSame) {
     EXPECT_EQ(back->SourceProcess, 4242);
     EXPECT_EQ(back->SourceGraphId, 70000);
     EXPECT_EQ(back->Key, 3);
-    EXPECT_TRUE(back->DistanceAxis);
+    EXPECT_EQ(back->XAxis, Results::TAxisKind::Distance);
     EXPECT_EQ(back->Settings.YStep, 25);
     EXPECT_EQ(back->Settings.YMult, 1000.0);
     EXPECT_EQ(back->Settings.Visible, 0);

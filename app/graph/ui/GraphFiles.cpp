@@ -58,10 +58,10 @@ TFileWriteResult SaveDatFile(const TScope& scope, const QString& path) {
 TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path) {
     const TCurveMap& curves = scope.Curves();
     // The abscissa column is that of the first longest curve, as in the text export.
-    const Project::TPointsVector* axis = nullptr;
+    const Results::TPointsVector* axis = nullptr;
     for (const auto& [key, points] : curves)
         if (!axis || points.size() > axis->size()) axis = &points;
-    std::string out = scope.DistanceAxis() ? "R [mm]" : "t [mks]";
+    std::string out = scope.XAxis() == Results::TAxisKind::Distance ? "R [mm]" : "t [mks]";
     for (const auto& [key, settings] : scope.Settings())
         out += "," + CsvHeading(LegendText(settings), UnitsText(settings));
     out += '\n';

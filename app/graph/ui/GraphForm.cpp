@@ -5,7 +5,7 @@
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/GraphMessages.h"
 #include "model/ui/Dialogs.h"
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <QAction>
 #include <QApplication>
@@ -242,27 +242,30 @@ void TGraphForm::closeEvent(QCloseEvent* e) {
 
 // ---- Curves ----------------------------------------------------------------------------------
 
-int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const std::string& name,
-                                   int xColumn) {
+bool TGraphForm::TakesXAxis(Results::TAxisKind kind) {
+    if (Plot.TakesXAxis(kind)) return true;
+    Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
+                           "Внимание!",
+                           {TMsgButton::Ok},
+                           TMsgIcon::Warning,
+                           TMsgButton::Ok,
+                           TMsgButton::Ok});
+    return false;
+}
+
+int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const std::string& name) {
     std::error_code ec;
     if (column < 1 || !std::filesystem::is_regular_file(file, ec)) return -1;
-    const bool distance = Project::FileHasDistanceAxis(file);
+    // The axis kind is asked first: a column of the other kind is never read whole.
+    const Results::TAxisKind kind = Results::ReadAxisKind(file);
+    if (!TakesXAxis(kind)) return -1;
     const bool first = Plot.CurveCount() == 0;
-    if (!first && distance != Plot.DistanceAxis()) {
-        Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
-                               "Внимание!",
-                               {TMsgButton::Ok},
-                               TMsgIcon::Warning,
-                               TMsgButton::Ok,
-                               TMsgButton::Ok});
-        return -1;
-    }
+    Results::TColumn c = Results::ReadColumn(file, column);
     const int key = Plot.NextCurveKey();
-    Plot.PutCurve(key, Project::ReadColumnPoints(file, xColumn, column), true, name,
-                  Project::ReadColumnUnits(file, column), 0);
+    Plot.PutCurve(key, std::move(c.Points), true, name, c.Units, 0);
     if (first) {
         // An empty plot takes the X kind and the X scale of its first curve.
-        Plot.SetDistanceAxis(distance);
+        Plot.SetXAxis(kind);
         Plot.FitXScale(key, 0);
     }
     UpdateGraph();
@@ -545,7 +548,7 @@ QMimeData* TGraphForm::CurveMimeData(int key) const {
     curve.SourceProcess = ThisProcess();
     curve.SourceGraphId = Id;
     curve.Key = key;
-    curve.DistanceAxis = Plot.DistanceAxis();
+    curve.XAxis = Plot.XAxis();
     curve.Settings = Plot.GetSettings(key);
     curve.Points = Plot.GetPoints(key);
     mime->setData(GraphCurveMimeType, EncodeCurve(curve));
@@ -604,21 +607,13 @@ void TGraphForm::dropEvent(QDropEvent* e) {
 }
 
 void TGraphForm::DropCurve(const TCurveDrag& curve) {
+    if (!TakesXAxis(curve.XAxis)) return;
     const bool first = Plot.CurveCount() == 0;
-    if (!first && curve.DistanceAxis != Plot.DistanceAxis()) {
-        Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
-                               "Внимание!",
-                               {TMsgButton::Ok},
-                               TMsgIcon::Warning,
-                               TMsgButton::Ok,
-                               TMsgButton::Ok});
-        return;
-    }
     const int key = Plot.NextCurveKey();
     // The copy keeps its legend, units, Y scale and flags; the source curve stays where it is.
     Plot.PutCurveWithSettings(key, curve.Points, curve.Settings);
     if (first) {
-        Plot.SetDistanceAxis(curve.DistanceAxis);
+        Plot.SetXAxis(curve.XAxis);
         Plot.FitXScale(key, 0);
     }
     auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::CurveCopied, Id, key);

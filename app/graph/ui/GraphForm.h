@@ -73,14 +73,13 @@ public:
     void SetGraphId(std::int32_t graphId) { Id = graphId; }
     TScope& Scope() { return Plot; }
     const TScope& Scope() const { return Plot; }
-    bool DistanceAxis() const { return Plot.DistanceAxis(); } // X kind: distance or time
+    Results::TAxisKind XAxis() const { return Plot.XAxis(); } // X kind: distance or time
 
     // Column `column` of the result file `file` as a new curve named `name`: into an empty plot
     // as key 0 taking the file's X kind and fitting the X axis; else under the next free key
     // when the X kinds agree. Returns the key, or -1 when the X kind differs (the user is told
     // "Не совпадает размерность по оси Х!") or the file cannot be read.
-    int AddCurveFromColumn(const std::string& file, int column, const std::string& name,
-                           int xColumn = 0);
+    int AddCurveFromColumn(const std::string& file, int column, const std::string& name);
     // Graph data files (project save and restore): written whole or not at all; a failure
     // carries the system's reason. Reading is all-or-nothing: false leaves the plot as it was.
     Model::TFileWriteResult WriteGraphFile(const QString& path) const;
@@ -167,6 +166,8 @@ private:
     void StartCurveDrag();
     bool AcceptsDrop(const QMimeData* mime) const;
     void DropCurve(const TCurveDrag& curve);
+    // Whether the plot takes a curve of this X kind; tells the user when it does not.
+    bool TakesXAxis(Results::TAxisKind kind);
     void CloseLegendEditor();
     void CommitLegendEditor();
     void FitLegendEditor();

@@ -64,10 +64,10 @@ QByteArray EncodeCurve(const TCurveDrag& curve) {
     unsigned char settings[CurveSettingsFileSize];
     EncodeCurveSettings(curve.Settings, settings);
     s << CurveMagic << qint64(curve.SourceProcess) << qint32(curve.SourceGraphId)
-      << qint32(curve.Key) << quint8(curve.DistanceAxis ? 1 : 0);
+      << qint32(curve.Key) << quint8(curve.XAxis == Results::TAxisKind::Distance ? 1 : 0);
     s.writeRawData(reinterpret_cast<const char*>(settings), sizeof settings);
     s << quint32(curve.Points.size());
-    for (const Project::TPoints& p : curve.Points)
+    for (const Results::TPoints& p : curve.Points)
         s << p.X << p.Y;
     return bytes;
 }
@@ -96,13 +96,13 @@ std::optional<TCurveDrag> DecodeCurve(const QByteArray& bytes) {
     curve.SourceProcess = process;
     curve.SourceGraphId = graphId;
     curve.Key = key;
-    curve.DistanceAxis = distance == 1;
+    curve.XAxis = distance == 1 ? Results::TAxisKind::Distance : Results::TAxisKind::Time;
     curve.Settings = DecodeCurveSettings(settings);
     // A multiplier that is not a positive number would poison the curve's scale.
     if (!(curve.Settings.YMult > 0.0) || !std::isfinite(curve.Settings.YMult))
         curve.Settings.YMult = 1.0;
     curve.Points.resize(count);
-    for (Project::TPoints& p : curve.Points)
+    for (Results::TPoints& p : curve.Points)
         s >> p.X >> p.Y;
     if (s.status() != QDataStream::Ok) return std::nullopt;
     return curve;

@@ -10,7 +10,8 @@
 #pragma once
 
 #include "graph/CurveSettings.h"
-#include "project/Points.h"
+#include "results/AxisKind.h"
+#include "results/Points.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,10 +46,10 @@ struct TResultNodeDrag {
 struct TCurveDrag {
     std::int64_t SourceProcess = 0; // the program instance it came from (process id)
     std::int32_t SourceGraphId = -1;
-    std::int32_t Key = -1;     // its key in the source plot
-    bool DistanceAxis = false; // X kind of the source plot: distance (mm) or time (mks)
-    TcurveSettings Settings;   // legend, units, Y scale, flags
-    Project::TPointsVector Points;
+    std::int32_t Key = -1;                               // its key in the source plot
+    Results::TAxisKind XAxis = Results::TAxisKind::Time; // X kind of the source plot
+    TcurveSettings Settings;                             // legend, units, Y scale, flags
+    Results::TPointsVector Points;
 };
 
 QByteArray EncodeResultNode(const TResultNodeDrag& node);

@@ -60,7 +60,7 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
     if (counter > MaxCounter) counter = MaxCounter;
     Counter_ = counter;
     CalcName_ = r.CalcName;
-    r.CountDir = (fs::path(r.CalcDir) / ResultSubDirName).string();
+    r.CountDir = (fs::path(r.CalcDir) / Results::ResultDirName).string();
     CountDir_ = r.CountDir;
 
     if (!created) {

@@ -1,30 +1,29 @@
 // Making the directory of a new calculation inside a project directory: the directory named
-// by the start's date and minute, the model's cfg copy, the model report and "dat-files" for
-// the engine's result files. A failure comes back as its kind, the path and the system's reason;
-// nothing is shown here.
+// by the start's date and minute, the model's cfg copy, the model report and the result
+// directory (Results::ResultDirName) for the engine's result files. A failure comes back as its
+// kind, the path and the system's reason; nothing is shown here.
 #pragma once
 
 #include "model/ModelParams.h"
 #include "project/calcdir/CalcName.h"
+#include "results/ResultListing.h"
 
 #include <string>
 
 namespace Project {
 
-inline constexpr const char* ResultSubDirName = "dat-files";
-
 // What could not be made.
 enum class ECountDirFailure {
     None,
-    DirNotCreated,  // the calculation directory or its "dat-files"
+    DirNotCreated,  // the calculation directory or its result directory
     FileNotWritten, // the cfg copy or the model report
 };
 
 struct TCountDirResult {
-    bool Ok = false;      // directory, cfg copy, report and "dat-files" were all made
+    bool Ok = false;      // directory, cfg copy, report and result directory were all made
     std::string CalcName; // the calculation's name: its directory's name in the project
     std::string CalcDir;  // project directory / CalcName
-    std::string CountDir; // CalcDir / "dat-files": the engine's output directory
+    std::string CountDir; // CalcDir / Results::ResultDirName: the engine's output directory
     ECountDirFailure Failure = ECountDirFailure::None;
     std::string FailedPath; // the directory or file that could not be made, when not Ok
     std::string Reason;     // the system's reason for it ("No space left on device")

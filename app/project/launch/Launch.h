@@ -43,7 +43,7 @@ enum class ELaunchRefusal {
     // The library cannot be loaded or bound: Reason is the binding message ("Ошибка загрузки
     // библиотеки: Kelvaro_alt"), Detail the loader's explanation.
     EngineMissing,
-    // The calculation directory or its "dat-files": Path, Reason.
+    // The calculation directory or its result directory: Path, Reason.
     DirNotCreated,
     // The cfg copy or the model report: Path, Reason.
     FileNotWritten,

@@ -248,8 +248,8 @@ private:
     void showResultsPopup(const QPoint& pos);
     std::int32_t graphFromColumn(const Graph::TResultNodeDrag& node,
                                  const Graph::TResultColumn& column, std::int32_t graphId);
-    std::int32_t openGraph(const QString& name, const QString& file, int column, int xColumn);
-    void addCurveToGraph(std::int32_t graphId, const QString& name, int column, int xColumn,
+    std::int32_t openGraph(const QString& name, const QString& file, int column);
+    void addCurveToGraph(std::int32_t graphId, const QString& name, int column,
                          const QString& file);
     Graph::TGraphForm* newGraphWindow(std::int32_t graphId, const QString& caption);
     QMdiSubWindow* graphSubWindow(std::int32_t graphId) const;
@@ -301,7 +301,7 @@ private:
     QPersistentModelIndex RenameIndex;
     uint64_t RunNumber = 0; // of the last Start, to match its end
     QString RunResDir;      // result directory of the last started calculation
-    TDirWatch RunDirWatch;  // the running calculation's directory and "dat-files"
+    TDirWatch RunDirWatch;  // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;

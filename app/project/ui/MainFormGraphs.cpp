@@ -242,20 +242,18 @@ std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
             Box(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"), TMsgIcon::Error));
         return -1;
     }
-    if (graphId < 0) return openGraph(column.Name, file, column.Index, 0);
-    addCurveToGraph(graphId, column.Name, column.Index, 0, file);
+    if (graphId < 0) return openGraph(column.Name, file, column.Index);
+    addCurveToGraph(graphId, column.Name, column.Index, file);
     return graphId;
 }
 
-std::int32_t TMainForm::openGraph(const QString& name, const QString& file, int column,
-                                  int xColumn) {
+std::int32_t TMainForm::openGraph(const QString& name, const QString& file, int column) {
     const std::int32_t id = Config.NewGraphId();
     const QString calc = selectedCalcName();
     const QString prefix = calc.isEmpty() ? QString() : QLatin1Char('[') + calc + QLatin1Char(']');
     const QString caption = prefix + QStringLiteral(" Graph ") + QString::number(id);
     Graph::TGraphForm* form = newGraphWindow(id, caption);
-    const int key =
-        form->AddCurveFromColumn(file.toStdString(), column, name.toStdString(), xColumn);
+    const int key = form->AddCurveFromColumn(file.toStdString(), column, name.toStdString());
     if (key < 0) {
         // The file went away since it was looked at: no graph without a curve is left.
         if (QMdiSubWindow* sub = graphSubWindow(id)) sub->close();
@@ -269,13 +267,12 @@ std::int32_t TMainForm::openGraph(const QString& name, const QString& file, int 
     return id;
 }
 
-void TMainForm::addCurveToGraph(std::int32_t graphId, const QString& name, int column, int xColumn,
+void TMainForm::addCurveToGraph(std::int32_t graphId, const QString& name, int column,
                                 const QString& file) {
     Graph::TGraphForm* form = findGraphWindow(graphId);
     if (!form || !Config.Graphs.count(graphId)) return;
     // The window itself refuses a column of the other X kind and tells the user.
-    const int key =
-        form->AddCurveFromColumn(file.toStdString(), column, name.toStdString(), xColumn);
+    const int key = form->AddCurveFromColumn(file.toStdString(), column, name.toStdString());
     if (key < 0) return;
     Config.AddCurve(graphId, key, name.toStdString());
     KeptGraphFiles.erase(graphId);

@@ -5,6 +5,7 @@
 #include "project/ui/MainForm.h"
 #include "project/ui/TrashQuestion.h"
 #include "project/ui/Trees.h"
+#include "results/ResultListing.h"
 
 #include "model/calc/BurstModel.h"
 #include "model/ui/BusyCursor.h"
@@ -35,6 +36,11 @@ QString FirstCfgFile(const QString& dir) {
     const QStringList names =
         QDir(dir).entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
     return names.isEmpty() ? QString() : dir + QLatin1Char('/') + names.front();
+}
+
+// The directory of a calculation's result files.
+QString ResultDirIn(const QString& calcDir) {
+    return calcDir + QLatin1Char('/') + QLatin1String(Results::ResultDirName);
 }
 
 } // namespace
@@ -148,7 +154,7 @@ void TMainForm::makeCalcCurrent(QTreeWidgetItem* item) {
         other->setCheckState(0, other == item ? Qt::Checked : Qt::Unchecked);
     }
     CheckGuard = false;
-    ResDir = calcDirOf(name) + QStringLiteral("/dat-files");
+    ResDir = ResultDirIn(calcDirOf(name));
     TBusyCursor busy;
     const QString cfg = FirstCfgFile(calcDirOf(name));
     if (!cfg.isEmpty()) loadModelCfg(cfg);
@@ -265,7 +271,7 @@ void TMainForm::deleteCalc() {
             if (!next && row > 0) next = CalcsTree->topLevelItem(row - 1);
             if (next) {
                 CalcsTree->setCurrentItem(next);
-                ResDir = calcDirOf(next->text(0)) + QStringLiteral("/dat-files");
+                ResDir = ResultDirIn(calcDirOf(next->text(0)));
             }
         }
         // The only calculation deleted here: no calculation is current any more.

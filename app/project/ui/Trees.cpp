@@ -1,6 +1,7 @@
 #include "project/ui/Trees.h"
 
 #include "project/TreeSync.h"
+#include "results/ResultListing.h"
 
 #include <QDir>
 #include <QTreeWidget>
@@ -81,7 +82,7 @@ void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
 void FillResultsTree(QTreeWidget& tree, const QString& resDir) {
     const TUpdatesLock lock(tree);
     const std::string dir = resDir.toStdString();
-    const std::vector<std::string> entries = ListResultEntries(dir);
+    const std::vector<std::string> entries = Results::ListResultEntries(dir);
     SyncTreeLevel(tree, nullptr, entries,
                   [](QTreeWidgetItem& item) { SetIcon(item, TResultIcon::File); });
     // After the sync the top level reads exactly as the listing.
@@ -89,7 +90,7 @@ void FillResultsTree(QTreeWidget& tree, const QString& resDir) {
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         QTreeWidgetItem* node = tree.topLevelItem(i);
         const std::vector<std::string> columns =
-            ResultColumnNames(base.filePath(node->text(0)).toStdString());
+            Results::ResultColumnNames(base.filePath(node->text(0)).toStdString());
         if (columns.empty()) continue; // unreadable now: what it showed before stays
         SyncTreeLevel(tree, node, columns,
                       [](QTreeWidgetItem& item) { SetIcon(item, TResultIcon::Column); });

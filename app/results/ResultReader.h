@@ -8,11 +8,10 @@
 // reports: a file that cannot be opened gives an empty result.
 //
 // How a graph window makes a curve of column c of a file (c >= 1):
-//     const std::string units = ReadColumnUnits(file, c);
-//     const TPointsVector points = ReadColumnPoints(file, 0, c);
-//     const bool distance = FileHasDistanceAxis(file);
-// and the results tree lists the columns of a file with ReadHeaderFields(file, 1), dropping the
-// first field (the abscissa).
+//     const TColumn column = ReadColumn(file, c);
+//     if (plot has curves && !ShareXAxis(column.Axis, plot's kind)) refuse;
+//     put column.Points with column.Units;
+// and the results tree lists the columns of a file with ResultColumnNames (ResultListing.h).
 //
 // Texts (names, units) come back as UTF-8. The engine writes ASCII, which passes unchanged; a
 // hand-made table may hold Windows-1251 (the program's 8-bit code page) or UTF-8, and both come
@@ -21,12 +20,24 @@
 // File names are narrow strings passed to the C library as they are (UTF-8 on Linux).
 #pragma once
 
-#include "project/Points.h"
+#include "results/AxisKind.h"
+#include "results/Points.h"
 
 #include <string>
 #include <vector>
 
-namespace Project {
+namespace Results {
+
+// One column of a table, ready to become a curve.
+struct TColumn {
+    TPointsVector Points; // X from column 0, Y from the column (see ReadColumnPoints)
+    std::string Units;    // line 2's field of the column; empty when there is none
+    TAxisKind Axis = TAxisKind::Time;
+};
+
+// Column `column` (from 1; 0 is the abscissa) of a table with its units and axis kind. A file
+// that cannot be read gives no points, no units and the time axis.
+TColumn ReadColumn(const std::string& fileName, int column);
 
 // One point per data row (line 3 on): X from column xColumn, Y from column yColumn (columns
 // count from 0). A row that lacks a column, or whose field is not a number, repeats that value
@@ -43,7 +54,7 @@ std::vector<std::string> ReadHeaderFields(const std::string& fileName, int line)
 // The units text of a column: field `column` of line 2, or an empty text when there is none.
 std::string ReadColumnUnits(const std::string& fileName, int column);
 
-// True when the first field of line 1 is exactly "R" (distance); anything else means time.
-bool FileHasDistanceAxis(const std::string& fileName);
+// Distance when the first field of line 1 is exactly "R"; anything else means time.
+TAxisKind ReadAxisKind(const std::string& fileName);
 
-} // namespace Project
+} // namespace Results

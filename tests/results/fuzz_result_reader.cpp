@@ -1,7 +1,7 @@
 // Fuzz target: the result-table reader. The first byte chooses the piece size the stream is read
 // in and the plotted column; the rest is the table. Any text must read without a crash, and the
 // piece size must not change what is read.
-#include "project/ResultFields.h"
+#include "results/ResultFields.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using namespace Project;
+using namespace Results;
 
 namespace {
 

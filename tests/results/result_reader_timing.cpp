@@ -1,7 +1,7 @@
 // Times the result reader on a table of the engine's layout: one column of a 10 000-row,
 // 9-column file (the shape of the electric table), read the way a graph window reads it.
 // Prints the median and the fastest of many reads. Usage: result_reader_timing [rows] [repeats]
-#include "project/ResultReader.h"
+#include "results/ResultReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-using namespace Project;
+using namespace Results;
 
 namespace {
 

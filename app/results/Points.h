@@ -3,7 +3,7 @@
 
 #include <vector>
 
-namespace Project {
+namespace Results {
 
 struct TPoints {
     float X;
@@ -12,4 +12,4 @@ struct TPoints {
 
 using TPointsVector = std::vector<TPoints>;
 
-} // namespace Project
+} // namespace Results

@@ -1,5 +1,5 @@
-#include "project/ResultFields.h"
-#include "project/ResultReader.h"
+#include "results/ResultFields.h"
+#include "results/ResultReader.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@
 
 #include <unistd.h>
 
-using namespace Project;
+using namespace Results;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Fixtures = std::string(KELVARO_SOURCE_DIR) + "/tests/project/data/results/";
+const std::string Fixtures = std::string(KELVARO_SOURCE_DIR) + "/tests/results/data/";
 
 class ResultReaderTest : public ::testing::Test {
 protected:
@@ -86,7 +86,7 @@ TEST_F(ResultReaderTest, EngineTablesGiveTheirHeaders) {
         const std::string f = Fixtures + c.file;
         EXPECT_EQ(ReadHeaderFields(f, 1), c.names);
         EXPECT_EQ(ReadHeaderFields(f, 2), c.units);
-        EXPECT_EQ(FileHasDistanceAxis(f), c.distance);
+        EXPECT_EQ(ReadAxisKind(f) == TAxisKind::Distance, c.distance);
         for (std::size_t i = 0; i < c.units.size(); ++i)
             EXPECT_EQ(ReadColumnUnits(f, static_cast<int>(i)), c.units[i]);
         EXPECT_EQ(ReadColumnUnits(f, static_cast<int>(c.units.size())), "");
@@ -106,6 +106,17 @@ TEST_F(ResultReaderTest, EngineTableColumnsReadAsWritten) {
     EXPECT_EQ(Ys(s1), (std::vector<float>{-150.0f, -75.5f, 12.25f}));
 
     EXPECT_TRUE(ReadColumnPoints(Fixtures + "315_tWavetoBorder.dat", 0, 1).empty());
+
+    // A whole column as a curve takes it: the same points, its units and its axis kind.
+    const TColumn wave = ReadColumn(profile, 2);
+    EXPECT_EQ(Ys(wave.Points), Ys(ReadColumnPoints(profile, 0, 2)));
+    EXPECT_EQ(wave.Units, "mm");
+    EXPECT_EQ(wave.Axis, TAxisKind::Distance);
+    const TColumn igit = ReadColumn(f, 2);
+    EXPECT_EQ(igit.Units, "kA");
+    EXPECT_EQ(igit.Axis, TAxisKind::Time);
+    EXPECT_EQ(Xs(igit.Points), Xs(current));
+    EXPECT_EQ(Ys(igit.Points), Ys(current));
 }
 
 // Files written by the engine itself (a short run of the default model): every column of every
@@ -176,7 +187,8 @@ TEST_F(ResultReaderTest, DataRowsOfEveryShape) {
          1,
          {1, 1, 3},
          {2, 2, 2}},
-        {"tab is no separator", "  1.0\t2.0  3.0\n", 1, {1}, {3}},
+        {"tab separates like a blank", "  1.0\t2.0  3.0\n", 1, {1}, {2}},
+        {"CR inside a row separates", "1.0\r\t2.0\n", 1, {1}, {2}},
         {"blanks at the end of a row", "  1.0  2.0   \n", 1, {1}, {2}},
         {"very long row, far column", wide + "\n" + wide + "\n", 399, {9, 9}, {399.5f, 399.5f}},
         {"very long row does not end the curve", wide + "\n  1.0  2.0\n", 1, {9, 1}, {1.5f, 2}},
@@ -263,7 +275,7 @@ TEST_F(ResultReaderTest, ALastLineWithoutItsLineEndIsNotRead) {
     // A names line cut while it was written names no column, and no distance axis.
     const std::string names = Write("           R          s1");
     EXPECT_TRUE(ReadHeaderFields(names, 1).empty());
-    EXPECT_FALSE(FileHasDistanceAxis(names));
+    EXPECT_EQ(ReadAxisKind(names), TAxisKind::Time);
     EXPECT_TRUE(ReadColumnPoints(names, 0, 1).empty());
 }
 
@@ -287,10 +299,11 @@ TEST_F(ResultReaderTest, HeaderFieldsAndAxisKind) {
         {"upper-case T is time", "  T  a\n", {"T", "a"}, false},
         {"R without a leading blank", "R  a\n", {"R", "a"}, true},
         {"R glued to more text", "  R1  a\n", {"R1", "a"}, false},
-        {"names keep every character but the blank",
-         "  t  Wch/Vch  P(sig)\t2\r\n",
-         {"t", "Wch/Vch", "P(sig)\t2"},
+        {"names keep every character but blanks, tabs and CRs",
+         "  t  Wch/Vch\tP(sig)\r2\r\n",
+         {"t", "Wch/Vch", "P(sig)", "2"},
          false},
+        {"a trailing tab gives an empty last field", "\tR\ta\t\t\n", {"R", "a", ""}, true},
         {"a trailing blank gives an empty last field", "  R  a \n", {"R", "a", ""}, true},
         {"Windows-1251 names come back as UTF-8",
          "  t  \xD2\xEE\xEA\n",
@@ -307,7 +320,7 @@ TEST_F(ResultReaderTest, HeaderFieldsAndAxisKind) {
         SCOPED_TRACE(c.what);
         const std::string f = Write(c.text);
         EXPECT_EQ(ReadHeaderFields(f, 1), c.line1);
-        EXPECT_EQ(FileHasDistanceAxis(f), c.distance);
+        EXPECT_EQ(ReadAxisKind(f) == TAxisKind::Distance, c.distance);
     }
     const std::string oneLine = Write("  t  a\n");
     EXPECT_TRUE(ReadHeaderFields(oneLine, 2).empty());
@@ -323,7 +336,10 @@ TEST_F(ResultReaderTest, FileThatCannotBeOpenedGivesNothing) {
         EXPECT_TRUE(ReadColumnPoints(f, 0, 1).empty());
         EXPECT_TRUE(ReadHeaderFields(f, 1).empty());
         EXPECT_EQ(ReadColumnUnits(f, 1), "");
-        EXPECT_FALSE(FileHasDistanceAxis(f));
+        EXPECT_EQ(ReadAxisKind(f), TAxisKind::Time);
+        const TColumn none = ReadColumn(f, 1);
+        EXPECT_TRUE(none.Points.empty());
+        EXPECT_EQ(none.Units, "");
     }
 }
 

@@ -1,5 +1,5 @@
-#include "project/ResultReader.h"
-#include "project/ResultFields.h"
+#include "results/ResultReader.h"
+#include "results/ResultFields.h"
 
 #include "model/Cp1251.h"
 
@@ -13,7 +13,7 @@
 
 using namespace Model;
 
-namespace Project {
+namespace Results {
 
 namespace {
 
@@ -220,9 +220,17 @@ std::string ReadColumnUnits(const std::string& fileName, int column) {
     return c < units.size() ? units[c] : std::string();
 }
 
-bool FileHasDistanceAxis(const std::string& fileName) {
+TAxisKind ReadAxisKind(const std::string& fileName) {
     const std::vector<std::string> names = ReadHeaderFields(fileName, 1);
-    return !names.empty() && names.front() == "R";
+    return !names.empty() && names.front() == "R" ? TAxisKind::Distance : TAxisKind::Time;
 }
 
-} // namespace Project
+TColumn ReadColumn(const std::string& fileName, int column) {
+    TColumn c;
+    c.Axis = ReadAxisKind(fileName);
+    c.Units = ReadColumnUnits(fileName, column);
+    c.Points = ReadColumnPoints(fileName, 0, column);
+    return c;
+}
+
+} // namespace Results

@@ -1,0 +1,27 @@
+# kelvaro_forbid_links(TARGET t FORBIDDEN f...)
+# Stops the configuration when library t links any of f, directly or through the libraries it
+# links: the layer order (README, "Layout") holds in the build, not only in the includes. Targets
+# that this configuration does not build (the GUI ones without Qt) are skipped.
+function(kelvaro_forbid_links)
+    cmake_parse_arguments(L "" "TARGET" "FORBIDDEN" ${ARGN})
+    if(NOT TARGET ${L_TARGET})
+        return()
+    endif()
+    set(seen)
+    set(queue ${L_TARGET})
+    while(queue)
+        list(POP_FRONT queue current)
+        if(current IN_LIST seen OR NOT TARGET ${current})
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        if(current IN_LIST L_FORBIDDEN)
+            message(FATAL_ERROR
+                "${L_TARGET} links ${current}, a layer above it (README, \"Layout\")")
+        endif()
+        get_target_property(links ${current} LINK_LIBRARIES)
+        if(links)
+            list(APPEND queue ${links})
+        endif()
+    endwhile()
+endfunction()
