@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
 
 #include <string_view>
 
@@ -17,6 +19,28 @@ Model::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
     if (!image.save(&buffer, format))
         return Model::TFileWriteResult::Failure(std::string("the ") + format +
                                                 " encoder could not encode the picture");
+    return Model::WriteWholeFile(
+        fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+Model::TFileWriteResult SaveSvgWhole(TScope& scope, const std::string& fileName,
+                                     const std::string& title) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(scope.Width(), scope.Height()));
+        svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
+        if (!title.empty()) svg.setTitle(QString::fromStdString(title));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+        scope.DrawOn(painter);
+        if (!painter.end())
+            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+    }
     return Model::WriteWholeFile(
         fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

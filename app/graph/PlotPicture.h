@@ -26,4 +26,9 @@ Model::TFileWriteResult SavePlotPicture(TScope& scope, const TColorScheme& schem
 Model::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
                                        const std::string& fileName);
 
+// The plot drawn as vector graphics at its own size into memory, then written whole or not at all.
+// A title, when given, goes into the SVG's <title>.
+Model::TFileWriteResult SaveSvgWhole(TScope& scope, const std::string& fileName,
+                                     const std::string& title = {});
+
 } // namespace Graph

@@ -3,11 +3,6 @@
 #include "graph/PlotPicture.h"
 #include "graph/Scope.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QPainter>
-#include <QSvgGenerator>
-
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -31,28 +26,6 @@ std::string Written(const std::string& fileName, const Model::TFileWriteResult& 
     return fileName + ": cannot be written: " + result.Reason();
 }
 
-// The picture is drawn into memory first: only a whole one goes to the file.
-Model::TFileWriteResult WriteSvg(TScope& scope, const std::string& fileName) {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(scope.Width(), scope.Height()));
-        svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
-        svg.setTitle(QStringLiteral("Kelvaro plot"));
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
-        scope.DrawOn(painter);
-        if (!painter.end())
-            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
-    }
-    return Model::WriteWholeFile(
-        fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-}
-
 } // namespace
 
 std::string WritePlotOutput(TScope& scope, const std::string& fileName, int width, int height,
@@ -67,7 +40,7 @@ std::string WritePlotOutput(TScope& scope, const std::string& fileName, int widt
     scope.SetColorScheme(ImageColorScheme());
     scope.SetDevicePixelRatio(ext == ".svg" ? 1.0 : scale);
     scope.SetSize(width, height);
-    if (ext == ".svg") return Written(fileName, WriteSvg(scope, fileName));
+    if (ext == ".svg") return Written(fileName, SaveSvgWhole(scope, fileName, "Kelvaro plot"));
     scope.Draw();
     return Written(fileName,
                    SaveImageWhole(scope.Bitmap(), ext == ".png" ? "PNG" : "BMP", fileName));

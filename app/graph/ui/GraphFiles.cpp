@@ -3,11 +3,9 @@
 #include "graph/PlotPicture.h"
 #include "graph/Scope.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <charconv>
@@ -106,23 +104,7 @@ TFileWriteResult SavePlotPng(const TScope& scope, const TColorScheme& scheme, co
 TFileWriteResult SavePlotSvg(const TScope& scope, const TColorScheme& scheme, const QString& path) {
     TScope copy = scope;
     copy.SetColorScheme(scheme);
-    // Drawn into memory first: only a whole picture goes to the file.
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(scope.Width(), scope.Height()));
-        svg.setViewBox(QRect(0, 0, scope.Width(), scope.Height()));
-        QPainter painter;
-        if (!painter.begin(&svg))
-            return TFileWriteResult::Failure("the SVG picture could not be drawn");
-        copy.DrawOn(painter);
-        if (!painter.end()) return TFileWriteResult::Failure("the SVG picture could not be drawn");
-    }
-    return WriteWhole(path,
-                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return SaveSvgWhole(copy, path.toStdString());
 }
 
 QString CaptionFromFileName(const QString& path) {
