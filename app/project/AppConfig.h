@@ -82,7 +82,12 @@ public:
     static constexpr std::int32_t Magic = 1711407;
     static constexpr std::int32_t EarlierMagic = 1711391;
 
-    int Saved = 1;           // 1: no change since the last save, load or clear
+    int Saved = 1; // 1: no change since the last save, load or clear
+    // The save state as the windows change it: a change the project's files do not hold yet
+    // (a graph opened, closed or changed, a write that failed), or files that hold it all.
+    void MarkChanged() { Saved = 0; }
+    void MarkSaved() { Saved = 1; }
+    bool IsSaved() const { return Saved == 1; }
     std::string ProjectName; // shown in the status bar; at most 99 characters in the file
     std::string FileName;    // the project file's name, without directory
     std::string Path;        // the project directory

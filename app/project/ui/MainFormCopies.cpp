@@ -7,6 +7,7 @@
 
 #include "graph/ui/GraphForm.h"
 #include "model/ui/Dialogs.h"
+#include "model/ui/Text.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,9 +23,7 @@ using Model::TMessageRequest;
 using Model::TMsgButton;
 using Model::TMsgIcon;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using Model::Q;
 
 // A question asked while the hourglass is up shows the normal pointer.
 TMsgButton AskNormal(Model::TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
@@ -123,7 +122,7 @@ bool TMainForm::settleOtherCopy() {
         form->setWindowTitle(Q(merge.Graphs.at(to).Caption));
     }
     Config.Graphs = merge.Graphs;
-    Config.Saved = 0;
+    Config.MarkChanged();
     for (const std::int32_t id : merge.TheirIds)
         openTheirGraph(id);
     graphsChanged();

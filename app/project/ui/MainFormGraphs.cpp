@@ -13,6 +13,7 @@
 #include "model/calc/Progress.h"
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
+#include "model/ui/Text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,9 +42,7 @@ const QString GraphHint = QStringLiteral("Построить график дан
 
 using Model::TBusyCursor;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using Model::Q;
 
 // A "&" in a caption is shown as it is, not taken as a menu item's access key.
 QString MenuText(const QString& caption) {
@@ -352,7 +351,7 @@ void TMainForm::graphMessage(const Graph::TGraphMessage& m) {
         break;
     case Kind::LegendChanged:
         // A renamed legend, or a whole graph file loaded into the window.
-        Config.Saved = 0;
+        Config.MarkChanged();
         KeptGraphFiles.erase(m.GraphId);
         break;
     }
@@ -449,7 +448,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     if (written) Ledger.RememberFile(path.toStdString());
     if (!written) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
-        Config.Saved = 0;
+        Config.MarkChanged();
         Ask(Dialogs, this,
             Box(Q(Model::WriteFailureText("Не удалось записать файл графика", path.toStdString(),
                                           written)),
@@ -539,7 +538,7 @@ void TMainForm::restoreGraphs() {
             QString::number(Config.Graphs.size()));
     }
     // A freshly loaded project has nothing to save, whatever its windows reported meanwhile.
-    Config.Saved = 1;
+    Config.MarkSaved();
     graphsChanged();
 }
 

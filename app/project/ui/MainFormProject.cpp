@@ -6,6 +6,7 @@
 
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
+#include "model/ui/Text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,9 +25,7 @@ using Model::TMsgIcon;
 
 using Model::TBusyCursor;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using Model::Q;
 
 // "<message>\n<path>\n<the system's reason>".
 QString WriteFailure(const char* message, const std::string& path,
@@ -97,7 +96,7 @@ void TMainForm::loadProject() {
     updateMenus();
     // The directory that holds the project's directory: the next open dialog starts there.
     ProjectsDir = QFileInfo(QFileInfo(*chosen).absolutePath()).absolutePath();
-    Config.Saved = 1;
+    Config.MarkSaved();
 }
 
 void TMainForm::loadProjectFile(const QString& fileName) {
@@ -167,7 +166,7 @@ bool TMainForm::saveProject() {
     }
     if (!saved) {
         // The graph files already hold the new plots, the project file does not.
-        Config.Saved = 0;
+        Config.MarkChanged();
         Dialogs.Inform(
             this, WriteFailure("Не удалось сохранить проект в файл", Config.FullFileName(), saved),
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
@@ -191,7 +190,7 @@ bool TMainForm::confirmCloseProject() {
 }
 
 bool TMainForm::querySaveProject() {
-    if (Config.Saved == 1) return true;
+    if (Config.IsSaved()) return true;
     const TMsgButton answer =
         Dialogs.AskSave(this, QStringLiteral("Сохранить изменения в текущем проекте?"),
                         QStringLiteral("Проект не сохранен!"));
@@ -241,7 +240,7 @@ void TMainForm::rebuildRecentMenu() {
             loadProjectFile(file);
             restoreGraphs();
             ProjectsDir = QFileInfo(QFileInfo(file).absolutePath()).absolutePath();
-            Config.Saved = 1;
+            Config.MarkSaved();
             updateMenus();
         });
     }

@@ -1,6 +1,8 @@
 #include "project/ui/NewProjectForm.h"
 
+#include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
+#include "model/ui/Text.h"
 #include "project/NewProjectRules.h"
 #include "project/ui/TrashQuestion.h"
 
@@ -18,21 +20,12 @@ namespace Project {
 
 namespace {
 
-QString Q(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
+using Model::Q;
 std::string S(const QString& text) {
     return text.toStdString();
 }
 
-// The hourglass while a directory tree is removed.
-class TWaitCursor {
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
+using Model::TBusyCursor;
 
 } // namespace
 
@@ -171,13 +164,13 @@ bool TNewProjectForm::AcceptPlan(const TNewProjectPlan& plan) {
     if (!Confirm(Q(SecondQuestion(plan.ProjectDir)), true)) return false;
     TRemoveOutcome removed;
     {
-        const TWaitCursor wait;
+        const TBusyCursor busy;
         removed = RemoveProjectDir(plan.ProjectDir, home);
     }
     if (removed.TrashUnavailable) {
         // Only a second, explicit Yes deletes without a way back.
         if (!AskDeleteForGood(Dialogs_, this)) return false;
-        const TWaitCursor wait;
+        const TBusyCursor busy;
         removed = RemoveProjectDir(plan.ProjectDir, home, TDeleteMode::Permanently);
     }
     if (!removed.Ok) Show(removed.Problem);
