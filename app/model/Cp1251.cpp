@@ -104,4 +104,12 @@ std::string Cp1251FieldToUtf8(const char* field, std::size_t width) {
     return Cp1251ToUtf8(std::string_view(field, len));
 }
 
+std::string CutUtf8(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return std::string(utf8);
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(utf8.substr(0, cut));
+}
+
 } // namespace Model

@@ -22,4 +22,8 @@ std::string Utf8ToCp1251Field(std::string_view utf8, std::size_t maxBytes);
 // The text of a fixed-width Windows-1251 field: up to its first NUL, as UTF-8.
 std::string Cp1251FieldToUtf8(const char* field, std::size_t width);
 
+// UTF-8 text cut to at most maxBytes bytes, never inside a character (a file name that must fit
+// the file system's 255 bytes).
+std::string CutUtf8(std::string_view utf8, std::size_t maxBytes);
+
 } // namespace Model

@@ -166,14 +166,7 @@ std::string DamagedCopyName(const std::string& projectFileName, int number) {
         (number <= 1 ? std::string(".damaged") : ".damaged-" + std::to_string(number)) +
         ProjectExtension;
     const std::size_t room = MaxFileNameBytes - suffix.size();
-    if (stem.size() > room) {
-        // Never inside a UTF-8 character: back off over its continuation bytes.
-        std::size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
-            --cut;
-        stem.resize(cut);
-    }
-    return stem + suffix;
+    return Model::CutUtf8(stem, room) + suffix;
 }
 
 std::string TAppConfig::PartialLoadText() const {

@@ -1,5 +1,7 @@
 #include "project/GraphMerge.h"
 
+#include "model/Cp1251.h"
+
 #include <algorithm>
 #include <set>
 
@@ -8,15 +10,6 @@ namespace Project {
 namespace {
 
 constexpr std::size_t MaxFileNameBytes = 250; // the field holds 254 characters, the disk 255 bytes
-
-// name without ".gdt" cut to `bytes` on a UTF-8 character boundary.
-std::string CutStem(const std::string& stem, std::size_t bytes) {
-    if (stem.size() <= bytes) return stem;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80)
-        --end;
-    return stem.substr(0, end);
-}
 
 // The first of name, "<stem>-2.gdt", "<stem>-3.gdt", ... that neither a kept record nor a file
 // on disk has.
@@ -32,7 +25,7 @@ std::string FreeFileName(const std::string& name, const std::set<std::string>& u
     const std::string stem = hasSuffix ? name.substr(0, name.size() - suffix.size()) : name;
     for (int n = 2;; ++n) {
         const std::string tail = "-" + std::to_string(n) + suffix;
-        const std::string candidate = CutStem(stem, MaxFileNameBytes - tail.size()) + tail;
+        const std::string candidate = Model::CutUtf8(stem, MaxFileNameBytes - tail.size()) + tail;
         if (free(candidate)) return candidate;
     }
 }

@@ -1,5 +1,6 @@
 #include "project/Trash.h"
 
+#include "model/Cp1251.h"
 #include "model/FileWriter.h"
 
 #include <cerrno>
@@ -70,15 +71,6 @@ std::string DeletionDate() {
     return text;
 }
 
-// The name cut (at a UTF-8 character boundary) to at most `bytes` bytes.
-std::string CutName(const std::string& name, std::size_t bytes) {
-    if (name.size() <= bytes) return name;
-    std::size_t n = bytes;
-    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-        --n;
-    return name.substr(0, n);
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -98,7 +90,7 @@ int MoveInto(const fs::path& trash, const fs::path& item, const std::string& inf
     for (int n = 1; n <= MaxCandidates; ++n) {
         const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
         const std::string name =
-            CutName(base, MaxNameBytes - std::strlen(InfoSuffix) - suffix.size()) + suffix;
+            Model::CutUtf8(base, MaxNameBytes - std::strlen(InfoSuffix) - suffix.size()) + suffix;
         const std::string info = (trash / "info" / (name + InfoSuffix)).string();
         const std::string target = (trash / "files" / name).string();
         const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -1,5 +1,6 @@
 #include "model/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -127,6 +128,14 @@ std::optional<QString> TQtDialogs::ChooseDirectory(QWidget* parent, const QStrin
 
 int TQtDialogs::Exec(QDialog& dialog) {
     return dialog.exec();
+}
+
+TMsgButton AskOverBusyWork(TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::restoreOverrideCursor();
+    const TMsgButton answer = dialogs.Message(parent, m);
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return answer;
 }
 
 } // namespace Model

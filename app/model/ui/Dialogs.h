@@ -77,4 +77,8 @@ public:
     int Exec(QDialog& dialog) override;
 };
 
+// A question or message asked over busy work: the normal pointer shows while it waits for the
+// user, and the hourglass comes back after the answer.
+TMsgButton AskOverBusyWork(TDialogs& dialogs, QWidget* parent, const TMessageRequest& m);
+
 } // namespace Model

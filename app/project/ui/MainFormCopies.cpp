@@ -25,15 +25,6 @@ using Model::TMsgIcon;
 
 using Model::Q;
 
-// A question asked while the hourglass is up shows the normal pointer.
-TMsgButton AskNormal(Model::TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy) QApplication::restoreOverrideCursor();
-    const TMsgButton answer = dialogs.Message(parent, m);
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    return answer;
-}
-
 } // namespace
 
 bool TMainForm::lockProject(const QString& projectDir, bool ask) {
@@ -48,7 +39,7 @@ bool TMainForm::lockProject(const QString& projectDir, bool ask) {
     m.Default = TMsgButton::No;
     m.Escape = TMsgButton::No;
     // Opened all the same, the project stays the other copy's to lock.
-    return AskNormal(Dialogs, this, m) == TMsgButton::Yes;
+    return Model::AskOverBusyWork(Dialogs, this, m) == TMsgButton::Yes;
 }
 
 void TMainForm::projectFileOnDisk() {
@@ -100,7 +91,7 @@ bool TMainForm::settleOtherCopy() {
     m.Icon = TMsgIcon::Warning;
     m.Default = TMsgButton::Yes;
     m.Escape = TMsgButton::Cancel;
-    const TMsgButton answer = AskNormal(Dialogs, this, m);
+    const TMsgButton answer = Model::AskOverBusyWork(Dialogs, this, m);
     if (answer == TMsgButton::No) return true; // replace: this window's graphs as they are
     if (answer != TMsgButton::Yes) return false;
 

@@ -53,14 +53,7 @@ TMessageRequest Box(const QString& text, const QString& caption, TMsgIcon icon) 
     return {text, caption, {TMsgButton::Ok}, icon, TMsgButton::Ok, TMsgButton::Ok};
 }
 
-// A question or message over busy work shows the normal pointer while it waits for the user.
-TMsgButton Ask(Model::TDialogs& dialogs, QWidget* parent, const TMessageRequest& m) {
-    const bool busy = QApplication::overrideCursor() != nullptr;
-    if (busy) QApplication::restoreOverrideCursor();
-    const TMsgButton answer = dialogs.Message(parent, m);
-    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    return answer;
-}
+using Model::AskOverBusyWork;
 
 std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
     std::vector<std::int32_t> ids;
@@ -237,7 +230,8 @@ std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
                                         const Graph::TResultColumn& column, std::int32_t graphId) {
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
-        Ask(Dialogs, this,
+        AskOverBusyWork(
+            Dialogs, this,
             Box(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"), TMsgIcon::Error));
         return -1;
     }
@@ -435,7 +429,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
                                   TMsgIcon::Question,
                                   TMsgButton::No,
                                   TMsgButton::No};
-        if (Ask(Dialogs, this, ask) != TMsgButton::Yes) return false;
+        if (AskOverBusyWork(Dialogs, this, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
@@ -449,10 +443,10 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     if (!written) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
-        Ask(Dialogs, this,
-            Box(Q(Model::WriteFailureText("Не удалось записать файл графика", path.toStdString(),
-                                          written)),
-                QStringLiteral("Ошибка!"), TMsgIcon::Error));
+        AskOverBusyWork(Dialogs, this,
+                        Box(Q(Model::WriteFailureText("Не удалось записать файл графика",
+                                                      path.toStdString(), written)),
+                            QStringLiteral("Ошибка!"), TMsgIcon::Error));
     }
     return written.Ok();
 }
@@ -505,19 +499,20 @@ void TMainForm::restoreGraphs() {
             if (!IsPlainGraphFileName(record.FileName)) {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
-                Ask(Dialogs, this,
-                    Box(QStringLiteral("Недопустимое имя файла графика: ") + Q(record.FileName) +
-                            QStringLiteral("\nЗагрузка графика невозможна"),
-                        QStringLiteral("Внимание!"), TMsgIcon::Warning));
+                AskOverBusyWork(Dialogs, this,
+                                Box(QStringLiteral("Недопустимое имя файла графика: ") +
+                                        Q(record.FileName) +
+                                        QStringLiteral("\nЗагрузка графика невозможна"),
+                                    QStringLiteral("Внимание!"), TMsgIcon::Warning));
                 continue;
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
-                Ask(Dialogs, this,
-                    Box(QStringLiteral("Файл: ") + file +
-                            QStringLiteral(" отсутсвует.\nЗагрузка графика "
-                                           "невозможка"),
-                        QStringLiteral("Внимание!"), TMsgIcon::Information));
+                AskOverBusyWork(Dialogs, this,
+                                Box(QStringLiteral("Файл: ") + file +
+                                        QStringLiteral(" отсутсвует.\nЗагрузка графика "
+                                                       "невозможка"),
+                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
                 continue;
             }
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
@@ -526,12 +521,12 @@ void TMainForm::restoreGraphs() {
                 Ledger.RememberFile(file.toStdString());
             else {
                 KeptGraphFiles.insert(id);
-                Ask(Dialogs, this,
-                    Box(QStringLiteral("Файл: ") + file +
-                            QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
-                                           "не будет перезаписан, пока график не "
-                                           "изменится"),
-                        QStringLiteral("Внимание!"), TMsgIcon::Information));
+                AskOverBusyWork(Dialogs, this,
+                                Box(QStringLiteral("Файл: ") + file +
+                                        QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
+                                                       "не будет перезаписан, пока график не "
+                                                       "изменится"),
+                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
         log(QStringLiteral("Количество загруженных графиков: ") +
