@@ -12,7 +12,7 @@
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 #include "results/ResultListing.h"
 
 #include <QApplication>
@@ -161,7 +161,7 @@ int TimeOpening(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) 
     if (!WriteLongTable(table, o.Rows)) return 1;
     WriteSettings(dir, MakeProjectFile(project, "Long"));
 
-    Project::TMainForm window(dir, dialogs);
+    Main::TMainForm window(dir, dialogs);
     window.show();
     Settle(300);
     QTreeWidgetItem* item = Column(window.resultsTree(), "301_ElectricParams.dat", "IGit");
@@ -186,7 +186,7 @@ int TimeOpening(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) 
 
 void TakeShots(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {
     WriteSettings(dir, MakeProjectFile(QDir(o.Project).absolutePath(), "Shots"));
-    Project::TMainForm window(dir, dialogs);
+    Main::TMainForm window(dir, dialogs);
     window.show();
     Settle(500);
     QTreeWidget* calcs = window.calcsTree();

@@ -11,7 +11,7 @@
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     settings.Save(dir + "/Main.ini");
 
     TSilentDialogs dialogs;
-    Project::TMainForm window(dir, dialogs);
+    Main::TMainForm window(dir, dialogs);
     window.showAtStart();
     Settle(500);
     Shot(&window, o.Shots, "main-project.png");

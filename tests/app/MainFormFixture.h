@@ -9,7 +9,7 @@
 
 #include "model/CfgFile.h"
 #include "project/AppSettings.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 #include "tests/support/ScratchTrash.h"
 #include "tests/support/ScriptedDialogs.h"
 
@@ -76,8 +76,8 @@ public:
         return path;
     }
 
-    Project::TMainForm& Open() {
-        Window = std::make_unique<Project::TMainForm>(Dir, Dialogs);
+    Main::TMainForm& Open() {
+        Window = std::make_unique<Main::TMainForm>(Dir, Dialogs);
         return *Window;
     }
 
@@ -97,5 +97,5 @@ public:
 
     QString Dir;
     Model::TScriptedDialogs Dialogs;
-    std::unique_ptr<Project::TMainForm> Window;
+    std::unique_ptr<Main::TMainForm> Window;
 };

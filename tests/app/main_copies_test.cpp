@@ -20,6 +20,7 @@
 
 using namespace Model;
 using namespace Project;
+using namespace Main;
 
 namespace {
 

@@ -30,6 +30,7 @@
 
 using namespace Model;
 using namespace Project;
+using namespace Main;
 
 namespace {
 

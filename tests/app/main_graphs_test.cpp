@@ -7,7 +7,7 @@
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphMessages.h"
 #include "graph/ui/GraphMime.h"
-#include "project/ui/MainFormGraphs.h"
+#include "main/MainFormGraphs.h"
 #include "project/ui/NewProjectForm.h"
 #include "project/ui/Trees.h"
 
@@ -28,6 +28,7 @@
 
 using namespace Model;
 using namespace Project;
+using namespace Main;
 using Graph::TGraphForm;
 
 namespace {

@@ -1,11 +1,12 @@
 // The main window's rules without widgets: which commands are enabled in which state, and the
 // ".cfg" rule of the save-model command.
-#include "project/ui/MainForm.h"
-#include "project/ui/MainMenuState.h"
+#include "main/MainForm.h"
+#include "main/MainMenuState.h"
 
 #include <gtest/gtest.h>
 
 using namespace Project;
+using namespace Main;
 
 TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     TMainState s;

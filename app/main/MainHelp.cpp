@@ -1,4 +1,4 @@
-#include "project/ui/MainHelp.h"
+#include "main/MainHelp.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace Project {
+namespace Main {
 
 QString HelpFilePath(const QString& programDir) {
     return programDir + QStringLiteral("/help/index.html");
@@ -38,4 +38,4 @@ void ShowHelpWindow(QWidget* parent, const QString& programDir) {
     window->activateWindow();
 }
 
-} // namespace Project
+} // namespace Main

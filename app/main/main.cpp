@@ -1,8 +1,8 @@
 // The desktop program: the application object, Qt's own translations (standard buttons and
 // dialogs in Russian), and the main window over the real dialogs.
 #include "model/ui/Dialogs.h"
-#include "project/ui/MainForm.h"
-#include "project/ui/MainIcons.h"
+#include "main/MainForm.h"
+#include "main/MainIcons.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Kelvaro"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvaro"));
     QApplication::setDesktopFileName(QStringLiteral("kelvaro"));
-    QApplication::setWindowIcon(Project::AppIcon());
+    QApplication::setWindowIcon(Main::AppIcon());
 
     // The program speaks Russian: Qt's own texts (file dialogs, context menus of the edit boxes)
     // follow when the translations are installed; without them they stay English.
@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTranslator);
 
     Model::TQtDialogs dialogs;
-    Project::TMainForm window(QApplication::applicationDirPath(), dialogs);
+    Main::TMainForm window(QApplication::applicationDirPath(), dialogs);
     window.showAtStart();
     return QApplication::exec();
 }

@@ -7,7 +7,7 @@
 //     saveProjectAction->setEnabled(e.SaveProject);
 #pragma once
 
-namespace Project {
+namespace Main {
 
 struct TMainState {
     bool ProjectOpen = false;        // a project is open
@@ -50,4 +50,4 @@ struct TMainEnabled {
 
 TMainEnabled MainEnabled(const TMainState& state);
 
-} // namespace Project
+} // namespace Main

@@ -1,6 +1,6 @@
-#include "project/ui/MainMenuState.h"
+#include "main/MainMenuState.h"
 
-namespace Project {
+namespace Main {
 
 TMainEnabled MainEnabled(const TMainState& s) {
     TMainEnabled e;
@@ -39,4 +39,4 @@ TMainEnabled MainEnabled(const TMainState& s) {
     return e;
 }
 
-} // namespace Project
+} // namespace Main

@@ -2,7 +2,7 @@
 // rename, delete, pop-up menu) and the results tree (filling, plotted marks, expand and
 // collapse), and their refresh while a calculation runs or the project directory changes.
 #include "project/CalcOps.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 #include "project/ui/TrashQuestion.h"
 #include "project/ui/Trees.h"
 #include "results/ResultListing.h"
@@ -19,7 +19,10 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -326,4 +329,4 @@ void TMainForm::projectDirChanged() {
     fillCalcsTree();
 }
 
-} // namespace Project
+} // namespace Main

@@ -3,7 +3,7 @@
 // comes back from the run: the tick, the stop message, the end of the run.
 #include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
@@ -20,7 +20,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -270,4 +273,4 @@ void TMainForm::restoreCursor() {
     unsetCursor();
 }
 
-} // namespace Project
+} // namespace Main

@@ -1,7 +1,7 @@
 // The main window: construction, settings, start-up, enabled states, the Window and About
 // menus, and shutdown. The project, tree, model and count commands live in MainForm*.cpp beside
 // this file.
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphMessages.h"
@@ -12,8 +12,8 @@
 #include "model/ui/ProgressRelay.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
-#include "project/ui/MainHelp.h"
-#include "project/ui/MainIcons.h"
+#include "main/MainHelp.h"
+#include "main/MainIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +37,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -721,4 +724,4 @@ void TMainForm::shutDown() {
     restoreCursor();
 }
 
-} // namespace Project
+} // namespace Main

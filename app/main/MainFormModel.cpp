@@ -1,7 +1,7 @@
 // The main window's model commands: new, edit, load and save the parameter set, the model's
 // status panel, the unsaved-model question at close, and the calculation settings.
 #include "project/AppSettings.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
@@ -10,7 +10,10 @@
 
 #include <QFileInfo>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -175,4 +178,4 @@ void TMainForm::params() {
     Model_->SetPriority(form.PriorityIndex());
 }
 
-} // namespace Project
+} // namespace Main

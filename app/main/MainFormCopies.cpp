@@ -2,8 +2,8 @@
 // question when the project is opened, the ledger of what this window last saw on disk, and the
 // question before a save over a project file that the other copy has changed since.
 #include "project/GraphMerge.h"
-#include "project/ui/MainForm.h"
-#include "project/ui/MainFormGraphs.h"
+#include "main/MainForm.h"
+#include "main/MainFormGraphs.h"
 
 #include "graph/ui/GraphForm.h"
 #include "model/ui/Dialogs.h"
@@ -15,7 +15,10 @@
 
 #include <map>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -133,4 +136,4 @@ void TMainForm::openTheirGraph(std::int32_t graphId) {
         KeptGraphFiles.insert(graphId); // left as the other copy wrote it
 }
 
-} // namespace Project
+} // namespace Main

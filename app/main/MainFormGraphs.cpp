@@ -2,8 +2,8 @@
 // graphs, the project's graph records kept in step with the windows (by the messages the graph
 // windows send), the graph data files written with the project and the windows reopened when
 // a project is loaded, and dragging nodes out of the results tree.
-#include "project/ui/MainFormGraphs.h"
-#include "project/ui/MainForm.h"
+#include "main/MainFormGraphs.h"
+#include "main/MainForm.h"
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
@@ -29,7 +29,10 @@
 #include <algorithm>
 #include <vector>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -537,4 +540,4 @@ void TMainForm::restoreGraphs() {
     graphsChanged();
 }
 
-} // namespace Project
+} // namespace Main

@@ -3,12 +3,12 @@
 // ratios 1 and 2 so they stay crisp on high-density screens and at a scale factor of 2; and the
 // program's own icon from its SVG.
 //
-//     action->setIcon(Project::ToolIcon(Project::TToolPicture::Count));
+//     action->setIcon(Main::ToolIcon(Main::TToolPicture::Count));
 #pragma once
 
 #include <QIcon>
 
-namespace Project {
+namespace Main {
 
 enum class TToolPicture {
     NewProject,
@@ -28,4 +28,4 @@ QIcon ToolIcon(TToolPicture picture);
 // The program's own icon (the window and the desktop entry).
 QIcon AppIcon();
 
-} // namespace Project
+} // namespace Main

@@ -1,7 +1,7 @@
 // The main window's project commands: new, load, save, close, and the recent projects.
 #include "project/AppSettings.h"
 #include "project/NewProjectRules.h"
-#include "project/ui/MainForm.h"
+#include "main/MainForm.h"
 #include "project/ui/NewProjectForm.h"
 
 #include "model/ui/BusyCursor.h"
@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-namespace Project {
+namespace Main {
+
+// The main window works in the project's terms: its file, calculations, trees and settings.
+using namespace Project;
 
 namespace {
 
@@ -247,4 +250,4 @@ void TMainForm::rebuildRecentMenu() {
     if (n == 0) RecentMenu->addAction(QStringLiteral("(нет)"))->setEnabled(false);
 }
 
-} // namespace Project
+} // namespace Main

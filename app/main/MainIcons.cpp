@@ -1,4 +1,4 @@
-#include "project/ui/MainIcons.h"
+#include "main/MainIcons.h"
 
 #include <QFile>
 #include <QPainter>
@@ -14,7 +14,7 @@ static void InitKelvaroResources() {
     Q_INIT_RESOURCE(kelvaro);
 }
 
-namespace Project {
+namespace Main {
 
 namespace {
 
@@ -268,4 +268,4 @@ QIcon AppIcon() {
     return icon;
 }
 
-} // namespace Project
+} // namespace Main

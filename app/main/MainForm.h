@@ -5,7 +5,7 @@
 // "Main.ini" at start and writes it at the end.
 //
 //     Model::TQtDialogs dialogs;                      // tests: Model::TScriptedDialogs
-//     Project::TMainForm w(programDir, dialogs);      // reads Main.ini, opens the last project
+//     Main::TMainForm w(programDir, dialogs);      // reads Main.ini, opens the last project
 //     w.showAtStart();                                // shown normal or maximised as saved
 //
 // The program directory holds the engine libraries, Models/DefModel.cfg, help/ and, when it is
@@ -19,7 +19,7 @@
 #include "project/ProjectLock.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
-#include "project/ui/MainMenuState.h"
+#include "main/MainMenuState.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -61,8 +61,10 @@ struct TResultNodeDrag;
 } // namespace Graph
 
 namespace Project {
-
 class TAppSettings;
+} // namespace Project
+
+namespace Main {
 
 // The ".cfg" rule of the save-model command, on the file-name part of path only: a name without
 // a dot gets ".cfg"; otherwise the text from its first dot is replaced by ".cfg" unless it is
@@ -86,7 +88,7 @@ public:
     QTreeWidget* resultsTree() const { return ResultsTree; }
     QMdiArea* mdiArea() const { return Mdi; }
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
-    const TAppConfig& config() const { return Config; }
+    const Project::TAppConfig& config() const { return Config; }
     Model::TBurstModel* model() const { return Model_.get(); }
     Model::TProgressForm* progressForm() const;
     QMdiSubWindow* progressWindow() const { return ProgressSub; }
@@ -158,7 +160,7 @@ public:
     // ---- end of graphs ----------------------------------------------------------------------
 
     // What this window knows of its project's files on disk (MainFormCopies.cpp).
-    const TDiskLedger& diskLedger() const { return Ledger; }
+    const Project::TDiskLedger& diskLedger() const { return Ledger; }
     bool projectLockHeld() const { return Lock.Held(); }
 
 protected:
@@ -258,7 +260,7 @@ private:
     void graphsChanged(); // the plotted marks and the "График" submenu follow the records
     void graphMessage(const Graph::TGraphMessage& m);
     void nodeDropped(const Graph::TGraphMessage& m);
-    void placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& record) const;
+    void placeRestoredGraph(QMdiSubWindow& sub, const Project::TGraphParams& record) const;
     bool writeGraph(std::int32_t graphId);
     std::optional<Graph::TResultNodeDrag> nodeOf(const QTreeWidgetItem* item) const;
     std::optional<Graph::TResultNodeDrag> selectedNode() const;
@@ -278,16 +280,16 @@ private:
     std::set<std::int32_t> KeptGraphFiles;
     // ---- end of graphs ----------------------------------------------------------------------
 
-    TProjectLock Lock;
-    TDiskLedger Ledger;
-    TGraphMap GraphsOnDisk; // the graph records of the project file as last loaded or saved
+    Project::TProjectLock Lock;
+    Project::TDiskLedger Ledger;
+    Project::TGraphMap GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
     const QString ProgramDir;
     Model::TDialogs& Dialogs;
-    TAppConfig Config;
+    Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Model_;
-    std::unique_ptr<TAppSettings> Settings;
-    TCountDirMaker CountDirs;
+    std::unique_ptr<Project::TAppSettings> Settings;
+    Project::TCountDirMaker CountDirs;
     Model::TProgressRelay* Relay = nullptr; // child QObject, lives as long as the window
     QPointer<QMdiSubWindow> ProgressSub;
 
@@ -301,7 +303,7 @@ private:
     QPersistentModelIndex RenameIndex;
     uint64_t RunNumber = 0; // of the last Start, to match its end
     QString RunResDir;      // result directory of the last started calculation
-    TDirWatch RunDirWatch;  // the running calculation's directory and its result directory
+    Project::TDirWatch RunDirWatch;  // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;
@@ -363,4 +365,4 @@ private:
     QAction* DelCalcAction = nullptr;
 };
 
-} // namespace Project
+} // namespace Main

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace Project {
+namespace Main {
 
 // The caption plus ".gdt", with every character that would not survive the project file's
 // 8-bit code page, and every path separator, replaced by "_", and cut to fit the project
@@ -20,4 +20,4 @@ std::string GraphFileNameFor(const QString& caption);
 // "/" or "\", neither "." nor "..", not empty.
 bool IsPlainGraphFileName(const std::string& name);
 
-} // namespace Project
+} // namespace Main

@@ -1,14 +1,14 @@
 // The help window: the user guide (help/index.html in the program directory) in a text browser
 // that follows the guide's links. One window at a time; the command brings it forward.
 //
-//     Project::ShowHelpWindow(mainWindow, programDir);
+//     Main::ShowHelpWindow(mainWindow, programDir);
 #pragma once
 
 #include <QString>
 
 class QWidget;
 
-namespace Project {
+namespace Main {
 
 // The guide's start page inside a program directory.
 QString HelpFilePath(const QString& programDir);
@@ -17,4 +17,4 @@ QString HelpFilePath(const QString& programDir);
 // window itself.
 void ShowHelpWindow(QWidget* parent, const QString& programDir);
 
-} // namespace Project
+} // namespace Main
