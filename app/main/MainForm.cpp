@@ -5,6 +5,8 @@
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphMessages.h"
+#include "main/MainHelp.h"
+#include "main/MainIcons.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/ui/Dialogs.h"
@@ -12,8 +14,6 @@
 #include "model/ui/ProgressRelay.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
-#include "main/MainHelp.h"
-#include "main/MainIcons.h"
 
 #include <QAction>
 #include <QApplication>

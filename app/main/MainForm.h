@@ -13,13 +13,13 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
+#include "main/MainMenuState.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/DiskLedger.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
-#include "main/MainMenuState.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -282,7 +282,8 @@ private:
 
     Project::TProjectLock Lock;
     Project::TDiskLedger Ledger;
-    Project::TGraphMap GraphsOnDisk; // the graph records of the project file as last loaded or saved
+    Project::TGraphMap
+        GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
     const QString ProgramDir;
     Model::TDialogs& Dialogs;
@@ -301,9 +302,9 @@ private:
     QString CurrentCalc; // the calculation whose box is ticked
     QString RenameOld;   // the name being renamed
     QPersistentModelIndex RenameIndex;
-    uint64_t RunNumber = 0; // of the last Start, to match its end
-    QString RunResDir;      // result directory of the last started calculation
-    Project::TDirWatch RunDirWatch;  // the running calculation's directory and its result directory
+    uint64_t RunNumber = 0;         // of the last Start, to match its end
+    QString RunResDir;              // result directory of the last started calculation
+    Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;

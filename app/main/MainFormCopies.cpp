@@ -1,9 +1,9 @@
 // The main window and another copy of the program on the same project: the project lock and its
 // question when the project is opened, the ledger of what this window last saw on disk, and the
 // question before a save over a project file that the other copy has changed since.
-#include "project/GraphMerge.h"
 #include "main/MainForm.h"
 #include "main/MainFormGraphs.h"
+#include "project/GraphMerge.h"
 
 #include "graph/ui/GraphForm.h"
 #include "model/ui/Dialogs.h"
@@ -33,14 +33,10 @@ using Model::Q;
 bool TMainForm::lockProject(const QString& projectDir, bool ask) {
     const TLockResult result = Lock.Acquire(projectDir.toStdString());
     if (result != TLockResult::HeldByOther || !ask) return true;
-    TMessageRequest m;
-    m.Text = QStringLiteral("Проект открыт в другой копии программы (") +
-             Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?");
-    m.Caption = QStringLiteral("Внимание!");
-    m.Buttons = {TMsgButton::Yes, TMsgButton::No};
-    m.Icon = TMsgIcon::Warning;
-    m.Default = TMsgButton::No;
-    m.Escape = TMsgButton::No;
+    const TMessageRequest m = Model::RiskQuestion(
+        QStringLiteral("Проект открыт в другой копии программы (") +
+            Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?"),
+        QStringLiteral("Внимание!"));
     // Opened all the same, the project stays the other copy's to lock.
     return Model::AskOverBusyWork(Dialogs, this, m) == TMsgButton::Yes;
 }

@@ -1,9 +1,9 @@
 // The count command: abort a running calculation, or check the model, open the progress
 // window, make the calculation directory and start the calculation with its watchers; and what
 // comes back from the run: the tick, the stop message, the end of the run.
+#include "main/MainForm.h"
 #include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
-#include "main/MainForm.h"
 
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"

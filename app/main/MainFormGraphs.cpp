@@ -52,10 +52,6 @@ QString MenuText(const QString& caption) {
     return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-TMessageRequest Box(const QString& text, const QString& caption, TMsgIcon icon) {
-    return {text, caption, {TMsgButton::Ok}, icon, TMsgButton::Ok, TMsgButton::Ok};
-}
-
 using Model::AskOverBusyWork;
 
 std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
@@ -233,9 +229,9 @@ std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
                                         const Graph::TResultColumn& column, std::int32_t graphId) {
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
-        AskOverBusyWork(
-            Dialogs, this,
-            Box(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"), TMsgIcon::Error));
+        AskOverBusyWork(Dialogs, this,
+                        Model::Notice(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"),
+                                      TMsgIcon::Error));
         return -1;
     }
     if (graphId < 0) return openGraph(column.Name, file, column.Index);
@@ -425,13 +421,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     const QString path = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A file as this window loaded or wrote it last is its own to overwrite.
     if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
-        const TMessageRequest ask{QStringLiteral("Файл ") + Q(record.FileName) +
-                                      QStringLiteral(" уже существует! Перезаписать?"),
-                                  QStringLiteral("Предупреждение!"),
-                                  {TMsgButton::Yes, TMsgButton::No},
-                                  TMsgIcon::Question,
-                                  TMsgButton::No,
-                                  TMsgButton::No};
+        const TMessageRequest ask = Model::OverwriteQuestion(Q(record.FileName));
         if (AskOverBusyWork(Dialogs, this, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
@@ -447,9 +437,9 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
         AskOverBusyWork(Dialogs, this,
-                        Box(Q(Model::WriteFailureText("Не удалось записать файл графика",
-                                                      path.toStdString(), written)),
-                            QStringLiteral("Ошибка!"), TMsgIcon::Error));
+                        Model::Notice(Q(Model::WriteFailureText("Не удалось записать файл графика",
+                                                                path.toStdString(), written)),
+                                      QStringLiteral("Ошибка!"), TMsgIcon::Error));
     }
     return written.Ok();
 }
@@ -503,19 +493,19 @@ void TMainForm::restoreGraphs() {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
                 AskOverBusyWork(Dialogs, this,
-                                Box(QStringLiteral("Недопустимое имя файла графика: ") +
-                                        Q(record.FileName) +
-                                        QStringLiteral("\nЗагрузка графика невозможна"),
-                                    QStringLiteral("Внимание!"), TMsgIcon::Warning));
+                                Model::Notice(QStringLiteral("Недопустимое имя файла графика: ") +
+                                                  Q(record.FileName) +
+                                                  QStringLiteral("\nЗагрузка графика невозможна"),
+                                              QStringLiteral("Внимание!"), TMsgIcon::Warning));
                 continue;
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
                 AskOverBusyWork(Dialogs, this,
-                                Box(QStringLiteral("Файл: ") + file +
-                                        QStringLiteral(" отсутсвует.\nЗагрузка графика "
-                                                       "невозможка"),
-                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
+                                Model::Notice(QStringLiteral("Файл: ") + file +
+                                                  QStringLiteral(" отсутсвует.\nЗагрузка графика "
+                                                                 "невозможка"),
+                                              QStringLiteral("Внимание!"), TMsgIcon::Information));
                 continue;
             }
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
@@ -524,12 +514,13 @@ void TMainForm::restoreGraphs() {
                 Ledger.RememberFile(file.toStdString());
             else {
                 KeptGraphFiles.insert(id);
-                AskOverBusyWork(Dialogs, this,
-                                Box(QStringLiteral("Файл: ") + file +
-                                        QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
-                                                       "не будет перезаписан, пока график не "
-                                                       "изменится"),
-                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
+                AskOverBusyWork(
+                    Dialogs, this,
+                    Model::Notice(QStringLiteral("Файл: ") + file +
+                                      QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
+                                                     "не будет перезаписан, пока график не "
+                                                     "изменится"),
+                                  QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
         log(QStringLiteral("Количество загруженных графиков: ") +

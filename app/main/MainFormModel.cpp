@@ -1,7 +1,7 @@
 // The main window's model commands: new, edit, load and save the parameter set, the model's
 // status panel, the unsaved-model question at close, and the calculation settings.
-#include "project/AppSettings.h"
 #include "main/MainForm.h"
+#include "project/AppSettings.h"
 
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
@@ -17,7 +17,6 @@ using namespace Project;
 
 namespace {
 
-using Model::TMessageRequest;
 using Model::TMsgButton;
 using Model::TMsgIcon;
 
@@ -69,12 +68,10 @@ void TMainForm::loadModelCfg(const QString& path) {
 
 bool TMainForm::saveModelCfg(const QString& path) {
     if (const Model::TFileWriteResult written = Model_->WriteCfg(path.toStdString()); !written) {
-        TMessageRequest m;
-        m.Text = QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
-                 QString::fromStdString(written.Reason());
-        m.Caption = QStringLiteral("Ошибка ввода/вывода!!!");
-        m.Icon = TMsgIcon::Error;
-        Dialogs.Message(this, m);
+        Dialogs.Inform(this,
+                       QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
+                           QString::fromStdString(written.Reason()),
+                       QStringLiteral("Ошибка ввода/вывода!!!"), TMsgIcon::Error);
         return false;
     }
     ModelFileName = path;
@@ -133,14 +130,7 @@ bool TMainForm::saveModel() {
     const QString path = CfgFileNameRule(*chosen);
     if (path != *chosen && QFileInfo::exists(path)) {
         // The dialog confirmed another name; the file the rule makes of it is asked about.
-        TMessageRequest m;
-        m.Text = QStringLiteral("Файл ") + path + QStringLiteral(" уже существует! Перезаписать?");
-        m.Caption = QStringLiteral("Предупреждение!");
-        m.Buttons = {TMsgButton::Yes, TMsgButton::No};
-        m.Icon = TMsgIcon::Question;
-        m.Default = TMsgButton::No;
-        m.Escape = TMsgButton::No;
-        if (Dialogs.Message(this, m) != TMsgButton::Yes) return false;
+        if (Dialogs.Message(this, Model::OverwriteQuestion(path)) != TMsgButton::Yes) return false;
     }
     return saveModelCfg(path);
 }

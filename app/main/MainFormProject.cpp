@@ -1,7 +1,7 @@
 // The main window's project commands: new, load, save, close, and the recent projects.
+#include "main/MainForm.h"
 #include "project/AppSettings.h"
 #include "project/NewProjectRules.h"
-#include "main/MainForm.h"
 #include "project/ui/NewProjectForm.h"
 
 #include "model/ui/BusyCursor.h"
@@ -22,7 +22,6 @@ using namespace Project;
 
 namespace {
 
-using Model::TMessageRequest;
 using Model::TMsgButton;
 using Model::TMsgIcon;
 
@@ -118,11 +117,8 @@ void TMainForm::loadProjectFile(const QString& fileName) {
         fileName.isEmpty() ? int(ProjectFileMissing) : Config.LoadFromFile(fileName.toStdString());
     if (result != ProjectLoaded) {
         if (result == ProjectFileWrongType) {
-            TMessageRequest m;
-            m.Text = QStringLiteral("Файл проекта неверного типа!");
-            m.Caption = QStringLiteral("Ошибка!");
-            m.Icon = TMsgIcon::Warning;
-            Dialogs.Message(this, m);
+            Dialogs.Inform(this, QStringLiteral("Файл проекта неверного типа!"),
+                           QStringLiteral("Ошибка!"), TMsgIcon::Warning);
         }
         Config.Clear();
         projectReleased();
@@ -181,15 +177,10 @@ bool TMainForm::saveProject() {
 
 bool TMainForm::confirmCloseProject() {
     if (!Config.Opened) return true;
-    TMessageRequest m;
-    m.Text =
+    const QString text =
         QStringLiteral("Закрыть текущий проект: ") + Q(Config.ProjectName) + QStringLiteral("?");
-    m.Caption = QStringLiteral("Подтверждение!");
-    m.Buttons = {TMsgButton::Ok, TMsgButton::Cancel};
-    m.Icon = TMsgIcon::Question;
-    m.Default = TMsgButton::Ok;
-    m.Escape = TMsgButton::Cancel;
-    return Dialogs.Message(this, m) == TMsgButton::Ok;
+    return Dialogs.Message(this, Model::ConfirmQuestion(text, QStringLiteral("Подтверждение!"))) ==
+           TMsgButton::Ok;
 }
 
 bool TMainForm::querySaveProject() {

@@ -1,8 +1,8 @@
 // The main window's two trees: the calculations list (selection makes a calculation current,
 // rename, delete, pop-up menu) and the results tree (filling, plotted marks, expand and
 // collapse), and their refresh while a calculation runs or the project directory changes.
-#include "project/CalcOps.h"
 #include "main/MainForm.h"
+#include "project/CalcOps.h"
 #include "project/ui/TrashQuestion.h"
 #include "project/ui/Trees.h"
 #include "results/ResultListing.h"
@@ -242,14 +242,10 @@ void TMainForm::commitCalcRename(const QString& oldName, const QString& newName)
 void TMainForm::deleteCalc() {
     const QString name = selectedCalcName();
     if (name.isEmpty() || CalcRenaming) return;
-    Model::TMessageRequest m;
-    m.Text = QString::fromStdString(DeleteCalcQuestion(name.toStdString()));
-    m.Caption = QString::fromUtf8(DeleteCalcCaption);
-    m.Buttons = {Model::TMsgButton::Ok, Model::TMsgButton::Cancel};
-    m.Icon = Model::TMsgIcon::Question;
-    m.Default = Model::TMsgButton::Ok;
-    m.Escape = Model::TMsgButton::Cancel;
-    if (Dialogs.Message(this, m) != Model::TMsgButton::Ok) return;
+    const Model::TMessageRequest question =
+        Model::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
+                               QString::fromUtf8(DeleteCalcCaption));
+    if (Dialogs.Message(this, question) != Model::TMsgButton::Ok) return;
 
     const bool running = runActive() && name == CalcName;
     TDeleteOutcome d;

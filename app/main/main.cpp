@@ -1,8 +1,8 @@
 // The desktop program: the application object, Qt's own translations (standard buttons and
 // dialogs in Russian), and the main window over the real dialogs.
-#include "model/ui/Dialogs.h"
 #include "main/MainForm.h"
 #include "main/MainIcons.h"
+#include "model/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

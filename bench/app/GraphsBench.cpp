@@ -9,10 +9,10 @@
 // pressure PCh in another, side by side. Run it under a display (xvfb-run -a) to see what a
 // person sees; QT_SCALE_FACTOR=2 gives the high-DPI picture.
 #include "graph/ui/GraphForm.h"
+#include "main/MainForm.h"
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
-#include "main/MainForm.h"
 #include "results/ResultListing.h"
 
 #include <QApplication>

@@ -6,12 +6,12 @@
 //
 //     kelvaro-bench-main [--model FILE.cfg] [--end-time SECONDS] [--shots DIR]
 // Run it under a display (xvfb-run -a) for pictures a person would see; offscreen works too.
+#include "main/MainForm.h"
 #include "model/CfgFile.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
-#include "main/MainForm.h"
 
 #include <QApplication>
 #include <QDir>

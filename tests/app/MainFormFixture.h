@@ -7,9 +7,9 @@
 //     f.Dialogs.Answers.push_back(...);  w.count();  f.WaitFor([&] { ... });
 #pragma once
 
+#include "main/MainForm.h"
 #include "model/CfgFile.h"
 #include "project/AppSettings.h"
-#include "main/MainForm.h"
 #include "tests/support/ScratchTrash.h"
 #include "tests/support/ScriptedDialogs.h"
 

@@ -244,12 +244,7 @@ void TGraphForm::closeEvent(QCloseEvent* e) {
 
 bool TGraphForm::TakesXAxis(Results::TAxisKind kind) {
     if (Plot.TakesXAxis(kind)) return true;
-    Dialogs.Message(this, {"Не совпадает размерность по оси Х!",
-                           "Внимание!",
-                           {TMsgButton::Ok},
-                           TMsgIcon::Warning,
-                           TMsgButton::Ok,
-                           TMsgButton::Ok});
+    Dialogs.Inform(this, "Не совпадает размерность по оси Х!", "Внимание!", TMsgIcon::Warning);
     return false;
 }
 
@@ -626,23 +621,14 @@ void TGraphForm::DropCurve(const TCurveDrag& curve) {
 
 bool TGraphForm::AskOverwrite(const QString& path) {
     if (!QFileInfo::exists(path)) return true;
-    const Model::TMessageRequest ask{"Файл уже существует! Перезаписать?",
-                                     "Предупреждение!",
-                                     {TMsgButton::Yes, TMsgButton::No},
-                                     TMsgIcon::Question,
-                                     TMsgButton::No,
-                                     TMsgButton::No};
-    return Dialogs.Message(this, ask) == TMsgButton::Yes;
+    return Dialogs.Message(this, Model::OverwriteQuestion()) == TMsgButton::Yes;
 }
 
 void TGraphForm::ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result) {
-    Dialogs.Message(this, {QString::fromStdString(Model::WriteFailureText(
-                               "Не удалось записать файл", path.toStdString(), result)),
-                           "Ошибка!",
-                           {TMsgButton::Ok},
-                           TMsgIcon::Error,
-                           TMsgButton::Ok,
-                           TMsgButton::Ok});
+    Dialogs.Inform(this,
+                   QString::fromStdString(Model::WriteFailureText("Не удалось записать файл",
+                                                                  path.toStdString(), result)),
+                   "Ошибка!", TMsgIcon::Error);
 }
 
 std::optional<QString> TGraphForm::AskSavePath(const QString& filter, const QString& suffix,
@@ -685,12 +671,7 @@ void TGraphForm::LoadDataFile() {
     if (!path || !QFileInfo(*path).isFile()) return;
     if (!LoadGraphFile(Plot, *path)) {
         // A damaged file leaves the user's curves as they were.
-        Dialogs.Message(this, {"Не верный формат файла: " + *path,
-                               "Ошибка!",
-                               {TMsgButton::Ok},
-                               TMsgIcon::Error,
-                               TMsgButton::Ok,
-                               TMsgButton::Ok});
+        Dialogs.Inform(this, "Не верный формат файла: " + *path, "Ошибка!", TMsgIcon::Error);
         return;
     }
     setWindowTitle(CaptionFromFileName(*path));

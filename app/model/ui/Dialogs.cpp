@@ -61,22 +61,45 @@ QMessageBox::ButtonRole Role(TMsgButton button) {
 } // namespace
 
 void TDialogs::Inform(QWidget* parent, const QString& text, const QString& caption, TMsgIcon icon) {
-    TMessageRequest request;
-    request.Text = text;
-    request.Caption = caption;
-    request.Icon = icon;
-    Message(parent, request);
+    Message(parent, Notice(text, caption, icon));
 }
 
 TMsgButton TDialogs::AskSave(QWidget* parent, const QString& text, const QString& caption) {
-    TMessageRequest m;
-    m.Text = text;
-    m.Caption = caption;
-    m.Buttons = {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel};
-    m.Icon = TMsgIcon::Question;
-    m.Default = TMsgButton::Cancel;
-    m.Escape = TMsgButton::Cancel;
-    return Message(parent, m);
+    return Message(parent, SaveQuestion(text, caption));
+}
+
+TMessageRequest Notice(const QString& text, const QString& caption, TMsgIcon icon) {
+    return {text, caption, {TMsgButton::Ok}, icon, TMsgButton::Ok, TMsgButton::Ok};
+}
+
+TMessageRequest OverwriteQuestion(const QString& fileName) {
+    const QString file = fileName.isEmpty() ? QStringLiteral("Файл") : "Файл " + fileName;
+    return {file + QStringLiteral(" уже существует! Перезаписать?"),
+            QStringLiteral("Предупреждение!"),
+            {TMsgButton::Yes, TMsgButton::No},
+            TMsgIcon::Question,
+            TMsgButton::No,
+            TMsgButton::No};
+}
+
+TMessageRequest ConfirmQuestion(const QString& text, const QString& caption) {
+    return {
+        text,           caption,           {TMsgButton::Ok, TMsgButton::Cancel}, TMsgIcon::Question,
+        TMsgButton::Ok, TMsgButton::Cancel};
+}
+
+TMessageRequest RiskQuestion(const QString& text, const QString& caption) {
+    return {text,           caption,       {TMsgButton::Yes, TMsgButton::No}, TMsgIcon::Warning,
+            TMsgButton::No, TMsgButton::No};
+}
+
+TMessageRequest SaveQuestion(const QString& text, const QString& caption, TMsgIcon icon) {
+    return {text,
+            caption,
+            {TMsgButton::Yes, TMsgButton::No, TMsgButton::Cancel},
+            icon,
+            TMsgButton::Cancel,
+            TMsgButton::Cancel};
 }
 
 TMsgButton TQtDialogs::Message(QWidget* parent, const TMessageRequest& request) {

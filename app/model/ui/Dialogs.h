@@ -77,6 +77,24 @@ public:
     int Exec(QDialog& dialog) override;
 };
 
+// The program's few questions, by what they ask. Each gives the whole request, so a caller
+// may still show it over busy work (AskOverBusyWork) or adjust one field.
+//
+// A plain message with one OK button.
+TMessageRequest Notice(const QString& text, const QString& caption,
+                       TMsgIcon icon = TMsgIcon::Information);
+// "Файл <name> уже существует! Перезаписать?" (without a name: "Файл уже существует!
+// Перезаписать?"): Yes and No, No on Enter and Escape, so a stray key keeps the file.
+TMessageRequest OverwriteQuestion(const QString& fileName = {});
+// An action to confirm: OK and Cancel, OK on Enter, Cancel on Escape.
+TMessageRequest ConfirmQuestion(const QString& text, const QString& caption);
+// A risky yes-or-no: Yes and No under a warning icon, No on Enter and Escape.
+TMessageRequest RiskQuestion(const QString& text, const QString& caption);
+// The save question before something is closed or replaced: Yes, No and Cancel, Cancel on
+// Enter and Escape.
+TMessageRequest SaveQuestion(const QString& text, const QString& caption,
+                             TMsgIcon icon = TMsgIcon::Question);
+
 // A question or message asked over busy work: the normal pointer shows while it waits for the
 // user, and the hourglass comes back after the answer.
 TMsgButton AskOverBusyWork(TDialogs& dialogs, QWidget* parent, const TMessageRequest& m);

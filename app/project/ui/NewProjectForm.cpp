@@ -111,14 +111,10 @@ void TNewProjectForm::Show(const TNewProjectMessage& message) {
 }
 
 bool TNewProjectForm::Confirm(const QString& text, bool warningIcon) {
-    Model::TMessageRequest request;
-    request.Text = text;
-    request.Caption = QString::fromUtf8(QuestionCaption);
-    request.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No, Model::TMsgButton::Cancel};
-    request.Icon = warningIcon ? Model::TMsgIcon::Warning : Model::TMsgIcon::Question;
-    request.Default = Model::TMsgButton::Cancel;
-    request.Escape = Model::TMsgButton::Cancel;
-    return Dialogs_.Message(this, request) == Model::TMsgButton::Yes;
+    const Model::TMessageRequest question =
+        Model::SaveQuestion(text, QString::fromUtf8(QuestionCaption),
+                            warningIcon ? Model::TMsgIcon::Warning : Model::TMsgIcon::Question);
+    return Dialogs_.Message(this, question) == Model::TMsgButton::Yes;
 }
 
 void TNewProjectForm::OnOk() {
