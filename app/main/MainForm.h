@@ -13,7 +13,7 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
-#include "main/MainMenuState.h"
+#include "main/core/MenuState.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/DiskLedger.h"
@@ -65,11 +65,6 @@ class TAppSettings;
 } // namespace Project
 
 namespace Main {
-
-// The ".cfg" rule of the save-model command, on the file-name part of path only: a name without
-// a dot gets ".cfg"; otherwise the text from its first dot is replaced by ".cfg" unless it is
-// exactly that. "a.b.cfg" becomes "a.cfg"; a dot in a directory name does not count.
-QString CfgFileNameRule(const QString& path);
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // question when the project is opened, the ledger of what this window last saw on disk, and the
 // question before a save over a project file that the other copy has changed since.
 #include "main/MainForm.h"
-#include "main/MainFormGraphs.h"
+#include "main/core/GraphFileNames.h"
 #include "project/GraphMerge.h"
 
 #include "graph/ui/GraphForm.h"

@@ -1,6 +1,7 @@
 // The main window's model commands: new, edit, load and save the parameter set, the model's
 // status panel, the unsaved-model question at close, and the calculation settings.
 #include "main/MainForm.h"
+#include "main/core/ModelFileName.h"
 #include "project/AppSettings.h"
 
 #include "model/calc/BurstModel.h"
@@ -26,17 +27,6 @@ const QString ModelCaption = QStringLiteral("Предупреждение!");
 
 // The ".cfg" rule of the save command, on the file-name part only: no dot - ".cfg" appended;
 // else the text from the first dot replaced by ".cfg" unless it is exactly that.
-QString CfgFileNameRule(const QString& path) {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString dir = path.left(slash + 1);
-    QString name = path.mid(slash + 1);
-    const int dot = name.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        name += QStringLiteral(".cfg");
-    else if (name.mid(dot) != QStringLiteral(".cfg"))
-        name = name.left(dot) + QStringLiteral(".cfg");
-    return dir + name;
-}
 
 void TMainForm::loadModelCfg(const QString& path) {
     Model::TModelParams read = Model_->Params;

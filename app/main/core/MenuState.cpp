@@ -1,4 +1,4 @@
-#include "main/MainMenuState.h"
+#include "main/core/MenuState.h"
 
 namespace Main {
 

@@ -1,11 +1,11 @@
-// The main window's rules without widgets: which commands are enabled in which state, and the
-// ".cfg" rule of the save-model command.
-#include "main/MainForm.h"
-#include "main/MainMenuState.h"
+// The main window's rules without widgets: which commands are enabled in which state, the
+// ".cfg" rule of the save-model command, the graph data files' names.
+#include "main/core/GraphFileNames.h"
+#include "main/core/MenuState.h"
+#include "main/core/ModelFileName.h"
 
 #include <gtest/gtest.h>
 
-using namespace Project;
 using namespace Main;
 
 TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
@@ -97,4 +97,34 @@ TEST(CfgFileNameRule, ExtensionOfTheFileNamePartOnly) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(CfgFileNameRule(in), QString(out)) << in;
+}
+
+TEST(GraphFileNames, CaptionsBecomeFileNamesThatSurviveTheProjectFile) {
+    const struct {
+        const char* Caption;
+        const char* File;
+    } rows[] = {
+        {"[calc1] Graph 0", "[calc1] Graph 0.gdt"},
+        {" Graph 3", " Graph 3.gdt"},
+        {"[Разряд & вода] Graph 12", "[Разряд & вода] Graph 12.gdt"},
+        {"[€ №] Graph 1", "[€ №] Graph 1.gdt"},  // both have a Windows-1251 form
+        {"[水 ∑] Graph 1", "[_ _] Graph 1.gdt"}, // neither has one
+        {"[a/b\\c] Graph 2", "[a_b_c] Graph 2.gdt"},
+        {"[😀] Graph 4", "[_] Graph 4.gdt"}, // one character outside the 16-bit plane
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(GraphFileNameFor(QString::fromUtf8(r.Caption)), r.File) << r.Caption;
+    // A caption from a very long calculation name still gives a name the project file and the
+    // disk hold.
+    const std::string longName = GraphFileNameFor("[" + QString(300, QChar(u'ж')) + "] Graph 1");
+    EXPECT_EQ(longName, ("[" + QString(125, QChar(u'ж')) + ".gdt").toStdString()); // 255 bytes
+    EXPECT_TRUE(IsPlainGraphFileName(longName));
+    const std::string latin = GraphFileNameFor("[" + QString(300, QChar('a')) + "] Graph 1");
+    EXPECT_EQ(latin.size(), 254u); // the field's 254 characters
+
+    for (const char* good : {"[c] Graph 0.gdt", " Graph 1.gdt", "a..b.gdt"})
+        EXPECT_TRUE(IsPlainGraphFileName(good)) << good;
+    for (const char* bad :
+         {"", ".", "..", "../x.gdt", "/tmp/x.gdt", "a/b.gdt", "..\\x.gdt", "P.kvpr", "x.gdt.txt"})
+        EXPECT_FALSE(IsPlainGraphFileName(bad)) << bad;
 }
