@@ -130,16 +130,16 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 TFileWriteResult TFileWriteResult::SystemError(int errorNumber) {
     TFileWriteResult r;
-    r.Ok_ = false;
-    r.ErrorNumber_ = errorNumber;
-    r.Reason_ = std::generic_category().message(errorNumber);
+    r.Success = false;
+    r.SystemErrorNumber = errorNumber;
+    r.SystemText = std::generic_category().message(errorNumber);
     return r;
 }
 
 TFileWriteResult TFileWriteResult::Failure(std::string reason) {
     TFileWriteResult r;
-    r.Ok_ = false;
-    r.Reason_ = std::move(reason);
+    r.Success = false;
+    r.SystemText = std::move(reason);
     return r;
 }
 

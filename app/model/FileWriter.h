@@ -29,15 +29,15 @@ public:
     // written.
     static TFileWriteResult Failure(std::string reason);
 
-    bool Ok() const { return Ok_; }
-    explicit operator bool() const { return Ok_; }
-    int ErrorNumber() const { return ErrorNumber_; }      // 0 when Ok or not a system error
-    const std::string& Reason() const { return Reason_; } // empty when Ok
+    bool Ok() const { return Success; }
+    explicit operator bool() const { return Success; }
+    int ErrorNumber() const { return SystemErrorNumber; }    // 0 when Ok or not a system error
+    const std::string& Reason() const { return SystemText; } // empty when Ok
 
 private:
-    bool Ok_ = true;
-    int ErrorNumber_ = 0;
-    std::string Reason_;
+    bool Success = true;
+    int SystemErrorNumber = 0;
+    std::string SystemText;
 };
 
 // Replaces the content of path (or creates the file) with bytes, as described above.

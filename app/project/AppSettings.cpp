@@ -40,11 +40,10 @@ bool ReadBool(const QSettings& ini, const QString& key, bool fallback) {
 } // namespace
 
 TAppSettings::TAppSettings(const QString& programDir)
-    : DefaultProjectsDir_(
-          programDir.isEmpty()
-              ? QStringLiteral("Projects")
-              : QDir(UserDataDir(programDir)).filePath(QStringLiteral("Projects"))) {
-    ProjectsDir = DefaultProjectsDir_;
+    : ProjectsDirDefault(programDir.isEmpty()
+                             ? QStringLiteral("Projects")
+                             : QDir(UserDataDir(programDir)).filePath(QStringLiteral("Projects"))) {
+    ProjectsDir = ProjectsDirDefault;
 }
 
 void TAppSettings::AddRecentProject(const QString& fileName) {
@@ -71,7 +70,7 @@ void TAppSettings::Load(const QString& path) {
     MemoHeight = ReadInt(ini, "BottomMemo/Height", defaults.MemoHeight, MinMemoHeight, MaxExtent);
     LastModel = ReadText(ini, "Models/LastModel", defaults.LastModel);
     ResDir = ReadText(ini, "ResDir/Path", defaults.ResDir);
-    ProjectsDir = ReadText(ini, "ProjectsDir/Path", DefaultProjectsDir_);
+    ProjectsDir = ReadText(ini, "ProjectsDir/Path", ProjectsDirDefault);
     LastProject = ReadText(ini, "ProjectsDir/LastProject", defaults.LastProject);
     CfgTabIndex = ReadInt(ini, "CfgForm/TabIndex", defaults.CfgTabIndex, 0, MaxTabIndex);
     CountFuncNum =

@@ -85,7 +85,7 @@ public:
     bool Save(const QString& path) const;
 
 private:
-    QString DefaultProjectsDir_;
+    QString ProjectsDirDefault;
 };
 
 // True when a file can be created in dir (tried with a temporary file, so read-only mounts and

@@ -187,10 +187,9 @@ int ReportFault(const TRunEnd& end, const std::string& reached, const std::strin
     return ExitNotFinite;
 }
 
-} // namespace
-
-int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_atomic_t& stopSignal) {
-    const TArgsResult parsed = ParseRunnerArgs(argv);
+// The model the command line asks for: the file with its --set values. A status when the
+// command is already done (bad input, --help, --list).
+std::optional<int> LoadModel(const TArgsResult& parsed, TBurstModel& model) {
     if (!parsed.Ok) {
         Error(parsed.Error);
         std::fputs("Try 'kelvaro-run --help'.\n", stderr);
@@ -201,8 +200,6 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         std::fputs(RunnerUsage(), stdout);
         return ExitFinished;
     }
-
-    TBurstModel model;
     const int readResult = model.ReadCfg(args.ModelPath);
     if (readResult != CfgReadOk) {
         Error(CfgProblem(args.ModelPath, readResult));
@@ -217,107 +214,86 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         std::fputs(ListParams(model.Params).c_str(), stdout);
         return ExitFinished;
     }
+    return std::nullopt;
+}
 
-    // The count command's checks: a model the desktop program would not start is refused here
-    // as well. The grid study runs the engine core in-process: no library to check.
-    const TGridParams& grid = model.Params.Grid;
-    if (args.GridStudy) {
-        if (const int status = ReportRefusals(CheckLaunch(model.Params), grid)) return status;
-        return RunStudy(args, model.Params);
+// The output directory: a new calculation directory in a project, or a plain one. The line
+// that names the calculation is empty for a plain directory.
+TLaunchResult Launch(const TRunnerArgs& args, TBurstModel& model, std::string& calcLine) {
+    if (args.ProjectDir.empty()) return LaunchInDir(model, args.OutDir);
+    std::error_code ec;
+    fs::create_directories(args.ProjectDir, ec);
+    TCountDirMaker maker;
+    TLaunchResult launch = LaunchInProject(model, maker, args.ProjectDir, args.ModelPath);
+    calcLine = "Calculation " + launch.CalcName + " in project " +
+               fs::absolute(args.ProjectDir).lexically_normal().string();
+    return launch;
+}
+
+// Errors of the calculation thread arrive on that thread: kept for the main thread to print.
+class TThreadErrors {
+public:
+    void Push(const std::string& message) {
+        std::lock_guard lock(Mutex);
+        Errors.push_back(message);
     }
-    model.EngineChoice = args.EngineChoice;
-    model.PriorityIndex = args.PriorityIndex;
-    model.ThreadCount = args.Threads;
-    // Before anything is made on disk, the project directory included.
-    if (const int status = ReportRefusals(CheckLaunch(model), grid)) return status;
-
-    // The output directory: a plain one, or a new calculation directory in a project.
-    TLaunchResult launch;
-    std::string calcLine;
-    if (!args.ProjectDir.empty()) {
-        std::error_code ec;
-        fs::create_directories(args.ProjectDir, ec);
-        TCountDirMaker maker;
-        launch = LaunchInProject(model, maker, args.ProjectDir, args.ModelPath);
-        calcLine = "Calculation " + launch.CalcName + " in project " +
-                   fs::absolute(args.ProjectDir).lexically_normal().string();
-    } else {
-        launch = LaunchInDir(model, args.OutDir);
-    }
-    if (const int status = ReportRefusals(launch, grid)) return status;
-    const std::string& resultDir = launch.ResultDir;
-    const std::string& madeCalcDir = launch.CalcDir; // the calculation directory this run made
-
-    if (stopSignal != 0) return 128 + stopSignal;
-
-    // Errors of the calculation thread arrive on that thread: keep them for the main thread.
-    std::mutex errorsMutex;
-    std::vector<std::string> errors;
-    model.OnError = [&](const std::string& message) {
-        std::lock_guard lock(errorsMutex);
-        errors.push_back(message);
-    };
-    auto printErrors = [&](TTerminalProgress& display) {
-        std::lock_guard lock(errorsMutex);
-        for (const std::string& e : errors)
+    void PrintTo(TTerminalProgress& display) {
+        std::lock_guard lock(Mutex);
+        for (const std::string& e : Errors)
             display.Message(stderr, "kelvaro-run: " + e);
-        errors.clear();
-    };
+        Errors.clear();
+    }
 
-    const TProgressSetup setup = MakeProgressSetup(model.Params.Grid, model.Params.Time);
-    TTerminalProgress display(setup, stdout, isatty(fileno(stdout)) != 0);
-    // Which model this is, so that the outputs of a sweep tell their runs apart.
+private:
+    std::mutex Mutex;
+    std::vector<std::string> Errors;
+};
+
+// The lines before the run: which model this is, so that the outputs of a sweep tell their
+// runs apart, and how long it will be.
+void Introduce(const TRunnerArgs& args, const TModelParams& params, const std::string& calcLine,
+               TTerminalProgress& display) {
     std::string modelLine = "Model " + args.ModelPath;
     for (const std::string& set : args.Sets)
         modelLine += (&set == &args.Sets.front() ? " with " : ", ") + set;
     display.Message(stdout, modelLine);
-    const TStepEstimate estimate = EstimateSteps(model.Params);
+    const TStepEstimate estimate = EstimateSteps(params);
     display.Message(stdout, "Estimated length: about " + RoundedCountText(estimate.Steps) +
                                 " time steps (from the grid and the times)");
     if (!calcLine.empty()) display.Message(stdout, calcLine);
-    const auto wallStart = std::chrono::steady_clock::now();
-    if (!model.Start()) {
-        printErrors(display);
-        return ExitBadInput;
-    }
-    model.StartProgress(display, setup);
+}
 
-    // A directory deleted under the run: the engine would write on into unlinked files.
-    std::vector<std::string> watched{fs::absolute(resultDir).lexically_normal().string()};
-    if (!madeCalcDir.empty())
-        watched.insert(watched.begin(), fs::absolute(madeCalcDir).lexically_normal().string());
+// Draws the progress until the run ends, stopping it on a signal or when its directory is
+// deleted (the engine would write on into unlinked files). The deleted directory, if any.
+std::string WatchRun(TBurstModel& model, TTerminalProgress& display, TThreadErrors& errors,
+                     const TLaunchResult& launch, const volatile std::sig_atomic_t& stopSignal) {
+    std::vector<std::string> watched{fs::absolute(launch.ResultDir).lexically_normal().string()};
+    if (!launch.CalcDir.empty())
+        watched.insert(watched.begin(), fs::absolute(launch.CalcDir).lexically_normal().string());
     const TDirWatch dirWatch(watched);
     std::string goneDir;
-
     bool stopAsked = false;
     while (!display.WaitFinished(std::chrono::milliseconds(100))) {
-        if (goneDir.empty() && !(goneDir = dirWatch.Gone()).empty() && !stopAsked) {
+        if (goneDir.empty()) goneDir = dirWatch.Gone();
+        if ((!goneDir.empty() || stopSignal != 0) && !stopAsked) {
             stopAsked = true;
             display.Message(stdout, "Stopping the calculation...");
             model.Stop();
         }
-        if (stopSignal != 0 && !stopAsked) {
-            stopAsked = true;
-            display.Message(stdout, "Stopping the calculation...");
-            model.Stop();
-        }
-        printErrors(display);
+        errors.PrintTo(display);
         display.Draw();
     }
     model.WaitForEnd();
-    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - wallStart)
-                            .count();
     display.Finish();
-    printErrors(display);
+    errors.PrintTo(display);
     // The engine may have broken off on a file it could no longer create before the loop
     // noticed: the deleted directory is the reason to give.
-    if (goneDir.empty()) goneDir = dirWatch.Gone();
-    if (!goneDir.empty()) {
-        Error(DirGoneText(goneDir));
-        return ExitDirGone;
-    }
+    return goneDir.empty() ? dirWatch.Gone() : goneDir;
+}
 
+// How the run ended, as lines and an exit status.
+int ReportEnd(const TBurstModel& model, TTerminalProgress& display, const TProgressSetup& setup,
+              const std::string& resultDir, double wallS, int stopSignal) {
     const std::string resultPath = fs::absolute(resultDir).lexically_normal().string();
     const TRunEnd& end = model.LastEnd;
     if (end.ExitCode != 0) return ExitEngineMissing; // its message came through OnError
@@ -348,11 +324,58 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     std::printf("Delivered energy: %s J (Wch, the engine's result)\n",
                 Number(model.RunResult(), 1).c_str());
     std::printf("Explosion time:   %s\n", ExplosionLine(resultDir).c_str());
-    std::printf("Wall time:        %s s\n", Number(wallMs / 1000.0, 3).c_str());
+    std::printf("Wall time:        %s s\n", Number(wallS, 3).c_str());
     std::printf("CPU time:         %s s (all threads of the calculation)\n",
                 Number(model.CpuTimeMs() / 1000.0, 3).c_str());
     std::printf("Results:          %s\n", resultPath.c_str());
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
+}
+
+} // namespace
+
+int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_atomic_t& stopSignal) {
+    const TArgsResult parsed = ParseRunnerArgs(argv);
+    TBurstModel model;
+    if (const std::optional<int> done = LoadModel(parsed, model)) return *done;
+    const TRunnerArgs& args = parsed.Args;
+
+    // The count command's checks: a model the desktop program would not start is refused here
+    // as well. The grid study runs the engine core in-process: no library to check.
+    const TGridParams& grid = model.Params.Grid;
+    if (args.GridStudy) {
+        if (const int status = ReportRefusals(CheckLaunch(model.Params), grid)) return status;
+        return RunStudy(args, model.Params);
+    }
+    model.EngineChoice = args.EngineChoice;
+    model.PriorityIndex = args.PriorityIndex;
+    model.ThreadCount = args.Threads;
+    // Before anything is made on disk, the project directory included.
+    if (const int status = ReportRefusals(CheckLaunch(model), grid)) return status;
+    std::string calcLine;
+    const TLaunchResult launch = Launch(args, model, calcLine);
+    if (const int status = ReportRefusals(launch, grid)) return status;
+    if (stopSignal != 0) return 128 + stopSignal;
+
+    TThreadErrors errors;
+    model.OnError = [&errors](const std::string& message) { errors.Push(message); };
+    const TProgressSetup setup = MakeProgressSetup(model.Params.Grid, model.Params.Time);
+    TTerminalProgress display(setup, stdout, isatty(fileno(stdout)) != 0);
+    Introduce(args, model.Params, calcLine, display);
+    const auto wallStart = std::chrono::steady_clock::now();
+    if (!model.Start()) {
+        errors.PrintTo(display);
+        return ExitBadInput;
+    }
+    model.StartProgress(display, setup);
+    if (const std::string goneDir = WatchRun(model, display, errors, launch, stopSignal);
+        !goneDir.empty()) {
+        Error(DirGoneText(goneDir));
+        return ExitDirGone;
+    }
+    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - wallStart)
+                            .count();
+    return ReportEnd(model, display, setup, launch.ResultDir, wallMs / 1000.0, stopSignal);
 }
 
 } // namespace Cli

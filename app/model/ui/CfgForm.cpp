@@ -28,13 +28,13 @@ QString Utf8(const char* text) {
 } // namespace
 
 TCfgForm::TCfgForm(TDialogs& dialogs, QWidget* parent, const QLocale& locale)
-    : QDialog(parent), m_dialogs(dialogs), m_locale(locale) {
+    : QDialog(parent), Dialogs(dialogs), Locale(locale) {
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Параметры модели"));
     Build();
-    const TFormTexts texts = DefaultFormTexts(m_locale);
+    const TFormTexts texts = DefaultFormTexts(Locale);
     for (int i = 0; i < FormFieldCount; ++i)
-        m_edits[i]->setText(texts[i]);
+        Edits[i]->setText(texts[i]);
     // Fixed frame, at least the designed size, and wide enough for the longest label.
     setFixedSize(sizeHint().expandedTo(MinClientSize));
 }
@@ -43,13 +43,13 @@ void TCfgForm::Build() {
     const QFontMetrics fm(font());
     const int editWidth = fm.horizontalAdvance(QStringLiteral("-0,000000000000000E-000"));
 
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    PageTabs = new QTabWidget(this);
+    PageTabs->setObjectName(QStringLiteral("PageControl1"));
     // Every page caption shows whole: the tab row widens the dialog instead of scrolling.
-    m_pages->setUsesScrollButtons(false);
-    m_pages->setElideMode(Qt::ElideNone);
+    PageTabs->setUsesScrollButtons(false);
+    PageTabs->setElideMode(Qt::ElideNone);
     for (const TFormPage& page : ModelFormPages()) {
-        auto* pageWidget = new QWidget(m_pages);
+        auto* pageWidget = new QWidget(PageTabs);
         auto* pageLayout = new QVBoxLayout(pageWidget);
         std::vector<QLabel*> rowLabels;
         for (const TFormGroup& group : page.Groups) {
@@ -65,7 +65,7 @@ void TCfgForm::Build() {
                 edit->setObjectName(QLatin1String(DialogFields()[row.Field].EditName));
                 edit->setFixedWidth(editWidth);
                 edit->installEventFilter(this);
-                m_edits[row.Field] = edit;
+                Edits[row.Field] = edit;
                 auto* label = new QLabel(Utf8(row.Label), box);
                 label->setBuddy(edit);
                 rowLabels.push_back(label);
@@ -84,68 +84,68 @@ void TCfgForm::Build() {
         for (QLabel* label : rowLabels)
             label->setMinimumWidth(labelWidth);
         pageLayout->addStretch(1);
-        m_pages->addTab(pageWidget, Utf8(page.Caption));
+        PageTabs->addTab(pageWidget, Utf8(page.Caption));
     }
 
     const TOkCancelRow row = MakeOkCancelRow(*this);
-    m_ok = row.Ok;
-    m_cancel = row.Cancel;
+    OkBtn = row.Ok;
+    CancelBtn = row.Cancel;
     // "Ok" takes the values only when every box converts.
-    connect(m_ok, &QPushButton::clicked, this, &TCfgForm::OkClicked);
+    connect(OkBtn, &QPushButton::clicked, this, &TCfgForm::OkClicked);
 
     auto* top = new QVBoxLayout(this);
-    top->addWidget(m_pages, 1);
+    top->addWidget(PageTabs, 1);
     top->addLayout(row.Layout);
 }
 
 QLineEdit* TCfgForm::Edit(QStringView editName) const {
     const int field = FormFieldIndex(editName);
-    return field < 0 ? nullptr : m_edits[field];
+    return field < 0 ? nullptr : Edits[field];
 }
 
 void TCfgForm::SetPage(int index) {
-    m_pages->setCurrentIndex(index >= 0 && index < m_pages->count() ? index : 0);
+    PageTabs->setCurrentIndex(index >= 0 && index < PageTabs->count() ? index : 0);
 }
 
 int TCfgForm::CurrentPage() const {
-    return m_pages->currentIndex();
+    return PageTabs->currentIndex();
 }
 
 TFormTexts TCfgForm::Texts() const {
     TFormTexts texts;
     for (int i = 0; i < FormFieldCount; ++i)
-        texts[i] = m_edits[i]->text();
+        texts[i] = Edits[i]->text();
     return texts;
 }
 
 bool TCfgForm::FillFrom(const TModelParams& params) {
     TFormTexts texts = Texts();
-    const bool all = FillFormTexts(params, m_locale, texts);
+    const bool all = FillFormTexts(params, Locale, texts);
     for (int i = 0; i < FormFieldCount; ++i)
-        m_edits[i]->setText(texts[i]);
+        Edits[i]->setText(texts[i]);
     return all;
 }
 
 void TCfgForm::OkClicked() {
-    TModelParams values = m_values;
-    const int bad = TakeFormValues(Texts(), m_locale, values);
+    TModelParams values = Entered;
+    const int bad = TakeFormValues(Texts(), Locale, values);
     if (bad < 0) {
-        m_values = values;
+        Entered = values;
         accept();
         return;
     }
     // Stay open on the box the user has to correct; nothing is taken.
     const TFormPlace place = FindFormField(bad);
     const QString pageCaption = Utf8(ModelFormPages()[place.Page].Caption);
-    m_pages->setCurrentIndex(place.Page);
-    QLineEdit* edit = m_edits[bad];
+    PageTabs->setCurrentIndex(place.Page);
+    QLineEdit* edit = Edits[bad];
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
-    m_dialogs.Inform(this,
-                     QStringLiteral("В поле \"%1\" (страница \"%2\") введено не число: \"%3\".\n"
-                                    "Исправьте значение.")
-                         .arg(Utf8(place.Row->Label), pageCaption, edit->text()),
-                     QStringLiteral("Предупреждение!"), TMsgIcon::Information);
+    Dialogs.Inform(this,
+                   QStringLiteral("В поле \"%1\" (страница \"%2\") введено не число: \"%3\".\n"
+                                  "Исправьте значение.")
+                       .arg(Utf8(place.Row->Label), pageCaption, edit->text()),
+                   QStringLiteral("Предупреждение!"), TMsgIcon::Information);
 }
 
 bool TCfgForm::eventFilter(QObject* watched, QEvent* event) {
@@ -158,7 +158,7 @@ bool TCfgForm::eventFilter(QObject* watched, QEvent* event) {
     // meaning; a pasted text is checked on "Ok". Only typed characters pass the filter.
     if (typed.size() != 1 || !typed.front().isPrint()) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    if (const auto ch = FuncKeyPress(edit->text(), typed.front(), DecimalSeparator(m_locale)))
+    if (const auto ch = FuncKeyPress(edit->text(), typed.front(), DecimalSeparator(Locale)))
         edit->insert(QString(*ch));
     return true;
 }

@@ -42,14 +42,14 @@ public:
 
     // The set taken from the boxes when "Ok" accepted the dialog (a default-initialised set
     // before that).
-    TModelParams Values() const { return m_values; }
+    TModelParams Values() const { return Entered; }
 
     // For tests and the main window's checks.
-    QLineEdit* Edit(int field) const { return m_edits[field]; }
+    QLineEdit* Edit(int field) const { return Edits[field]; }
     QLineEdit* Edit(QStringView editName) const;
-    QTabWidget* Pages() const { return m_pages; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QTabWidget* Pages() const { return PageTabs; }
+    QPushButton* OkButton() const { return OkBtn; }
+    QPushButton* CancelButton() const { return CancelBtn; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,13 +59,13 @@ private:
     void OkClicked();
     TFormTexts Texts() const;
 
-    TDialogs& m_dialogs;
-    QLocale m_locale;
-    QTabWidget* m_pages = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    std::array<QLineEdit*, FormFieldCount> m_edits{};
-    TModelParams m_values{};
+    TDialogs& Dialogs;
+    QLocale Locale;
+    QTabWidget* PageTabs = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    std::array<QLineEdit*, FormFieldCount> Edits{};
+    TModelParams Entered{};
 };
 
 } // namespace Model

@@ -31,31 +31,31 @@ TCountParamsForm::TCountParamsForm(QWidget* parent, int cores) : QDialog(parent)
     setWindowTitle(QStringLiteral("Параметры расчета"));
     setObjectName(QStringLiteral("CountParamsForm"));
 
-    m_engine = MakeList(EngineChoiceTexts(), this);
-    m_engine->setObjectName(QStringLiteral("NumFuncCB"));
-    m_priority = MakeList(PriorityTexts(), this);
-    m_priority->setObjectName(QStringLiteral("ThreadPriorityCB"));
-    m_threads = new QComboBox(this);
-    m_threads->setEditable(false);
-    m_threads->setObjectName(QStringLiteral("ThreadCountCB"));
-    m_threads->addItem(QStringLiteral("Авто"));
+    EngineBox = MakeList(EngineChoiceTexts(), this);
+    EngineBox->setObjectName(QStringLiteral("NumFuncCB"));
+    PriorityBox = MakeList(PriorityTexts(), this);
+    PriorityBox->setObjectName(QStringLiteral("ThreadPriorityCB"));
+    ThreadsBox = new QComboBox(this);
+    ThreadsBox->setEditable(false);
+    ThreadsBox->setObjectName(QStringLiteral("ThreadCountCB"));
+    ThreadsBox->addItem(QStringLiteral("Авто"));
     const int offered = cores > 0 ? cores : std::max(1, QThread::idealThreadCount());
     for (int n = 1; n <= offered; ++n)
-        m_threads->addItem(QString::number(n));
+        ThreadsBox->addItem(QString::number(n));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Реализация алгоритма:"), this), 0, 0);
-    grid->addWidget(m_engine, 0, 1);
+    grid->addWidget(EngineBox, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Приоритет для потока расчета:"), this), 1, 0);
-    grid->addWidget(m_priority, 1, 1);
+    grid->addWidget(PriorityBox, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Число потоков:"), this), 2, 0);
-    grid->addWidget(m_threads, 2, 1);
+    grid->addWidget(ThreadsBox, 2, 1);
     grid->setColumnStretch(1, 1);
 
     const TOkCancelRow row = MakeOkCancelRow(*this);
-    m_ok = row.Ok;
-    m_cancel = row.Cancel;
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    OkBtn = row.Ok;
+    CancelBtn = row.Cancel;
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
@@ -70,28 +70,28 @@ TCountParamsForm::TCountParamsForm(QWidget* parent, int cores) : QDialog(parent)
 }
 
 void TCountParamsForm::SetEngineChoice(int index) {
-    m_engine->setCurrentIndex(ValidEngineChoice(index));
+    EngineBox->setCurrentIndex(ValidEngineChoice(index));
 }
 
 int TCountParamsForm::EngineChoice() const {
-    return ValidEngineChoice(m_engine->currentIndex());
+    return ValidEngineChoice(EngineBox->currentIndex());
 }
 
 void TCountParamsForm::SetPriorityIndex(int index) {
-    m_priority->setCurrentIndex(ValidPriorityIndex(index));
+    PriorityBox->setCurrentIndex(ValidPriorityIndex(index));
 }
 
 int TCountParamsForm::PriorityIndex() const {
-    return ValidPriorityIndex(m_priority->currentIndex());
+    return ValidPriorityIndex(PriorityBox->currentIndex());
 }
 
 void TCountParamsForm::SetThreadCount(int count) {
     // Entry n is n threads; entry 0 "Авто".
-    m_threads->setCurrentIndex(count >= 0 && count < m_threads->count() ? count : 0);
+    ThreadsBox->setCurrentIndex(count >= 0 && count < ThreadsBox->count() ? count : 0);
 }
 
 int TCountParamsForm::ThreadCount() const {
-    return std::max(0, m_threads->currentIndex());
+    return std::max(0, ThreadsBox->currentIndex());
 }
 
 } // namespace Model

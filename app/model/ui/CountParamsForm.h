@@ -34,18 +34,18 @@ public:
     void SetThreadCount(int count);
     int ThreadCount() const;
 
-    QComboBox* EngineList() const { return m_engine; }
-    QComboBox* PriorityList() const { return m_priority; }
-    QComboBox* ThreadList() const { return m_threads; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QComboBox* EngineList() const { return EngineBox; }
+    QComboBox* PriorityList() const { return PriorityBox; }
+    QComboBox* ThreadList() const { return ThreadsBox; }
+    QPushButton* OkButton() const { return OkBtn; }
+    QPushButton* CancelButton() const { return CancelBtn; }
 
 private:
-    QComboBox* m_engine = nullptr;
-    QComboBox* m_priority = nullptr;
-    QComboBox* m_threads = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
+    QComboBox* EngineBox = nullptr;
+    QComboBox* PriorityBox = nullptr;
+    QComboBox* ThreadsBox = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
 };
 
 } // namespace Model

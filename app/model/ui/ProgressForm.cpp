@@ -53,81 +53,81 @@ TProgressForm::TProgressForm(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QStringLiteral("Ход расчета"));
     Build();
-    m_countTimeLbl->setText(QStringLiteral("Время счета: "));
-    m_cpuTimeLbl->setText(QStringLiteral("Процессорное время: "));
+    CountTimeLbl->setText(QStringLiteral("Время счета: "));
+    CpuTimeLbl->setText(QStringLiteral("Процессорное время: "));
     setFixedSize(sizeHint().expandedTo(MinClientSize));
 }
 
 void TProgressForm::Build() {
-    m_energy = new QLineEdit(this);
-    m_energy->setObjectName(QStringLiteral("WchEdit"));
-    m_energy->setReadOnly(true);
-    m_energy->setFocusPolicy(Qt::NoFocus);
-    m_energy->setFixedWidth(120);
+    EnergyEdit = new QLineEdit(this);
+    EnergyEdit->setObjectName(QStringLiteral("WchEdit"));
+    EnergyEdit->setReadOnly(true);
+    EnergyEdit->setFocusPolicy(Qt::NoFocus);
+    EnergyEdit->setFixedWidth(120);
     auto* energyRow = new QHBoxLayout;
     energyRow->addWidget(new QLabel(QStringLiteral("Wch ="), this));
-    energyRow->addWidget(m_energy);
+    energyRow->addWidget(EnergyEdit);
     energyRow->addStretch(1);
 
-    m_cellLbl = MakeLine(this, "WavePosLbl");
-    m_distLbl = MakeLine(this, "WavePos2Lbl");
-    m_timeLbl = MakeLine(this, "TimePosLbl");
-    m_iterLbl = MakeLine(this, "IterLabel");
+    CellLbl = MakeLine(this, "WavePosLbl");
+    DistLbl = MakeLine(this, "WavePos2Lbl");
+    TimeLbl = MakeLine(this, "TimePosLbl");
+    IterLbl = MakeLine(this, "IterLabel");
 
-    m_cellBar = MakeBar(this, "ProgressBarJ5");
-    m_timeBar = MakeBar(this, "ProgressBarT");
-    m_percentLbl = new QLabel(this);
-    m_percentLbl->setObjectName(QStringLiteral("percentLabel"));
-    QFont bold = m_percentLbl->font();
+    CellBarPtr = MakeBar(this, "ProgressBarJ5");
+    TimeBarPtr = MakeBar(this, "ProgressBarT");
+    PercentLbl = new QLabel(this);
+    PercentLbl->setObjectName(QStringLiteral("percentLabel"));
+    QFont bold = PercentLbl->font();
     bold.setBold(true);
-    m_percentLbl->setFont(bold);
-    m_percentLbl->setMinimumWidth(m_percentLbl->fontMetrics().horizontalAdvance("100%") + 4);
+    PercentLbl->setFont(bold);
+    PercentLbl->setMinimumWidth(PercentLbl->fontMetrics().horizontalAdvance("100%") + 4);
     auto* bars = new QGridLayout;
     bars->setHorizontalSpacing(6);
     bars->setVerticalSpacing(3);
     bars->addWidget(new QLabel(QStringLiteral("J"), this), 0, 0);
-    bars->addWidget(m_cellBar, 0, 1);
+    bars->addWidget(CellBarPtr, 0, 1);
     bars->addWidget(new QLabel(QStringLiteral("t"), this), 1, 0);
-    bars->addWidget(m_timeBar, 1, 1);
-    bars->addWidget(m_percentLbl, 1, 2);
+    bars->addWidget(TimeBarPtr, 1, 1);
+    bars->addWidget(PercentLbl, 1, 2);
     bars->setColumnStretch(3, 1);
 
-    m_stop = new QPushButton(QStringLiteral("Стоп"), this);
-    m_stop->setObjectName(QStringLiteral("BitBtn1"));
-    connect(m_stop, &QPushButton::clicked, this, &TProgressForm::StopRequested);
-    m_statusLbl = new QLabel(this);
-    m_statusLbl->setObjectName(QStringLiteral("StatusLbl"));
-    m_statusLbl->setWordWrap(true);
-    m_statusLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StopBtn = new QPushButton(QStringLiteral("Стоп"), this);
+    StopBtn->setObjectName(QStringLiteral("BitBtn1"));
+    connect(StopBtn, &QPushButton::clicked, this, &TProgressForm::StopRequested);
+    StatusLbl = new QLabel(this);
+    StatusLbl->setObjectName(QStringLiteral("StatusLbl"));
+    StatusLbl->setWordWrap(true);
+    StatusLbl->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Its height is set from the text (FitHeight), not by height-for-width.
     QSizePolicy statusPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusPolicy.setHeightForWidth(false);
-    m_statusLbl->setSizePolicy(statusPolicy);
-    QPalette pal = m_statusLbl->palette();
+    StatusLbl->setSizePolicy(statusPolicy);
+    QPalette pal = StatusLbl->palette();
     pal.setColor(QPalette::WindowText, Qt::darkRed);
-    m_statusLbl->setPalette(pal);
+    StatusLbl->setPalette(pal);
     auto* stopRow = new QHBoxLayout;
-    stopRow->addWidget(m_stop, 0, Qt::AlignTop);
-    stopRow->addWidget(m_statusLbl, 1);
+    stopRow->addWidget(StopBtn, 0, Qt::AlignTop);
+    stopRow->addWidget(StatusLbl, 1);
 
-    m_countTimeLbl = new QLabel(this);
-    m_countTimeLbl->setObjectName(QStringLiteral("CountTimeLbl"));
-    m_cpuTimeLbl = new QLabel(this);
-    m_cpuTimeLbl->setObjectName(QStringLiteral("ThreadTimesLbl"));
-    m_cpuTimeLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    CountTimeLbl = new QLabel(this);
+    CountTimeLbl->setObjectName(QStringLiteral("CountTimeLbl"));
+    CpuTimeLbl = new QLabel(this);
+    CpuTimeLbl->setObjectName(QStringLiteral("ThreadTimesLbl"));
+    CpuTimeLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_countTimeLbl);
+    bottom->addWidget(CountTimeLbl);
     bottom->addStretch(1);
-    bottom->addWidget(m_cpuTimeLbl);
+    bottom->addWidget(CpuTimeLbl);
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(8, 6, 8, 6);
     top->setSpacing(2);
     top->addLayout(energyRow);
-    top->addWidget(m_cellLbl);
-    top->addWidget(m_distLbl);
-    top->addWidget(m_timeLbl);
-    top->addWidget(m_iterLbl);
+    top->addWidget(CellLbl);
+    top->addWidget(DistLbl);
+    top->addWidget(TimeLbl);
+    top->addWidget(IterLbl);
     top->addLayout(bars);
     // Spare height goes to the reason line beside "Стоп".
     top->addLayout(stopRow, 1);
@@ -154,24 +154,24 @@ QMdiSubWindow* TProgressForm::AddToArea(QMdiArea& area, TProgressForm* form) {
 }
 
 void TProgressForm::Setup(const TProgressSetup& setup) {
-    m_timeSteps = setup.TimeSteps;
-    m_endTimeText = setup.EndTimeText;
-    m_cellBar->setRange(0, std::max(setup.CellBarMax, 0));
-    m_timeBar->setRange(0, std::max(setup.TimeSteps, 0));
+    TimeSteps = setup.TimeSteps;
+    EndTimeText = setup.EndTimeText;
+    CellBarPtr->setRange(0, std::max(setup.CellBarMax, 0));
+    TimeBarPtr->setRange(0, std::max(setup.TimeSteps, 0));
     // A reused window starts the new run from empty lines and bars.
-    SetBarValue(m_cellBar, 0);
-    SetBarValue(m_timeBar, 0);
-    m_energy->setText(QStringLiteral("0"));
-    m_cellLbl->clear();
-    m_distLbl->clear();
-    m_timeLbl->setText(FromStd(TimeLineText(0, setup.EndTimeText)));
-    m_iterLbl->clear();
-    m_percentLbl->setText(QStringLiteral("0%"));
-    m_statusLbl->clear();
-    m_statusLbl->setMinimumHeight(0);
-    m_countTimeLbl->setText(QStringLiteral("Время счета: "));
-    m_cpuTimeLbl->setText(QStringLiteral("Процессорное время: "));
-    m_stop->setEnabled(true);
+    SetBarValue(CellBarPtr, 0);
+    SetBarValue(TimeBarPtr, 0);
+    EnergyEdit->setText(QStringLiteral("0"));
+    CellLbl->clear();
+    DistLbl->clear();
+    TimeLbl->setText(FromStd(TimeLineText(0, setup.EndTimeText)));
+    IterLbl->clear();
+    PercentLbl->setText(QStringLiteral("0%"));
+    StatusLbl->clear();
+    StatusLbl->setMinimumHeight(0);
+    CountTimeLbl->setText(QStringLiteral("Время счета: "));
+    CpuTimeLbl->setText(QStringLiteral("Процессорное время: "));
+    StopBtn->setEnabled(true);
 }
 
 void TProgressForm::SetBarValue(QProgressBar* bar, int64_t value) {
@@ -182,35 +182,35 @@ void TProgressForm::SetBarValue(QProgressBar* bar, int64_t value) {
 void TProgressForm::Apply(const TProgressMsg& msg) {
     switch (msg.Msg) {
     case WM_CALC_TIME:
-        SetBarValue(m_timeBar, msg.LParam);
-        m_percentLbl->setText(QString::number(TimePercent(msg.LParam, m_timeSteps)) + "%");
-        m_energy->setText(QString::number(msg.WParam));
-        m_timeLbl->setText(FromStd(TimeLineText(msg.LParam, m_endTimeText)));
+        SetBarValue(TimeBarPtr, msg.LParam);
+        PercentLbl->setText(QString::number(TimePercent(msg.LParam, TimeSteps)) + "%");
+        EnergyEdit->setText(QString::number(msg.WParam));
+        TimeLbl->setText(FromStd(TimeLineText(msg.LParam, EndTimeText)));
         break;
     case WM_CALC_CELL:
-        SetBarValue(m_cellBar, msg.LParam);
-        m_cellLbl->setText(FromStd(msg.CellText));
-        m_distLbl->setText(FromStd(msg.DistText));
+        SetBarValue(CellBarPtr, msg.LParam);
+        CellLbl->setText(FromStd(msg.CellText));
+        DistLbl->setText(FromStd(msg.DistText));
         break;
     case WM_CALC_CELLMAX: {
-        const int position = m_cellBar->value();
-        m_cellBar->setRange(0, std::max(ClampToInt(msg.LParam), 0));
-        SetBarValue(m_cellBar, position);
+        const int position = CellBarPtr->value();
+        CellBarPtr->setRange(0, std::max(ClampToInt(msg.LParam), 0));
+        SetBarValue(CellBarPtr, position);
         break;
     }
     case WM_CALC_ITER:
-        m_iterLbl->setText(FromStd(IterText(msg.LParam)));
-        m_countTimeLbl->setText(FromStd(CountTimeText(msg.WParam)));
+        IterLbl->setText(FromStd(IterText(msg.LParam)));
+        CountTimeLbl->setText(FromStd(CountTimeText(msg.WParam)));
         break;
     case WM_CALC_END:
         if (msg.WParam == CalcEndCpuTime) {
-            m_cpuTimeLbl->setText(FromStd(CpuTimeText(msg.LParam)));
+            CpuTimeLbl->setText(FromStd(CpuTimeText(msg.LParam)));
         } else if (msg.WParam == CalcEndModelTime) {
             // Full whatever the last whole microsecond was.
-            SetBarValue(m_timeBar, msg.LParam + 2);
-            m_percentLbl->setText(QStringLiteral("100%"));
+            SetBarValue(TimeBarPtr, msg.LParam + 2);
+            PercentLbl->setText(QStringLiteral("100%"));
         } else if (msg.WParam == CalcEndWch) {
-            m_energy->setText(QString::number(msg.LParam));
+            EnergyEdit->setText(QString::number(msg.LParam));
         }
         break;
     default:
@@ -219,9 +219,9 @@ void TProgressForm::Apply(const TProgressMsg& msg) {
 }
 
 void TProgressForm::ShowFailure(const QString& reason) {
-    m_percentLbl->clear();
-    m_statusLbl->setText(reason);
-    m_statusLbl->setToolTip(reason);
+    PercentLbl->clear();
+    StatusLbl->setText(reason);
+    StatusLbl->setToolTip(reason);
     FitHeight();
 }
 
@@ -230,18 +230,17 @@ void TProgressForm::FitHeight() {
     // text is measured a little narrower than the label, whose own height-for-width can wrap a
     // word differently from its painting.
     layout()->activate();
-    const QRect room(0, 0, std::max(m_statusLbl->contentsRect().width() - 12, 50), 100000);
-    const int wanted = m_statusLbl->fontMetrics()
-                           .boundingRect(room, Qt::TextWordWrap, m_statusLbl->text())
-                           .height() +
-                       4;
-    m_statusLbl->setMinimumHeight(wanted);
+    const QRect room(0, 0, std::max(StatusLbl->contentsRect().width() - 12, 50), 100000);
+    const int wanted =
+        StatusLbl->fontMetrics().boundingRect(room, Qt::TextWordWrap, StatusLbl->text()).height() +
+        4;
+    StatusLbl->setMinimumHeight(wanted);
     QWidget* frame = parentWidget();
     for (int pass = 0; pass < 4; ++pass) {
         layout()->activate();
         const int free =
-            m_countTimeLbl->y() - layout()->spacing() - (m_statusLbl->y() + m_statusLbl->height());
-        const int extra = std::max(wanted - m_statusLbl->height(), -free);
+            CountTimeLbl->y() - layout()->spacing() - (StatusLbl->y() + StatusLbl->height());
+        const int extra = std::max(wanted - StatusLbl->height(), -free);
         if (extra <= 0) return;
         const QSize frameExtra = frame ? frame->size() - size() : QSize();
         setFixedSize(width(), height() + extra);
@@ -250,31 +249,31 @@ void TProgressForm::FitHeight() {
 }
 
 QString TProgressForm::EnergyText() const {
-    return m_energy->text();
+    return EnergyEdit->text();
 }
 QString TProgressForm::CellLine() const {
-    return m_cellLbl->text();
+    return CellLbl->text();
 }
 QString TProgressForm::DistLine() const {
-    return m_distLbl->text();
+    return DistLbl->text();
 }
 QString TProgressForm::TimeLine() const {
-    return m_timeLbl->text();
+    return TimeLbl->text();
 }
 QString TProgressForm::IterLine() const {
-    return m_iterLbl->text();
+    return IterLbl->text();
 }
 QString TProgressForm::PercentText() const {
-    return m_percentLbl->text();
+    return PercentLbl->text();
 }
 QString TProgressForm::CountTimeLine() const {
-    return m_countTimeLbl->text();
+    return CountTimeLbl->text();
 }
 QString TProgressForm::CpuTimeLine() const {
-    return m_cpuTimeLbl->text();
+    return CpuTimeLbl->text();
 }
 QString TProgressForm::StatusLine() const {
-    return m_statusLbl->text();
+    return StatusLbl->text();
 }
 
 void TProgressForm::closeEvent(QCloseEvent* event) {

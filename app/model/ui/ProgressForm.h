@@ -54,9 +54,9 @@ public:
     QString CountTimeLine() const;
     QString CpuTimeLine() const;
     QString StatusLine() const;
-    QProgressBar* CellBar() const { return m_cellBar; }
-    QProgressBar* TimeBar() const { return m_timeBar; }
-    QPushButton* StopButton() const { return m_stop; }
+    QProgressBar* CellBar() const { return CellBarPtr; }
+    QProgressBar* TimeBar() const { return TimeBarPtr; }
+    QPushButton* StopButton() const { return StopBtn; }
 
 signals:
     // The user pressed "Стоп" or closed the window: the main window stops a running
@@ -71,20 +71,20 @@ private:
     void FitHeight();
     static void SetBarValue(QProgressBar* bar, int64_t value);
 
-    int32_t m_timeSteps = 0;
-    std::string m_endTimeText;
-    QLineEdit* m_energy = nullptr;
-    QLabel* m_cellLbl = nullptr;
-    QLabel* m_distLbl = nullptr;
-    QLabel* m_timeLbl = nullptr;
-    QLabel* m_iterLbl = nullptr;
-    QProgressBar* m_cellBar = nullptr;
-    QProgressBar* m_timeBar = nullptr;
-    QLabel* m_percentLbl = nullptr;
-    QPushButton* m_stop = nullptr;
-    QLabel* m_statusLbl = nullptr;
-    QLabel* m_countTimeLbl = nullptr;
-    QLabel* m_cpuTimeLbl = nullptr;
+    int32_t TimeSteps = 0;
+    std::string EndTimeText;
+    QLineEdit* EnergyEdit = nullptr;
+    QLabel* CellLbl = nullptr;
+    QLabel* DistLbl = nullptr;
+    QLabel* TimeLbl = nullptr;
+    QLabel* IterLbl = nullptr;
+    QProgressBar* CellBarPtr = nullptr;
+    QProgressBar* TimeBarPtr = nullptr;
+    QLabel* PercentLbl = nullptr;
+    QPushButton* StopBtn = nullptr;
+    QLabel* StatusLbl = nullptr;
+    QLabel* CountTimeLbl = nullptr;
+    QLabel* CpuTimeLbl = nullptr;
 };
 
 } // namespace Model

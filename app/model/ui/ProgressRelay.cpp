@@ -25,12 +25,12 @@ public:
 TProgressRelay::TProgressRelay(QObject* parent) : QObject(parent) {}
 
 void TProgressRelay::Attach(TProgressForm* form) {
-    m_form = form;
-    m_generation.fetch_add(1);
+    Attached = form;
+    CurrentGeneration.fetch_add(1);
 }
 
 void TProgressRelay::Post(TProgressMsg msg) {
-    QCoreApplication::postEvent(this, new TProgressEvent(std::move(msg), m_generation.load()));
+    QCoreApplication::postEvent(this, new TProgressEvent(std::move(msg), CurrentGeneration.load()));
 }
 
 void TProgressRelay::PostCalcStop() {
@@ -43,13 +43,13 @@ void TProgressRelay::customEvent(QEvent* event) {
     if (event->type() != ProgressEventType) return QObject::customEvent(event);
     const auto* e = static_cast<TProgressEvent*>(event);
     // A previous run's message arriving after the window was set up for the next run.
-    if (e->Generation != m_generation.load()) return;
+    if (e->Generation != CurrentGeneration.load()) return;
     const TProgressMsg& msg = e->Msg;
     if (msg.Msg == WM_CALC_STOP) {
         emit CalcStop();
         return;
     }
-    TProgressForm* form = m_form.data();
+    TProgressForm* form = Attached.data();
     if (!form) return; // closed during the run: closing has already asked for the stop
     form->Apply(msg);
     // The window's end message: the main window winds the finished run down.

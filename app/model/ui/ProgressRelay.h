@@ -30,7 +30,7 @@ public:
 
     // GUI thread. The window of the next run (may be null); starts a new run's generation.
     void Attach(TProgressForm* form);
-    TProgressForm* Form() const { return m_form.data(); }
+    TProgressForm* Form() const { return Attached.data(); }
 
     // Any thread.
     void Post(TProgressMsg msg) override;
@@ -43,8 +43,8 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
-    QPointer<TProgressForm> m_form;
-    std::atomic<int> m_generation{0};
+    QPointer<TProgressForm> Attached;
+    std::atomic<int> CurrentGeneration{0};
 };
 
 } // namespace Model

@@ -35,18 +35,18 @@ TCountDirResult& Failed(TCountDirResult& r, ECountDirFailure failure, const std:
 
 } // namespace
 
-TCountDirMaker::TCountDirMaker(TLocalClock clock) : Clock_(std::move(clock)) {}
+TCountDirMaker::TCountDirMaker(TLocalClock clock) : Clock(std::move(clock)) {}
 
 TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
                                                const std::string& modelFileName,
                                                const TModelParams& params) {
     TCountDirResult r;
-    const std::string baseName = CalcBaseName(Clock_());
+    const std::string baseName = CalcBaseName(Clock());
     const std::string basePath = (fs::path(projectDir) / baseName).string();
 
     // A second start in the same project within the same minute continues the counter.
-    int counter = basePath == LastBasePath_ ? Counter_ + 1 : 0;
-    LastBasePath_ = basePath;
+    int counter = basePath == LastBasePath ? Counter + 1 : 0;
+    LastBasePath = basePath;
 
     std::error_code ec;
     bool created = false;
@@ -58,10 +58,10 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
         if (created || (ec && ec != std::errc::file_exists)) break;
     }
     if (counter > MaxCounter) counter = MaxCounter;
-    Counter_ = counter;
-    CalcName_ = r.CalcName;
+    Counter = counter;
+    Name = r.CalcName;
     r.CountDir = (fs::path(r.CalcDir) / Results::ResultDirName).string();
-    CountDir_ = r.CountDir;
+    Dir = r.CountDir;
 
     if (!created) {
         // Every name of the minute taken without an error: say so rather than nothing.

@@ -45,16 +45,16 @@ public:
     TCountDirResult CreateCountDir(const std::string& projectDir, const std::string& modelFileName,
                                    const Model::TModelParams& params);
 
-    const std::string& CalcName() const { return CalcName_; }
-    const std::string& CountDir() const { return CountDir_; }
-    int CalcNameCounter() const { return Counter_; }
+    const std::string& CalcName() const { return Name; }
+    const std::string& CountDir() const { return Dir; }
+    int CalcNameCounter() const { return Counter; }
 
 private:
-    TLocalClock Clock_;
-    std::string LastBasePath_;
-    std::string CalcName_;
-    std::string CountDir_;
-    int Counter_ = 0;
+    TLocalClock Clock;
+    std::string LastBasePath;
+    std::string Name;
+    std::string Dir;
+    int Counter = 0;
 };
 
 // The program's message texts of the two failures (UTF-8), followed by the path concerned, a

@@ -8,12 +8,12 @@ TDirWatch::TDirWatch(const std::vector<std::string>& dirs) {
     for (const std::string& path : dirs) {
         struct stat st {};
         if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            Dirs_.push_back({path, st.st_dev, st.st_ino});
+            Watched.push_back({path, st.st_dev, st.st_ino});
     }
 }
 
 std::string TDirWatch::Gone() const {
-    for (const TDir& d : Dirs_) {
+    for (const TDir& d : Watched) {
         struct stat st {};
         if (::stat(d.Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != d.Device ||
             st.st_ino != d.Inode)

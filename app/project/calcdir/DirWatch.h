@@ -29,7 +29,7 @@ public:
 
     // The first watched path that is no longer the directory it was; empty while all are.
     std::string Gone() const;
-    bool Empty() const { return Dirs_.empty(); }
+    bool Empty() const { return Watched.empty(); }
 
 private:
     struct TDir {
@@ -37,7 +37,7 @@ private:
         dev_t Device = 0;
         ino_t Inode = 0;
     };
-    std::vector<TDir> Dirs_;
+    std::vector<TDir> Watched;
 };
 
 // The message of a run stopped because its directory is gone.

@@ -30,25 +30,25 @@ using Model::TBusyCursor;
 } // namespace
 
 TNewProjectForm::TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs)
-    : QDialog(parent), Dialogs_(dialogs) {
+    : QDialog(parent), Dialogs(dialogs) {
     setWindowTitle(QStringLiteral("Новый проект..."));
     setObjectName(QStringLiteral("NewProjectForm"));
 
-    NameEdit_ = new QLineEdit(QStringLiteral("Project 1"), this);
-    NameEdit_->setObjectName(QStringLiteral("NameEdit"));
-    NameEdit_->setMaxLength(MaxProjectNameLength);
-    SubDirChB_ = new QCheckBox(QStringLiteral("Создавать поддиректорию с названием проекта"), this);
-    SubDirChB_->setObjectName(QStringLiteral("SubDirChB"));
-    SubDirChB_->setChecked(true);
-    PathEdit_ = new QLineEdit(this);
-    PathEdit_->setObjectName(QStringLiteral("PathEdit"));
-    PathBtn_ = new QPushButton(QStringLiteral("..."), this);
-    PathBtn_->setObjectName(QStringLiteral("PathBtn"));
-    PathBtn_->setAutoDefault(false);
-    PathBtn_->setFixedWidth(PathBtn_->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    PathBtn_->setToolTip(QStringLiteral("Выбрать директорию"));
-    FileNameEdit_ = new QLineEdit(QStringLiteral("Proj 1"), this);
-    FileNameEdit_->setObjectName(QStringLiteral("FileNameEdit"));
+    NameEdit = new QLineEdit(QStringLiteral("Project 1"), this);
+    NameEdit->setObjectName(QStringLiteral("NameEdit"));
+    NameEdit->setMaxLength(MaxProjectNameLength);
+    SubDirChB = new QCheckBox(QStringLiteral("Создавать поддиректорию с названием проекта"), this);
+    SubDirChB->setObjectName(QStringLiteral("SubDirChB"));
+    SubDirChB->setChecked(true);
+    PathEdit = new QLineEdit(this);
+    PathEdit->setObjectName(QStringLiteral("PathEdit"));
+    PathBtn = new QPushButton(QStringLiteral("..."), this);
+    PathBtn->setObjectName(QStringLiteral("PathBtn"));
+    PathBtn->setAutoDefault(false);
+    PathBtn->setFixedWidth(PathBtn->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    PathBtn->setToolTip(QStringLiteral("Выбрать директорию"));
+    FileNameEdit = new QLineEdit(QStringLiteral("Proj 1"), this);
+    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
     auto* okBtn = new QPushButton(QStringLiteral("ОК"), this); // Cyrillic О and К
     okBtn->setObjectName(QStringLiteral("OKBtn"));
     okBtn->setDefault(true);
@@ -57,15 +57,15 @@ TNewProjectForm::TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs)
     cancelBtn->setAutoDefault(false);
 
     auto* nameLabel = new QLabel(QStringLiteral("Название:"), this);
-    nameLabel->setBuddy(NameEdit_);
+    nameLabel->setBuddy(NameEdit);
     auto* pathLabel = new QLabel(QStringLiteral("Расположение:"), this);
-    pathLabel->setBuddy(PathEdit_);
+    pathLabel->setBuddy(PathEdit);
     auto* fileLabel = new QLabel(QStringLiteral("Имя файла:"), this);
-    fileLabel->setBuddy(FileNameEdit_);
+    fileLabel->setBuddy(FileNameEdit);
 
     auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(PathEdit_, 1);
-    pathRow->addWidget(PathBtn_);
+    pathRow->addWidget(PathEdit, 1);
+    pathRow->addWidget(PathBtn);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(okBtn);
@@ -73,70 +73,69 @@ TNewProjectForm::TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(nameLabel);
-    layout->addWidget(NameEdit_);
-    layout->addWidget(SubDirChB_);
+    layout->addWidget(NameEdit);
+    layout->addWidget(SubDirChB);
     layout->addSpacing(6);
     layout->addWidget(pathLabel);
     layout->addLayout(pathRow);
     layout->addSpacing(6);
     layout->addWidget(fileLabel);
-    layout->addWidget(FileNameEdit_);
+    layout->addWidget(FileNameEdit);
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(521, 257);
 
     connect(okBtn, &QPushButton::clicked, this, &TNewProjectForm::OnOk);
     connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(PathBtn_, &QPushButton::clicked, this, &TNewProjectForm::OnChoosePath);
+    connect(PathBtn, &QPushButton::clicked, this, &TNewProjectForm::OnChoosePath);
 }
 
 void TNewProjectForm::SetPath(const QString& path) {
-    PathEdit_->setText(path);
+    PathEdit->setText(path);
 }
 
 void TNewProjectForm::SetName(const QString& name) {
-    NameEdit_->setText(name);
+    NameEdit->setText(name);
 }
 
 void TNewProjectForm::OnChoosePath() {
-    const auto chosen = Dialogs_.ChooseDirectory(
-        this, QStringLiteral("Выберите директорию для размещения проекта:"), PathEdit_->text());
-    if (chosen) PathEdit_->setText(QDir::toNativeSeparators(*chosen));
+    const auto chosen = Dialogs.ChooseDirectory(
+        this, QStringLiteral("Выберите директорию для размещения проекта:"), PathEdit->text());
+    if (chosen) PathEdit->setText(QDir::toNativeSeparators(*chosen));
 }
 
 void TNewProjectForm::Show(const TNewProjectMessage& message) {
-    Dialogs_.Inform(this, Q(message.Text), Q(message.Caption),
-                    message.Icon == TNewProjectMessage::TIcon::Error ? Model::TMsgIcon::Error
-                                                                     : Model::TMsgIcon::Warning);
+    Dialogs.Inform(this, Q(message.Text), Q(message.Caption),
+                   message.Icon == TNewProjectMessage::TIcon::Error ? Model::TMsgIcon::Error
+                                                                    : Model::TMsgIcon::Warning);
 }
 
 bool TNewProjectForm::Confirm(const QString& text, bool warningIcon) {
     const Model::TMessageRequest question =
         Model::SaveQuestion(text, QString::fromUtf8(QuestionCaption),
                             warningIcon ? Model::TMsgIcon::Warning : Model::TMsgIcon::Question);
-    return Dialogs_.Message(this, question) == Model::TMsgButton::Yes;
+    return Dialogs.Message(this, question) == Model::TMsgButton::Yes;
 }
 
 void TNewProjectForm::OnOk() {
-    const TNewProjectPlan plan =
-        PlanNewProject({S(NameEdit_->text()), S(PathEdit_->text()), S(FileNameEdit_->text()),
-                        SubDirChB_->isChecked()});
+    const TNewProjectPlan plan = PlanNewProject({S(NameEdit->text()), S(PathEdit->text()),
+                                                 S(FileNameEdit->text()), SubDirChB->isChecked()});
     if (!plan.Ok) return Show(plan.Problem);
     // An earlier press that was refused has taken back what it made.
-    MadeDirs_.clear();
-    if (const std::string error = MakeDirs(plan.Location, &MadeDirs_); !error.empty()) {
-        RemoveMadeDirs(MadeDirs_);
+    Made.clear();
+    if (const std::string error = MakeDirs(plan.Location, &Made); !error.empty()) {
+        RemoveMadeDirs(Made);
         return Show({error, "Ошибка!", TNewProjectMessage::TIcon::Error});
     }
     if (!AcceptPlan(plan)) {
         // The dialog stays open: the directories this press made go again.
-        RemoveMadeDirs(MadeDirs_);
-        MadeDirs_.clear();
+        RemoveMadeDirs(Made);
+        Made.clear();
         return;
     }
-    ProjectDir_ = Q(plan.ProjectDir);
-    ProjectFileName_ = Q(plan.ProjectFileName);
-    ProjectName_ = NameEdit_->text();
+    ChosenDir = Q(plan.ProjectDir);
+    ChosenFileName = Q(plan.ProjectFileName);
+    ChosenName = NameEdit->text();
     accept();
 }
 
@@ -165,7 +164,7 @@ bool TNewProjectForm::AcceptPlan(const TNewProjectPlan& plan) {
     }
     if (removed.TrashUnavailable) {
         // Only a second, explicit Yes deletes without a way back.
-        if (!AskDeleteForGood(Dialogs_, this)) return false;
+        if (!AskDeleteForGood(Dialogs, this)) return false;
         const TBusyCursor busy;
         removed = RemoveProjectDir(plan.ProjectDir, home, TDeleteMode::Permanently);
     }

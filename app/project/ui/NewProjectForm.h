@@ -45,12 +45,12 @@ public:
 
     // After acceptance: the project directory (absolute, normalized; it may not exist yet),
     // the project file's name (with ".kvpr"), the project's name.
-    QString ProjectDir() const { return ProjectDir_; }
-    QString ProjectFileName() const { return ProjectFileName_; }
-    QString ProjectName() const { return ProjectName_; }
+    QString ProjectDir() const { return ChosenDir; }
+    QString ProjectFileName() const { return ChosenFileName; }
+    QString ProjectName() const { return ChosenName; }
     // After acceptance: the directories the accepted press created (outermost first), for the
     // caller to take back when the project cannot be made after all.
-    const std::vector<std::string>& MadeDirs() const { return MadeDirs_; }
+    const std::vector<std::string>& MadeDirs() const { return Made; }
 
 private:
     void OnOk();
@@ -59,16 +59,16 @@ private:
     bool Confirm(const QString& text, bool warningIcon);
     void Show(const TNewProjectMessage& message);
 
-    Model::TDialogs& Dialogs_;
-    QLineEdit* NameEdit_ = nullptr;
-    QCheckBox* SubDirChB_ = nullptr;
-    QLineEdit* PathEdit_ = nullptr;
-    QPushButton* PathBtn_ = nullptr;
-    QLineEdit* FileNameEdit_ = nullptr;
-    QString ProjectDir_;
-    QString ProjectFileName_;
-    QString ProjectName_;
-    std::vector<std::string> MadeDirs_;
+    Model::TDialogs& Dialogs;
+    QLineEdit* NameEdit = nullptr;
+    QCheckBox* SubDirChB = nullptr;
+    QLineEdit* PathEdit = nullptr;
+    QPushButton* PathBtn = nullptr;
+    QLineEdit* FileNameEdit = nullptr;
+    QString ChosenDir;
+    QString ChosenFileName;
+    QString ChosenName;
+    std::vector<std::string> Made;
 };
 
 } // namespace Project

@@ -34,16 +34,16 @@ std::vector<std::string> ChildTexts(QTreeWidget& tree, QTreeWidgetItem* parent) 
 // Holds off repainting of the tree while it is changed.
 class TUpdatesLock {
 public:
-    explicit TUpdatesLock(QTreeWidget& tree) : Tree_(tree), Was_(tree.updatesEnabled()) {
-        Tree_.setUpdatesEnabled(false);
+    explicit TUpdatesLock(QTreeWidget& tree) : Tree(tree), WasEnabled(tree.updatesEnabled()) {
+        Tree.setUpdatesEnabled(false);
     }
-    ~TUpdatesLock() { Tree_.setUpdatesEnabled(Was_); }
+    ~TUpdatesLock() { Tree.setUpdatesEnabled(WasEnabled); }
     TUpdatesLock(const TUpdatesLock&) = delete;
     TUpdatesLock& operator=(const TUpdatesLock&) = delete;
 
 private:
-    QTreeWidget& Tree_;
-    bool Was_;
+    QTreeWidget& Tree;
+    bool WasEnabled;
 };
 
 } // namespace
