@@ -67,6 +67,8 @@ TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger&
     connect(&Actions.NodeShowGraphs, &QAction::triggered, this, &TGraphWindows::nodeShowGraphs);
     connect(&Actions.AllCurvesInOneGraph, &QAction::triggered, this,
             &TGraphWindows::allCurvesInOneGraph);
+    connect(&ResultsTree, &QTreeWidget::customContextMenuRequested, this,
+            &TGraphWindows::showResultsPopup);
     // A double click on a column opens it in a new graph; on a file it only opens the file.
     connect(&ResultsTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->parent()) leafShowGraph(-1);

@@ -330,8 +330,6 @@ void TMainForm::createLeftPanel() {
     connect(CalcsTree, &QTreeWidget::itemChanged, this, &TMainForm::calcItemChanged);
     connect(CalcsTree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this] { QTimer::singleShot(0, this, &TMainForm::endRename); });
-    connect(ResultsTree, &QTreeWidget::customContextMenuRequested, this,
-            &TMainForm::resultsContextMenu);
     connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
 
     ProjectWatcher = new QFileSystemWatcher(this);

@@ -179,7 +179,6 @@ private:
     void calcSelectionChanged();
     void makeCalcCurrent(QTreeWidgetItem* item);
     void calcsContextMenu(const QPoint& pos);
-    void resultsContextMenu(const QPoint& pos);
     void calcItemChanged(QTreeWidgetItem* item, int column);
     void endRename();
     QString calcDirOf(const QString& name) const;

@@ -292,10 +292,6 @@ void TMainForm::calcsContextMenu(const QPoint& pos) {
     CalcsPopup->popup(CalcsTree->viewport()->mapToGlobal(pos));
 }
 
-void TMainForm::resultsContextMenu(const QPoint& pos) {
-    Graphs->showResultsPopup(pos);
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == CalcsTree && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);

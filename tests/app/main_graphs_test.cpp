@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -635,4 +636,49 @@ TEST_F(MainGraphs, ProjectLoadedInPartIsAnnouncedAndItsRemainsAreKeptOnTheFirstS
     EXPECT_FALSE(back.LoadedInPart);
     EXPECT_EQ(back.Graphs.size(), 2u);
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+// The once-a-second refresh of the results tree waits while the left button is held on the
+// tree, so the node a drag carries stays what the user pressed on; the refresh that waited
+// comes once, when the button is released on the tree or anywhere else.
+TEST(ResultsDrag, RefreshWaitsWhileTheButtonIsHeldOnTheTreeAndComesOnceAfterwards) {
+    QTreeWidget tree;
+    auto* file = new QTreeWidgetItem(&tree, {"301_ElectricParams.dat"});
+    new QTreeWidgetItem(file, {"IGit"});
+    tree.resize(300, 200);
+    tree.show();
+    int refreshes = 0;
+    TResultsDrag drag(
+        tree, [] { return QStringLiteral("/r"); }, [&] { ++refreshes; });
+    QWindow* window = tree.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = tree.viewport()->mapTo(&tree, tree.visualItemRect(file).center());
+
+    EXPECT_FALSE(drag.holdTick()); // nothing held: the refresh runs at once
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(drag.holdTick());
+    EXPECT_TRUE(drag.holdTick()); // a second tick waits as well
+    EXPECT_EQ(refreshes, 0);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(drag.holdTick());
+
+    // A release the tree never saw (a box took it) ends the wait at the next tick.
+    struct TSwallowRelease : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            return e->type() == QEvent::MouseButtonRelease;
+        }
+    } swallow;
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(drag.holdTick());
+    tree.viewport()->installEventFilter(&swallow);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(drag.holdTick());
+    EXPECT_EQ(refreshes, 2);
+    // A press without a tick meanwhile asks for no refresh at its release.
+    tree.viewport()->removeEventFilter(&swallow);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 2);
 }
