@@ -3,7 +3,6 @@
 // this file.
 #include "main/MainForm.h"
 
-#include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphMessages.h"
 #include "main/MainHelp.h"
 #include "main/MainIcons.h"
@@ -220,8 +219,6 @@ void TMainForm::createMenus() {
     CalcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
     CalcsPopup->addAction(RenameCalcAction);
     CalcsPopup->addAction(DelCalcAction);
-
-    fillResultsPopup();
 }
 
 void TMainForm::createToolBar() {
@@ -333,8 +330,6 @@ void TMainForm::createLeftPanel() {
     connect(CalcsTree, &QTreeWidget::itemChanged, this, &TMainForm::calcItemChanged);
     connect(CalcsTree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this] { QTimer::singleShot(0, this, &TMainForm::endRename); });
-    connect(ResultsTree, &QTreeWidget::customContextMenuRequested, this,
-            &TMainForm::resultsContextMenu);
     connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
 
     ProjectWatcher = new QFileSystemWatcher(this);
@@ -359,6 +354,21 @@ void TMainForm::createStatusBar() {
         StatusPanels[i] = label;
         statusBar()->addWidget(label);
     }
+}
+
+void TMainForm::setUpGraphs() {
+    // A refresh held back while the button was down on the results tree is asked for again
+    // as the tick thread asks: at most one waits in the queue.
+    Drag = std::make_unique<TResultsDrag>(
+        *ResultsTree, [this] { return ResDir; },
+        [this] {
+            if (!TickPending.exchange(true))
+                QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
+        });
+    Graphs = std::make_unique<TGraphWindows>(
+        *this, Config, Ledger, Dialogs, *Mdi, *ResultsTree, *Drag,
+        TGraphActions{*LeafShowGraphAction, *NodeShowGraphsAction, *AllCurvesInOneGraphAction,
+                      *CollapseAllAction, *ExpandAllAction});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -475,7 +485,7 @@ void TMainForm::startUp() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            restoreGraphs();
+            Graphs->restoreGraphs();
             updateTree(false);
         },
         Qt::QueuedConnection);
@@ -576,17 +586,16 @@ bool TMainForm::event(QEvent* e) {
         return true;
     }
     if (e->type() == CalcTickEvent) {
-        if (treeHeld()) {
+        if (Drag->holdTick()) {
             // The tree keeps the node under the held button; the refresh comes after the drag.
             TickPending = false;
-            TickDeferred = true;
             return true;
         }
         calcTick();
         return true;
     }
     if (const Graph::TGraphMessage* m = Graph::AsGraphMessage(e)) {
-        graphMessage(*m);
+        Graphs->graphMessage(*m);
         return true;
     }
     return QMainWindow::event(e);
@@ -670,9 +679,7 @@ void TMainForm::closeAllChildren() {
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
-    if (!Config.Graphs.empty()) Config.ClearGraphs();
-    KeptGraphFiles.clear();
-    rebuildGraphMenu();
+    Graphs->allClosed();
     updateMenus();
 }
 

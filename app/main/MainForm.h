@@ -13,6 +13,8 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
+#include "main/GraphWindows.h"
+#include "main/ResultsDrag.h"
 #include "main/core/MenuState.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
@@ -29,15 +31,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <set>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 
 class QMenu;
-class QMimeData;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -51,14 +50,6 @@ class TDialogs;
 class TProgressForm;
 class TProgressRelay;
 } // namespace Model
-
-namespace Graph {
-class TCursorMover;
-class TGraphForm;
-class TGraphMessage;
-struct TResultColumn;
-struct TResultNodeDrag;
-} // namespace Graph
 
 namespace Project {
 class TAppSettings;
@@ -136,23 +127,15 @@ public:
     // Loads a project file into the open project (start-up, Load command, recent projects).
     void loadProjectFile(const QString& fileName);
 
-    // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
-    // The results tree's graph commands on its selected node: a column into graph `graphId`
-    // (-1: a new graph), every column of a file in its own graph, or all in one graph.
-    void leafShowGraph(std::int32_t graphId = -1);
-    void nodeShowGraphs();
-    void allCurvesInOneGraph();
-    // The open graph window with that id (closed windows waiting for deletion never match).
-    Graph::TGraphForm* findGraphWindow(std::int32_t graphId) const;
-    QString graphCaption(std::int32_t graphId) const; // empty when no such window is open
-    QMenu* resultsPopup() const { return ResultsPopup; }
-    QMenu* graphMenu() const { return GraphMenu; } // the "График" submenu
-    // What a drag of that results-tree node carries (a column, or a file with its columns).
-    QMimeData* resultNodeMimeData(const QTreeWidgetItem& item) const;
-    // A graph restored from a damaged data file: shown empty, its file left alone at a save
-    // until the plot is changed.
-    bool graphFileKept(std::int32_t graphId) const { return KeptGraphFiles.count(graphId) > 0; }
-    // ---- end of graphs ----------------------------------------------------------------------
+    // The graph windows with their records and files, and the results tree's drag.
+    TGraphWindows& graphs() { return *Graphs; }
+    TResultsDrag& resultsDrag() { return *Drag; }
+
+    // What the window's parts call back into: the log, the enabled states, the calculation
+    // selected in the list.
+    void log(const QString& line);
+    void updateMenus();
+    QString selectedCalcName() const;
 
     // What this window knows of its project's files on disk (MainFormCopies.cpp).
     const Project::TDiskLedger& diskLedger() const { return Ledger; }
@@ -175,11 +158,9 @@ private:
     void writeSettings();
 
     QAction* makeAction(const char* name, const QString& caption, const QString& hint);
-    void updateMenus();
     TMainState currentState() const;
     void rebuildWindowMenu();
     void rebuildRecentMenu();
-    void log(const QString& line);
     void setModelPanel(const QString& text);
     void setProjectPanel();
     QString dataDir() const; // where Projects and the user's Models live
@@ -188,8 +169,6 @@ private:
     // Project internals.
     bool confirmCloseProject();
     bool querySaveProject();
-    bool saveGraphs();
-    void restoreGraphs();
 
     // Model internals.
     void loadModelCfg(const QString& path);
@@ -200,10 +179,8 @@ private:
     void calcSelectionChanged();
     void makeCalcCurrent(QTreeWidgetItem* item);
     void calcsContextMenu(const QPoint& pos);
-    void resultsContextMenu(const QPoint& pos);
     void calcItemChanged(QTreeWidgetItem* item, int column);
     void endRename();
-    QString selectedCalcName() const;
     QString calcDirOf(const QString& name) const;
     void projectDirChanged();
     void forgetCurrentCalc(); // the current calculation vanished from the project directory
@@ -239,41 +216,9 @@ private:
     void projectReleased();
     // ---- end of another copy ----------------------------------------------------------------
 
-    // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
-    void setUpGraphs();      // after the menus and the trees exist
-    void fillResultsPopup(); // the results tree's pop-up menu with its "График" submenu
-    void showResultsPopup(const QPoint& pos);
-    std::int32_t graphFromColumn(const Graph::TResultNodeDrag& node,
-                                 const Graph::TResultColumn& column, std::int32_t graphId);
-    std::int32_t openGraph(const QString& name, const QString& file, int column);
-    void addCurveToGraph(std::int32_t graphId, const QString& name, int column,
-                         const QString& file);
-    Graph::TGraphForm* newGraphWindow(std::int32_t graphId, const QString& caption);
-    QMdiSubWindow* graphSubWindow(std::int32_t graphId) const;
-    void rebuildGraphMenu();
-    void curvesss();
-    void graphsChanged(); // the plotted marks and the "График" submenu follow the records
-    void graphMessage(const Graph::TGraphMessage& m);
-    void nodeDropped(const Graph::TGraphMessage& m);
-    void placeRestoredGraph(QMdiSubWindow& sub, const Project::TGraphParams& record) const;
-    bool writeGraph(std::int32_t graphId);
-    std::optional<Graph::TResultNodeDrag> nodeOf(const QTreeWidgetItem* item) const;
-    std::optional<Graph::TResultNodeDrag> selectedNode() const;
-    bool resultsTreeMouse(QEvent* e); // true: the event was taken (a drag started)
-    void endTreeDrag();
-    bool treeHeld(); // the button pressed on the results tree is still held
-
-    std::unique_ptr<Graph::TCursorMover> CursorMover;
-    QMenu* GraphMenu = nullptr;
-    // Left button held on the results tree: the once-a-second refresh waits, so the node a
-    // drag carries stays what the user pressed on.
-    bool TreeDragPending = false;
-    bool TreeDragRunning = false; // inside the drag's own event loop
-    bool TickDeferred = false;
-    QPoint TreeDragStart;
-    std::unique_ptr<Graph::TResultNodeDrag> TreeDragNode;
-    std::set<std::int32_t> KeptGraphFiles;
-    // ---- end of graphs ----------------------------------------------------------------------
+    void setUpGraphs(); // the drag and the graph windows, after the menus and the trees exist
+    std::unique_ptr<TResultsDrag> Drag;
+    std::unique_ptr<TGraphWindows> Graphs;
 
     Project::TProjectLock Lock;
     Project::TDiskLedger Ledger;
@@ -331,7 +276,6 @@ private:
     QMenu* WindowMenu = nullptr;
     QMenu* RecentMenu = nullptr;
     QMenu* CalcsPopup = nullptr;
-    QMenu* ResultsPopup = nullptr;
     QFileSystemWatcher* ProjectWatcher = nullptr;
     QTimer* ProjectRefresh = nullptr;
 

@@ -98,13 +98,8 @@ bool TMainForm::settleOtherCopy() {
     // before any id changes), then the other copy's graphs come in with windows of their own.
     std::map<std::int32_t, Graph::TGraphForm*> moving;
     for (const auto& [from, to] : merge.Renumbered)
-        moving[from] = findGraphWindow(from);
-    std::set<std::int32_t> kept;
-    for (const std::int32_t id : KeptGraphFiles) {
-        const auto r = merge.Renumbered.find(id);
-        kept.insert(r == merge.Renumbered.end() ? id : r->second);
-    }
-    KeptGraphFiles = kept;
+        moving[from] = Graphs->findGraphWindow(from);
+    Graphs->keptFiles().Renumber(merge.Renumbered);
     for (const auto& [from, form] : moving) {
         if (!form) continue;
         const std::int32_t to = merge.Renumbered.at(from);
@@ -115,7 +110,7 @@ bool TMainForm::settleOtherCopy() {
     Config.MarkChanged();
     for (const std::int32_t id : merge.TheirIds)
         openTheirGraph(id);
-    graphsChanged();
+    Graphs->graphsChanged();
     return true;
 }
 
@@ -124,12 +119,13 @@ void TMainForm::openTheirGraph(std::int32_t graphId) {
     const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A record without its file has no window; the save drops it, as at a reopening.
     if (!IsPlainGraphFileName(record.FileName) || !QFileInfo(file).isFile()) return;
-    Graph::TGraphForm* form = newGraphWindow(graphId, Q(record.Caption));
-    if (QMdiSubWindow* sub = graphSubWindow(graphId)) placeRestoredGraph(*sub, record);
+    Graph::TGraphForm* form = Graphs->newGraphWindow(graphId, Q(record.Caption));
+    if (QMdiSubWindow* sub = Graphs->graphSubWindow(graphId))
+        Graphs->placeRestoredGraph(*sub, record);
     if (form->ReadGraphFile(file))
         Ledger.RememberFile(file.toStdString());
     else
-        KeptGraphFiles.insert(graphId); // left as the other copy wrote it
+        Graphs->keptFiles().Keep(graphId); // left as the other copy wrote it
 }
 
 } // namespace Main

@@ -94,7 +94,7 @@ void TMainForm::loadProject() {
     }
     LastProject = *chosen;
     loadProjectFile(*chosen);
-    restoreGraphs();
+    Graphs->restoreGraphs();
     updateMenus();
     // The directory that holds the project's directory: the next open dialog starts there.
     ProjectsDir = QFileInfo(QFileInfo(*chosen).absolutePath()).absolutePath();
@@ -153,7 +153,7 @@ void TMainForm::loadProjectFile(const QString& fileName) {
 
 bool TMainForm::saveProject() {
     if (!settleOtherCopy()) return false;
-    if (!saveGraphs()) return false;
+    if (!Graphs->saveGraphs()) return false;
     Model::TFileWriteResult saved;
     {
         TBusyCursor busy;
@@ -232,7 +232,7 @@ void TMainForm::rebuildRecentMenu() {
             if (!closeProject()) return;
             LastProject = file;
             loadProjectFile(file);
-            restoreGraphs();
+            Graphs->restoreGraphs();
             ProjectsDir = QFileInfo(QFileInfo(file).absolutePath()).absolutePath();
             Config.MarkSaved();
             updateMenus();

@@ -292,12 +292,7 @@ void TMainForm::calcsContextMenu(const QPoint& pos) {
     CalcsPopup->popup(CalcsTree->viewport()->mapToGlobal(pos));
 }
 
-void TMainForm::resultsContextMenu(const QPoint& pos) {
-    showResultsPopup(pos);
-}
-
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-    if (ResultsTree && watched == ResultsTree->viewport() && resultsTreeMouse(e)) return true;
     if (watched == CalcsTree && e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Delete && !CalcRenaming && !selectedCalcName().isEmpty()) {

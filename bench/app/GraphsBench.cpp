@@ -171,7 +171,7 @@ int TimeOpening(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) 
     for (int i = 0; i < o.Repeat; ++i) {
         QElapsedTimer t;
         t.start();
-        window.leafShowGraph(-1);
+        window.graphs().leafShowGraph(-1);
         command.push_back(t.nsecsElapsed() / 1e6);
         QCoreApplication::processEvents(); // the window's first paint
         shown.push_back(t.nsecsElapsed() / 1e6);
@@ -203,7 +203,7 @@ void TakeShots(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {
             if (!item) continue;
             window.resultsTree()->setCurrentItem(item);
             const std::int32_t next = window.config().NewGraphId();
-            window.leafShowGraph(*id);
+            window.graphs().leafShowGraph(*id);
             if (*id < 0) *id = next;
         }
     }

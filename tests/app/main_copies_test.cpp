@@ -119,7 +119,7 @@ protected:
         const std::int32_t id = w.config().NewGraphId();
         w.action("LeafShowGraphAction")->trigger();
         Settle();
-        EXPECT_NE(w.findGraphWindow(id), nullptr) << column.toStdString();
+        EXPECT_NE(w.graphs().findGraphWindow(id), nullptr) << column.toStdString();
         return id;
     }
 
@@ -229,11 +229,11 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
     EXPECT_EQ(ReadBytes(fileA), bytesA);
     EXPECT_TRUE(QFileInfo(Project + "/[c1] Graph 1.gdt").isFile());
     EXPECT_EQ(b.config().Graphs, disk.Graphs);
-    ASSERT_NE(b.findGraphWindow(0), nullptr);
-    ASSERT_NE(b.findGraphWindow(1), nullptr);
-    EXPECT_EQ(b.findGraphWindow(0)->Scope().GetLegend(0), "IGit");
-    EXPECT_EQ(b.findGraphWindow(1)->Scope().GetLegend(0), "PCh");
-    EXPECT_EQ(b.findGraphWindow(1)->windowTitle(), "[c1] Graph 1");
+    ASSERT_NE(b.graphs().findGraphWindow(0), nullptr);
+    ASSERT_NE(b.graphs().findGraphWindow(1), nullptr);
+    EXPECT_EQ(b.graphs().findGraphWindow(0)->Scope().GetLegend(0), "IGit");
+    EXPECT_EQ(b.graphs().findGraphWindow(1)->Scope().GetLegend(0), "PCh");
+    EXPECT_EQ(b.graphs().findGraphWindow(1)->windowTitle(), "[c1] Graph 1");
     EXPECT_EQ(b.config().Saved, 1);
 
     // The next save of unchanged graphs asks nothing.

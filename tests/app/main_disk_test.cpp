@@ -101,7 +101,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
         const std::int32_t id = w.config().NewGraphId();
         w.action("LeafShowGraphAction")->trigger();
         Settle();
-        return w.findGraphWindow(id);
+        return w.graphs().findGraphWindow(id);
     };
     // Graph 3 of 5 (id 2) is the long one.
     for (const auto& [file, column] :
@@ -128,7 +128,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     // Every graph changes; then the disk keeps one free page: enough for the short graphs, one
     // after another, not for the long one.
     for (int id = 0; id < 5; ++id)
-        w.findGraphWindow(id)->XDnButton()->click();
+        w.graphs().findGraphWindow(id)->XDnButton()->click();
     Settle();
     disk.Fill();
     disk.Release(4096);

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -170,7 +171,7 @@ protected:
         const std::int32_t id = w.config().NewGraphId();
         w.action("LeafShowGraphAction")->trigger();
         Settle();
-        return w.findGraphWindow(id);
+        return w.graphs().findGraphWindow(id);
     }
     bool Plotted(TMainForm& w, const QString& file, const QString& column) {
         QTreeWidgetItem* item = ColumnNode(w, file, column);
@@ -208,13 +209,14 @@ TEST_F(MainGraphs, ColumnOpensAGraphAndColumnsOfAnotherCalculationJoinItBySubmen
     EXPECT_EQ(g->Scope().GetLegend(0), "IGit");
     EXPECT_TRUE(Plotted(w, "301_ElectricParams.dat", "IGit"));
     EXPECT_FALSE(Plotted(w, "301_ElectricParams.dat", "UzGit"));
-    EXPECT_EQ(MenuTexts(w.graphMenu()), (QStringList{"Новый график", "-", "[c1] Graph 0"}));
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()),
+              (QStringList{"Новый график", "-", "[c1] Graph 0"}));
 
     // The other calculation's current, through the submenu item of graph 0.
     w.selectCalc("c2");
     Settle();
     Select(w, ColumnNode(w, "301_ElectricParams.dat", "IGit"));
-    MenuItem(w.graphMenu(), "[c1] Graph 0")->trigger();
+    MenuItem(w.graphs().graphMenu(), "[c1] Graph 0")->trigger();
     Settle();
     EXPECT_EQ(CurveNames(w.config(), 0), (std::vector<std::string>{"IGit", "IGit"}));
     ASSERT_EQ(g->Scope().CurveCount(), 2);
@@ -222,7 +224,8 @@ TEST_F(MainGraphs, ColumnOpensAGraphAndColumnsOfAnotherCalculationJoinItBySubmen
     EXPECT_NE(g->Scope().Curves().at(1).back().Y, g->Scope().Curves().at(0).back().Y);
 
     // A whole file dropped: each of its columns joins, in order.
-    std::unique_ptr<QMimeData> mime(w.resultNodeMimeData(*FileNode(w, "303_PressureParams.dat")));
+    std::unique_ptr<QMimeData> mime(
+        w.resultsDrag().resultNodeMimeData(*FileNode(w, "303_PressureParams.dat")));
     w.resultsTree()->clear(); // the tree may be refilled before the message is handled
     Drop(*g, *mime);
     EXPECT_EQ(CurveNames(w.config(), 0),
@@ -233,10 +236,10 @@ TEST_F(MainGraphs, ColumnOpensAGraphAndColumnsOfAnotherCalculationJoinItBySubmen
     // A distance column is refused on a time graph, through the submenu and by a drop.
     Select(w, ColumnNode(w, "SRad_010.0_mks.dat", "s1_10.0mks"));
     F.Dialogs.Answers.push_back(TMsgButton::Ok);
-    MenuItem(w.graphMenu(), "[c1] Graph 0")->trigger();
+    MenuItem(w.graphs().graphMenu(), "[c1] Graph 0")->trigger();
     Settle();
     std::unique_ptr<QMimeData> distance(
-        w.resultNodeMimeData(*ColumnNode(w, "SRad_010.0_mks.dat", "s1_10.0mks")));
+        w.resultsDrag().resultNodeMimeData(*ColumnNode(w, "SRad_010.0_mks.dat", "s1_10.0mks")));
     F.Dialogs.Answers.push_back(TMsgButton::Ok);
     Drop(*g, *distance);
     ASSERT_EQ(F.Dialogs.Messages.size(), 2u);
@@ -259,7 +262,7 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     w.action("NodeShowGraphsAction")->trigger();
     Settle();
     for (std::int32_t id : {1, 3, 4})
-        ASSERT_NE(w.findGraphWindow(id), nullptr) << id;
+        ASSERT_NE(w.graphs().findGraphWindow(id), nullptr) << id;
     EXPECT_EQ(CurveNames(w.config(), 4), (std::vector<std::string>{"UzGit"}));
     EXPECT_EQ(w.logLines().last(), "Количество графиков: 5");
 
@@ -277,16 +280,16 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     emit w.resultsTree()->itemDoubleClicked(FileNode(w, "303_PressureParams.dat"), 0);
     Settle();
     EXPECT_EQ(w.config().Graphs.size(), 7u);
-    EXPECT_EQ(w.findGraphWindow(6)->windowTitle(), "[c1] Graph 6");
+    EXPECT_EQ(w.graphs().findGraphWindow(6)->windowTitle(), "[c1] Graph 6");
 
     // The pop-up menu offers a column's commands on a column and a file's on a file.
     QTreeWidget* tree = w.resultsTree();
     auto popupOn = [&](QTreeWidgetItem* item) {
         tree->scrollToItem(item);
         emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
-        w.resultsPopup()->hide();
+        w.graphs().resultsPopup()->hide();
         QStringList shown;
-        for (QAction* a : w.resultsPopup()->actions())
+        for (QAction* a : w.graphs().resultsPopup()->actions())
             if (a->isVisible()) shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return shown;
     };
@@ -294,7 +297,7 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     EXPECT_EQ(popupOn(ColumnNode(w, "303_PressureParams.dat", "PCh")),
               (QStringList{"График", "-", "Свернуть все", "Раскрыть все"}));
     EXPECT_TRUE(w.action("LeafShowGraphAction")->isVisible());
-    EXPECT_EQ(MenuTexts(w.graphMenu()).mid(0, 3),
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()).mid(0, 3),
               (QStringList{"Новый график", "-", "[c1] Graph 0"}));
     EXPECT_EQ(
         popupOn(FileNode(w, "303_PressureParams.dat")),
@@ -306,14 +309,14 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     Select(w, FileNode(w, "301_ElectricParams.dat"));
     for (int i = 0; i < 3; ++i)
         F.Dialogs.Answers.push_back(TMsgButton::Ok);
-    w.allCurvesInOneGraph();
+    w.graphs().allCurvesInOneGraph();
     ASSERT_EQ(F.Dialogs.Messages.size(), 3u);
     ExpectBox(F.Dialogs.Messages[0], "Нет файла!\n", "Ошибка", TMsgIcon::Error);
     EXPECT_EQ(w.config().Graphs.size(), graphs);
 
     // No node selected: the log says so and nothing changes.
     tree->clearSelection();
-    w.leafShowGraph(-1);
+    w.graphs().leafShowGraph(-1);
     EXPECT_EQ(w.logLines().last(), "КОСЯК");
     EXPECT_EQ(w.config().Graphs.size(), graphs);
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
@@ -347,7 +350,8 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
     EXPECT_EQ(w.config().Graphs.count(1), 0u);
     EXPECT_FALSE(Plotted(w, "301_ElectricParams.dat", "IGit"));
     EXPECT_FALSE(Plotted(w, "303_PressureParams.dat", "PCh"));
-    EXPECT_EQ(MenuTexts(w.graphMenu()), (QStringList{"Новый график", "-", "[c1] Graph 0"}));
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()),
+              (QStringList{"Новый график", "-", "[c1] Graph 0"}));
     TGraphForm* again = OpenColumn(w, "303_PressureParams.dat", "PgrCh");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GraphId(), 1);
@@ -365,7 +369,7 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
     w.closeAllChildren();
     Settle();
     EXPECT_TRUE(w.config().Graphs.empty());
-    EXPECT_EQ(MenuTexts(w.graphMenu()), (QStringList{"Новый график", "-"}));
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()), (QStringList{"Новый график", "-"}));
     EXPECT_FALSE(Plotted(w, "303_PressureParams.dat", "PgrCh"));
 }
 
@@ -375,7 +379,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     w.selectCalc("c2");
     Settle();
     Select(w, ColumnNode(w, "301_ElectricParams.dat", "IGit"));
-    w.leafShowGraph(0);
+    w.graphs().leafShowGraph(0);
     TGraphForm* pressures = OpenColumn(w, "303_PressureParams.dat", "PCh");
     ASSERT_TRUE(currents && pressures);
     Sub(w, 0)->setGeometry(10, 20, 400, 300);
@@ -414,7 +418,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     EXPECT_EQ(Sub(w, 0)->geometry(), QRect(10, 20, 400, 300));
     EXPECT_EQ(Sub(w, 1)->geometry(), QRect(300, 30, 450, 320));
     EXPECT_EQ(Sub(w, 1)->windowTitle(), "[c2] Graph 1");
-    TGraphForm* back = w.findGraphWindow(0);
+    TGraphForm* back = w.graphs().findGraphWindow(0);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Scope().CurveCount(), 2);
     EXPECT_EQ(back->Scope().GetLegend(1), "IGit");
@@ -423,7 +427,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     EXPECT_DOUBLE_EQ(back->Scope().XScale(), xScale);
     EXPECT_EQ(CurveNames(w.config(), 0), (std::vector<std::string>{"IGit", "IGit"}));
     EXPECT_TRUE(Plotted(w, "301_ElectricParams.dat", "IGit"));
-    EXPECT_EQ(MenuTexts(w.graphMenu()),
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()),
               (QStringList{"Новый график", "-", "[c1] Graph 0", "[c2] Graph 1"}));
 
     // The second save writes the graph files this window read without a question.
@@ -477,7 +481,7 @@ TEST_F(MainGraphs, FailedGraphWriteIsReportedAndCancelsTheCloseThatAskedForTheSa
               TMsgIcon::Error);
     EXPECT_TRUE(w.config().Opened);
     EXPECT_EQ(w.config().Saved, 0);
-    EXPECT_NE(w.findGraphWindow(0), nullptr);
+    EXPECT_NE(w.graphs().findGraphWindow(0), nullptr);
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
 }
@@ -509,11 +513,11 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
     EXPECT_EQ(F.Dialogs.Messages[2].Caption, "Внимание!");
     EXPECT_EQ(w.logLines().last(), "Количество загруженных графиков: 3");
     EXPECT_EQ(w.config().Saved, 1);
-    EXPECT_EQ(w.findGraphWindow(0), nullptr);
-    ASSERT_NE(w.findGraphWindow(1), nullptr);
-    EXPECT_EQ(w.findGraphWindow(1)->Scope().CurveCount(), 0);
-    EXPECT_EQ(w.findGraphWindow(1)->windowTitle(), "[c1] Graph 1");
-    EXPECT_TRUE(w.graphFileKept(1));
+    EXPECT_EQ(w.graphs().findGraphWindow(0), nullptr);
+    ASSERT_NE(w.graphs().findGraphWindow(1), nullptr);
+    EXPECT_EQ(w.graphs().findGraphWindow(1)->Scope().CurveCount(), 0);
+    EXPECT_EQ(w.graphs().findGraphWindow(1)->windowTitle(), "[c1] Graph 1");
+    EXPECT_TRUE(w.graphs().keptFiles().IsKept(1));
 
     // The next save drops the record without a window, leaves the damaged file alone and
     // writes the graph that was read without a question.
@@ -527,9 +531,9 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
 
     // Once the empty graph gets a curve, it is saved like any other.
     Select(w, ColumnNode(w, "303_PressureParams.dat", "PCh"));
-    MenuItem(w.graphMenu(), "[c1] Graph 1")->trigger();
+    MenuItem(w.graphs().graphMenu(), "[c1] Graph 1")->trigger();
     Settle();
-    EXPECT_FALSE(w.graphFileKept(1));
+    EXPECT_FALSE(w.graphs().keptFiles().IsKept(1));
     // The damaged file is not what this window read: writing over it is asked.
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
     ASSERT_TRUE(w.saveProject());
@@ -585,7 +589,8 @@ TEST_F(MainGraphs, CaptionsWithAmpersandsShowItInTheMenus) {
     TMainForm& w = Start({"a&b"});
     ASSERT_NE(OpenColumn(w, "301_ElectricParams.dat", "IGit"), nullptr);
     EXPECT_EQ(w.config().Graphs.at(0).FileName, "[a&b] Graph 0.gdt");
-    EXPECT_EQ(MenuTexts(w.graphMenu()), (QStringList{"Новый график", "-", "[a&&b] Graph 0"}));
+    EXPECT_EQ(MenuTexts(w.graphs().graphMenu()),
+              (QStringList{"Новый график", "-", "[a&&b] Graph 0"}));
     QMenu* windows = w.findChild<QMenu*>("WindowMenu");
     emit windows->aboutToShow();
     EXPECT_EQ(windows->actions().last()->text(), "&1 [a&&b] Graph 0");
@@ -631,4 +636,49 @@ TEST_F(MainGraphs, ProjectLoadedInPartIsAnnouncedAndItsRemainsAreKeptOnTheFirstS
     EXPECT_FALSE(back.LoadedInPart);
     EXPECT_EQ(back.Graphs.size(), 2u);
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+// The once-a-second refresh of the results tree waits while the left button is held on the
+// tree, so the node a drag carries stays what the user pressed on; the refresh that waited
+// comes once, when the button is released on the tree or anywhere else.
+TEST(ResultsDrag, RefreshWaitsWhileTheButtonIsHeldOnTheTreeAndComesOnceAfterwards) {
+    QTreeWidget tree;
+    auto* file = new QTreeWidgetItem(&tree, {"301_ElectricParams.dat"});
+    new QTreeWidgetItem(file, {"IGit"});
+    tree.resize(300, 200);
+    tree.show();
+    int refreshes = 0;
+    TResultsDrag drag(
+        tree, [] { return QStringLiteral("/r"); }, [&] { ++refreshes; });
+    QWindow* window = tree.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint at = tree.viewport()->mapTo(&tree, tree.visualItemRect(file).center());
+
+    EXPECT_FALSE(drag.holdTick()); // nothing held: the refresh runs at once
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(drag.holdTick());
+    EXPECT_TRUE(drag.holdTick()); // a second tick waits as well
+    EXPECT_EQ(refreshes, 0);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(drag.holdTick());
+
+    // A release the tree never saw (a box took it) ends the wait at the next tick.
+    struct TSwallowRelease : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            return e->type() == QEvent::MouseButtonRelease;
+        }
+    } swallow;
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(drag.holdTick());
+    tree.viewport()->installEventFilter(&swallow);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(drag.holdTick());
+    EXPECT_EQ(refreshes, 2);
+    // A press without a tick meanwhile asks for no refresh at its release.
+    tree.viewport()->removeEventFilter(&swallow);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(refreshes, 2);
 }

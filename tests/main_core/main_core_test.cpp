@@ -1,6 +1,7 @@
 // The main window's rules without widgets: which commands are enabled in which state, the
 // ".cfg" rule of the save-model command, the graph data files' names.
 #include "main/core/GraphFileNames.h"
+#include "main/core/KeptGraphFiles.h"
 #include "main/core/MenuState.h"
 #include "main/core/ModelFileName.h"
 
@@ -127,4 +128,26 @@ TEST(GraphFileNames, CaptionsBecomeFileNamesThatSurviveTheProjectFile) {
     for (const char* bad :
          {"", ".", "..", "../x.gdt", "/tmp/x.gdt", "a/b.gdt", "..\\x.gdt", "P.kvpr", "x.gdt.txt"})
         EXPECT_FALSE(IsPlainGraphFileName(bad)) << bad;
+}
+
+TEST(KeptGraphFiles, DamagedFilesStayAloneUntilTheirGraphChangesAndFollowNewIds) {
+    TKeptGraphFiles kept;
+    kept.Keep(1);
+    kept.Keep(3);
+    kept.Keep(5);
+    EXPECT_TRUE(kept.IsKept(1));
+    EXPECT_FALSE(kept.IsKept(2));
+    kept.Release(3);
+    kept.Release(4); // never kept: nothing happens
+    EXPECT_FALSE(kept.IsKept(3));
+
+    // Another copy's graphs came in: 1 moves onto 5 while 5 moves on to 6; 2 was not kept.
+    kept.Renumber({{1, 5}, {5, 6}, {2, 7}});
+    for (const auto& [id, isKept] : std::initializer_list<std::pair<std::int32_t, bool>>{
+             {1, false}, {2, false}, {5, true}, {6, true}, {7, false}})
+        EXPECT_EQ(kept.IsKept(id), isKept) << id;
+
+    kept.Clear();
+    EXPECT_FALSE(kept.IsKept(5));
+    EXPECT_FALSE(kept.IsKept(6));
 }

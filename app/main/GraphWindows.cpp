@@ -1,29 +1,23 @@
-// The main window's graphs: results-tree nodes made into graph windows, columns added to open
-// graphs, the project's graph records kept in step with the windows (by the messages the graph
-// windows send), the graph data files written with the project and the windows reopened when
-// a project is loaded, and dragging nodes out of the results tree.
+#include "main/GraphWindows.h"
+
 #include "main/MainForm.h"
+#include "main/ResultsDrag.h"
 #include "main/core/GraphFileNames.h"
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphMessages.h"
 #include "graph/ui/GraphMime.h"
-#include "model/Cp1251.h"
-#include "model/calc/Progress.h"
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 #include "model/ui/Text.h"
+#include "project/DiskLedger.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDrag>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -31,28 +25,24 @@
 
 namespace Main {
 
-// The main window works in the project's terms: its file, calculations, trees and settings.
+// The graphs are the project's: its records, its directory, its files.
 using namespace Project;
 
 namespace {
 
+using Model::AskOverBusyWork;
+using Model::Q;
+using Model::TBusyCursor;
 using Model::TMessageRequest;
 using Model::TMsgButton;
 using Model::TMsgIcon;
 
-constexpr int TreeDragDistance = 5; // pixels the mouse moves before a node drag begins
 const QString GraphHint = QStringLiteral("Построить график данных");
-
-using Model::TBusyCursor;
-
-using Model::Q;
 
 // A "&" in a caption is shown as it is, not taken as a menu item's access key.
 QString MenuText(const QString& caption) {
     return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
-
-using Model::AskOverBusyWork;
 
 std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
     std::vector<std::int32_t> ids;
@@ -66,54 +56,63 @@ std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
 // ---------------------------------------------------------------------------------------------
 // Set-up and the results tree's pop-up menu
 
-void TMainForm::fillResultsPopup() {
-    ResultsPopup = new QMenu(this);
+TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger& ledger,
+                             Model::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
+                             const TResultsDrag& drag, const TGraphActions& actions)
+    : Window(window), Config(config), Ledger(ledger), Dialogs(dialogs), Mdi(mdi),
+      ResultsTree(resultsTree), Drag(drag), Actions(actions),
+      CursorMover(std::make_unique<Graph::TQtCursorMover>()) {
+    fillResultsPopup();
+    connect(&Actions.LeafShowGraph, &QAction::triggered, this, [this] { leafShowGraph(-1); });
+    connect(&Actions.NodeShowGraphs, &QAction::triggered, this, &TGraphWindows::nodeShowGraphs);
+    connect(&Actions.AllCurvesInOneGraph, &QAction::triggered, this,
+            &TGraphWindows::allCurvesInOneGraph);
+    connect(&ResultsTree, &QTreeWidget::customContextMenuRequested, this,
+            &TGraphWindows::showResultsPopup);
+    // A double click on a column opens it in a new graph; on a file it only opens the file.
+    connect(&ResultsTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && item->parent()) leafShowGraph(-1);
+    });
+    rebuildGraphMenu();
+}
+
+TGraphWindows::~TGraphWindows() = default;
+
+void TGraphWindows::fillResultsPopup() {
+    ResultsPopup = new QMenu(&Window);
     ResultsPopup->setObjectName(QStringLiteral("TreePopupMenu"));
     GraphMenu = ResultsPopup->addMenu(QStringLiteral("График"));
     GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
     GraphMenu->menuAction()->setStatusTip(GraphHint);
-    ResultsPopup->addAction(AllCurvesInOneGraphAction);
-    ResultsPopup->addAction(NodeShowGraphsAction);
+    ResultsPopup->addAction(&Actions.AllCurvesInOneGraph);
+    ResultsPopup->addAction(&Actions.NodeShowGraphs);
     ResultsPopup->addSeparator();
-    ResultsPopup->addAction(CollapseAllAction);
-    ResultsPopup->addAction(ExpandAllAction);
+    ResultsPopup->addAction(&Actions.CollapseAll);
+    ResultsPopup->addAction(&Actions.ExpandAll);
 }
 
-void TMainForm::setUpGraphs() {
-    CursorMover = std::make_unique<Graph::TQtCursorMover>();
-    connect(LeafShowGraphAction, &QAction::triggered, this, [this] { leafShowGraph(-1); });
-    connect(NodeShowGraphsAction, &QAction::triggered, this, &TMainForm::nodeShowGraphs);
-    connect(AllCurvesInOneGraphAction, &QAction::triggered, this, &TMainForm::allCurvesInOneGraph);
-    // A double click on a column opens it in a new graph; on a file it only opens the file.
-    connect(ResultsTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && item->parent()) leafShowGraph(-1);
-    });
-    ResultsTree->viewport()->installEventFilter(this);
-    rebuildGraphMenu();
-}
-
-void TMainForm::showResultsPopup(const QPoint& pos) {
-    QTreeWidgetItem* item = ResultsTree->itemAt(pos);
-    if (item) ResultsTree->setCurrentItem(item);
-    updateMenus();
+void TGraphWindows::showResultsPopup(const QPoint& pos) {
+    QTreeWidgetItem* item = ResultsTree.itemAt(pos);
+    if (item) ResultsTree.setCurrentItem(item);
+    Window.updateMenus();
     // A column goes into a new or an open graph; a file's columns into one or many graphs.
     const bool column = item && item->parent();
     const bool file = item && !item->parent();
     GraphMenu->menuAction()->setVisible(column);
-    LeafShowGraphAction->setVisible(column);
-    AllCurvesInOneGraphAction->setVisible(file);
-    NodeShowGraphsAction->setVisible(file);
+    Actions.LeafShowGraph.setVisible(column);
+    Actions.AllCurvesInOneGraph.setVisible(file);
+    Actions.NodeShowGraphs.setVisible(file);
     rebuildGraphMenu();
-    ResultsPopup->popup(ResultsTree->viewport()->mapToGlobal(pos));
+    ResultsPopup->popup(ResultsTree.viewport()->mapToGlobal(pos));
 }
 
-void TMainForm::rebuildGraphMenu() {
+void TGraphWindows::rebuildGraphMenu() {
     // The items go later: the one that was chosen may be what runs this.
     for (QAction* a : GraphMenu->actions()) {
         GraphMenu->removeAction(a);
         if (a->parent() == GraphMenu) a->deleteLater();
     }
-    GraphMenu->addAction(LeafShowGraphAction);
+    GraphMenu->addAction(&Actions.LeafShowGraph);
     GraphMenu->addSeparator();
     for (const auto& entry : Config.Graphs) {
         const std::int32_t id = entry.first;
@@ -128,45 +127,13 @@ void TMainForm::rebuildGraphMenu() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Results-tree nodes
-
-std::optional<Graph::TResultNodeDrag> TMainForm::nodeOf(const QTreeWidgetItem* item) const {
-    if (!item) return std::nullopt;
-    Graph::TResultNodeDrag node;
-    node.ResultDir = ResDir;
-    if (const QTreeWidgetItem* file = item->parent()) {
-        node.FileName = file->text(0);
-        node.Columns.push_back(
-            {file->indexOfChild(const_cast<QTreeWidgetItem*>(item)) + 1, item->text(0)});
-        return node;
-    }
-    node.FileName = item->text(0);
-    node.WholeFile = true;
-    for (int i = 0; i < item->childCount(); ++i)
-        node.Columns.push_back({i + 1, item->child(i)->text(0)});
-    return node;
-}
-
-std::optional<Graph::TResultNodeDrag> TMainForm::selectedNode() const {
-    const QList<QTreeWidgetItem*> items = ResultsTree->selectedItems();
-    return items.isEmpty() ? std::nullopt : nodeOf(items.front());
-}
-
-QMimeData* TMainForm::resultNodeMimeData(const QTreeWidgetItem& item) const {
-    auto* mime = new QMimeData;
-    if (const auto node = nodeOf(&item))
-        mime->setData(Graph::ResultNodeMimeType, Graph::EncodeResultNode(*node));
-    return mime;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Graph commands. Every node is copied into values first: a message box runs a nested event
 // loop in which the results tree may be refilled.
 
-void TMainForm::leafShowGraph(std::int32_t graphId) {
-    const auto node = selectedNode();
+void TGraphWindows::leafShowGraph(std::int32_t graphId) {
+    const auto node = Drag.selectedNode();
     if (!node) {
-        log(QStringLiteral("КОСЯК"));
+        Window.log(QStringLiteral("КОСЯК"));
         return;
     }
     if (node->WholeFile) return;
@@ -174,17 +141,17 @@ void TMainForm::leafShowGraph(std::int32_t graphId) {
     graphsChanged();
 }
 
-void TMainForm::nodeShowGraphs() {
-    const auto node = selectedNode();
+void TGraphWindows::nodeShowGraphs() {
+    const auto node = Drag.selectedNode();
     if (!node || !node->WholeFile) return;
     for (const Graph::TResultColumn& column : node->Columns)
         graphFromColumn(*node, column, -1);
     graphsChanged();
-    log(QStringLiteral("Количество графиков: ") + QString::number(Config.Graphs.size()));
+    Window.log(QStringLiteral("Количество графиков: ") + QString::number(Config.Graphs.size()));
 }
 
-void TMainForm::allCurvesInOneGraph() {
-    const auto node = selectedNode();
+void TGraphWindows::allCurvesInOneGraph() {
+    const auto node = Drag.selectedNode();
     if (!node || !node->WholeFile || node->Columns.empty()) return;
     TBusyCursor busy;
     const std::int32_t graphId = graphFromColumn(*node, node->Columns.front(), -1);
@@ -193,11 +160,12 @@ void TMainForm::allCurvesInOneGraph() {
     graphsChanged();
 }
 
-std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
-                                        const Graph::TResultColumn& column, std::int32_t graphId) {
+std::int32_t TGraphWindows::graphFromColumn(const Graph::TResultNodeDrag& node,
+                                            const Graph::TResultColumn& column,
+                                            std::int32_t graphId) {
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
-        AskOverBusyWork(Dialogs, this,
+        AskOverBusyWork(Dialogs, &Window,
                         Model::Notice(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"),
                                       TMsgIcon::Error));
         return -1;
@@ -207,9 +175,9 @@ std::int32_t TMainForm::graphFromColumn(const Graph::TResultNodeDrag& node,
     return graphId;
 }
 
-std::int32_t TMainForm::openGraph(const QString& name, const QString& file, int column) {
+std::int32_t TGraphWindows::openGraph(const QString& name, const QString& file, int column) {
     const std::int32_t id = Config.NewGraphId();
-    const QString calc = selectedCalcName();
+    const QString calc = Window.selectedCalcName();
     const QString prefix = calc.isEmpty() ? QString() : QLatin1Char('[') + calc + QLatin1Char(']');
     const QString caption = prefix + QStringLiteral(" Graph ") + QString::number(id);
     Graph::TGraphForm* form = newGraphWindow(id, caption);
@@ -227,29 +195,29 @@ std::int32_t TMainForm::openGraph(const QString& name, const QString& file, int 
     return id;
 }
 
-void TMainForm::addCurveToGraph(std::int32_t graphId, const QString& name, int column,
-                                const QString& file) {
+void TGraphWindows::addCurveToGraph(std::int32_t graphId, const QString& name, int column,
+                                    const QString& file) {
     Graph::TGraphForm* form = findGraphWindow(graphId);
     if (!form || !Config.Graphs.count(graphId)) return;
     // The window itself refuses a column of the other X kind and tells the user.
     const int key = form->AddCurveFromColumn(file.toStdString(), column, name.toStdString());
     if (key < 0) return;
     Config.AddCurve(graphId, key, name.toStdString());
-    KeptGraphFiles.erase(graphId);
-    if (QMdiSubWindow* sub = graphSubWindow(graphId)) Mdi->setActiveSubWindow(sub);
+    KeptFiles.Release(graphId);
+    if (QMdiSubWindow* sub = graphSubWindow(graphId)) Mdi.setActiveSubWindow(sub);
 }
 
-Graph::TGraphForm* TMainForm::newGraphWindow(std::int32_t graphId, const QString& caption) {
-    auto* form = new Graph::TGraphForm(graphId, caption, this, Dialogs, *CursorMover);
-    QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(*Mdi, form);
+Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QString& caption) {
+    auto* form = new Graph::TGraphForm(graphId, caption, &Window, Dialogs, *CursorMover);
+    QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(Mdi, form);
     sub->show();
-    updateMenus();
+    Window.updateMenus();
     return form;
 }
 
-QMdiSubWindow* TMainForm::graphSubWindow(std::int32_t graphId) const {
+QMdiSubWindow* TGraphWindows::graphSubWindow(std::int32_t graphId) const {
     // From the last window to the first; a closed window waits hidden for its deletion.
-    const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> windows = Mdi.subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
         const auto* form = qobject_cast<Graph::TGraphForm*>((*it)->widget());
         if (form && !(*it)->isHidden() && form->GraphId() == graphId) return *it;
@@ -257,45 +225,51 @@ QMdiSubWindow* TMainForm::graphSubWindow(std::int32_t graphId) const {
     return nullptr;
 }
 
-Graph::TGraphForm* TMainForm::findGraphWindow(std::int32_t graphId) const {
+Graph::TGraphForm* TGraphWindows::findGraphWindow(std::int32_t graphId) const {
     QMdiSubWindow* sub = graphSubWindow(graphId);
     return sub ? qobject_cast<Graph::TGraphForm*>(sub->widget()) : nullptr;
 }
 
-QString TMainForm::graphCaption(std::int32_t graphId) const {
+QString TGraphWindows::graphCaption(std::int32_t graphId) const {
     const Graph::TGraphForm* form = findGraphWindow(graphId);
     return form ? form->windowTitle() : QString();
 }
 
-void TMainForm::graphsChanged() {
-    updateTree(false);
+void TGraphWindows::graphsChanged() {
+    Window.updateTree(false);
     rebuildGraphMenu();
 }
 
-void TMainForm::curvesss() {
+void TGraphWindows::allClosed() {
+    if (!Config.Graphs.empty()) Config.ClearGraphs();
+    KeptFiles.Clear();
+    rebuildGraphMenu();
+}
+
+void TGraphWindows::logGraphRecords() {
     for (const auto& [id, record] : Config.Graphs) {
-        log(QStringLiteral("График: ") + QString::number(id));
+        Window.log(QStringLiteral("График: ") + QString::number(id));
         for (const TCurveParams& curve : record.Curves)
-            log(QStringLiteral("  Кривая: ") + QString::number(curve.Key) + QStringLiteral("  ") +
-                Q(curve.Name));
-        log(QStringLiteral("  ~~~~~~~~~~~~~~ "));
+            Window.log(QStringLiteral("  Кривая: ") + QString::number(curve.Key) +
+                       QStringLiteral("  ") + Q(curve.Name));
+        Window.log(QStringLiteral("  ~~~~~~~~~~~~~~ "));
     }
-    log(QStringLiteral("  ################   "));
+    Window.log(QStringLiteral("  ################   "));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Messages of the graph windows
 
-void TMainForm::graphMessage(const Graph::TGraphMessage& m) {
+void TGraphWindows::graphMessage(const Graph::TGraphMessage& m) {
     using Kind = Graph::TGraphMessageKind;
     switch (m.Kind()) {
     case Kind::Closed:
         Config.DeleteGraph(m.GraphId);
-        KeptGraphFiles.erase(m.GraphId);
+        KeptFiles.Release(m.GraphId);
         graphsChanged();
         break;
     case Kind::CurveDeleted:
-        if (Config.DeleteCurve(m.GraphId, m.CurveKey)) KeptGraphFiles.erase(m.GraphId);
+        if (Config.DeleteCurve(m.GraphId, m.CurveKey)) KeptFiles.Release(m.GraphId);
         graphsChanged();
         break;
     case Kind::NodeDropped:
@@ -305,20 +279,20 @@ void TMainForm::graphMessage(const Graph::TGraphMessage& m) {
         if (const Graph::TGraphForm* form = findGraphWindow(m.GraphId);
             form && Config.Graphs.count(m.GraphId)) {
             Config.AddCurve(m.GraphId, m.CurveKey, form->Scope().GetLegend(m.CurveKey));
-            KeptGraphFiles.erase(m.GraphId);
-            updateTree(false);
+            KeptFiles.Release(m.GraphId);
+            Window.updateTree(false);
         }
-        curvesss();
+        logGraphRecords();
         break;
     case Kind::LegendChanged:
         // A renamed legend, or a whole graph file loaded into the window.
         Config.MarkChanged();
-        KeptGraphFiles.erase(m.GraphId);
+        KeptFiles.Release(m.GraphId);
         break;
     }
 }
 
-void TMainForm::nodeDropped(const Graph::TGraphMessage& m) {
+void TGraphWindows::nodeDropped(const Graph::TGraphMessage& m) {
     // The node came by value: the tree may have been refilled since the drop.
     const Graph::TResultNodeDrag& node = m.Node;
     for (const Graph::TResultColumn& column : node.Columns)
@@ -327,70 +301,15 @@ void TMainForm::nodeDropped(const Graph::TGraphMessage& m) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Dragging from the results tree
-
-bool TMainForm::resultsTreeMouse(QEvent* e) {
-    switch (e->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() != Qt::LeftButton) return false;
-        TreeDragPending = true;
-        TreeDragStart = m->position().toPoint();
-        const auto node = nodeOf(ResultsTree->itemAt(TreeDragStart));
-        TreeDragNode = node ? std::make_unique<Graph::TResultNodeDrag>(*node) : nullptr;
-        return false;
-    }
-    case QEvent::MouseMove: {
-        const auto* m = static_cast<QMouseEvent*>(e);
-        if (!TreeDragPending || !TreeDragNode || !(m->buttons() & Qt::LeftButton)) return false;
-        if ((m->position().toPoint() - TreeDragStart).manhattanLength() < TreeDragDistance)
-            return false;
-        auto* mime = new QMimeData;
-        mime->setData(Graph::ResultNodeMimeType, Graph::EncodeResultNode(*TreeDragNode));
-        auto* drag = new QDrag(ResultsTree);
-        drag->setMimeData(mime);
-        TreeDragRunning = true;
-        drag->exec(Qt::CopyAction);
-        TreeDragRunning = false;
-        endTreeDrag();
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) endTreeDrag();
-        return false;
-    default:
-        return false;
-    }
-}
-
-bool TMainForm::treeHeld() {
-    // A release that reached another window (a box opened meanwhile) ends the wait as well.
-    if (TreeDragPending && !TreeDragRunning && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
-        endTreeDrag();
-    return TreeDragPending;
-}
-
-void TMainForm::endTreeDrag() {
-    TreeDragPending = false;
-    TreeDragNode.reset();
-    if (!TickDeferred) return;
-    // The refresh that waited for the button comes now.
-    TickDeferred = false;
-    if (!TickPending.exchange(true))
-        QCoreApplication::postEvent(this,
-                                    new QEvent(static_cast<QEvent::Type>(Model::WM_CALC_TICK)));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Saving and restoring with the project
 
-bool TMainForm::writeGraph(std::int32_t graphId) {
+bool TGraphWindows::writeGraph(std::int32_t graphId) {
     const TGraphParams& record = Config.Graphs.at(graphId);
     const QString path = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A file as this window loaded or wrote it last is its own to overwrite.
     if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
         const TMessageRequest ask = Model::OverwriteQuestion(Q(record.FileName));
-        if (AskOverBusyWork(Dialogs, this, ask) != TMsgButton::Yes) return false;
+        if (AskOverBusyWork(Dialogs, &Window, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
@@ -404,7 +323,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     if (!written) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
-        AskOverBusyWork(Dialogs, this,
+        AskOverBusyWork(Dialogs, &Window,
                         Model::Notice(Q(Model::WriteFailureText("Не удалось записать файл графика",
                                                                 path.toStdString(), written)),
                                       QStringLiteral("Ошибка!"), TMsgIcon::Error));
@@ -412,7 +331,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     return written.Ok();
 }
 
-bool TMainForm::saveGraphs() {
+bool TGraphWindows::saveGraphs() {
     for (const std::int32_t id : GraphIds(Config.Graphs)) {
         const auto it = Config.Graphs.find(id);
         if (it == Config.Graphs.end()) continue;
@@ -428,16 +347,16 @@ bool TMainForm::saveGraphs() {
         it->second.Height = g.height();
         it->second.Width = g.width();
         // A file that could not be read stays as it is until its graph is changed.
-        if (KeptGraphFiles.count(id)) continue;
+        if (KeptFiles.IsKept(id)) continue;
         if (!writeGraph(id)) return false;
     }
     return true;
 }
 
-void TMainForm::placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& record) const {
+void TGraphWindows::placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& record) const {
     using Graph::TGraphForm;
     // Saved on a larger screen or a larger window, the graph is still put where it is seen.
-    const QSize area = Mdi->viewport()->size();
+    const QSize area = Mdi.viewport()->size();
     const int width = record.Width > 0 ? record.Width : TGraphForm::InitialWidth;
     const int height = record.Height > 0 ? record.Height : TGraphForm::InitialHeight;
     const int w = std::clamp(width, TGraphForm::MinimumWidth,
@@ -449,7 +368,7 @@ void TMainForm::placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& recor
     sub.setGeometry(x, y, w, h);
 }
 
-void TMainForm::restoreGraphs() {
+void TGraphWindows::restoreGraphs() {
     if (!Config.Opened) return;
     {
         TBusyCursor busy;
@@ -460,7 +379,7 @@ void TMainForm::restoreGraphs() {
             if (!IsPlainGraphFileName(record.FileName)) {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
-                AskOverBusyWork(Dialogs, this,
+                AskOverBusyWork(Dialogs, &Window,
                                 Model::Notice(QStringLiteral("Недопустимое имя файла графика: ") +
                                                   Q(record.FileName) +
                                                   QStringLiteral("\nЗагрузка графика невозможна"),
@@ -469,7 +388,7 @@ void TMainForm::restoreGraphs() {
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
-                AskOverBusyWork(Dialogs, this,
+                AskOverBusyWork(Dialogs, &Window,
                                 Model::Notice(QStringLiteral("Файл: ") + file +
                                                   QStringLiteral(" отсутсвует.\nЗагрузка графика "
                                                                  "невозможка"),
@@ -481,9 +400,9 @@ void TMainForm::restoreGraphs() {
             if (form->ReadGraphFile(file))
                 Ledger.RememberFile(file.toStdString());
             else {
-                KeptGraphFiles.insert(id);
+                KeptFiles.Keep(id);
                 AskOverBusyWork(
-                    Dialogs, this,
+                    Dialogs, &Window,
                     Model::Notice(QStringLiteral("Файл: ") + file +
                                       QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
                                                      "не будет перезаписан, пока график не "
@@ -491,8 +410,8 @@ void TMainForm::restoreGraphs() {
                                   QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
-        log(QStringLiteral("Количество загруженных графиков: ") +
-            QString::number(Config.Graphs.size()));
+        Window.log(QStringLiteral("Количество загруженных графиков: ") +
+                   QString::number(Config.Graphs.size()));
     }
     // A freshly loaded project has nothing to save, whatever its windows reported meanwhile.
     Config.MarkSaved();

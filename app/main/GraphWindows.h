@@ -1,0 +1,133 @@
+// The main window's graph windows and the project's graph records kept in step with them:
+// columns of the results tree opened as graphs or added to open ones (by the tree's pop-up menu
+// with its "График" submenu, a double click, or a drop on a graph window), the messages the
+// graph windows send as they change, the graph data files written with the project and the
+// windows reopened when a project is loaded.
+//
+//     TGraphWindows graphs(window, config, ledger, dialogs, *mdi, *resultsTree, drag, actions);
+//     graphs.showResultsPopup(pos);                 // the results tree's context menu
+//     graphs.leafShowGraph(-1);                     // the selected column in a new graph
+//     graphs.graphMessage(*m);                      // from the window's event()
+//     if (!graphs.saveGraphs()) ...the project is not saved...
+//     graphs.restoreGraphs();                       // after a project is loaded
+//
+// The graph windows send their messages to `window`, which hands them on to graphMessage.
+#pragma once
+
+#include "main/core/KeptGraphFiles.h"
+#include "project/AppConfig.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPoint;
+class QTreeWidget;
+
+namespace Model {
+class TDialogs;
+} // namespace Model
+
+namespace Project {
+class TDiskLedger;
+} // namespace Project
+
+namespace Graph {
+class TCursorMover;
+class TGraphForm;
+class TGraphMessage;
+struct TResultColumn;
+struct TResultNodeDrag;
+} // namespace Graph
+
+namespace Main {
+
+class TMainForm;
+class TResultsDrag;
+
+// The window's commands the graphs carry out or show in the results tree's pop-up menu.
+struct TGraphActions {
+    QAction& LeafShowGraph;       // the selected column in a new graph
+    QAction& NodeShowGraphs;      // every column of the selected file in its own graph
+    QAction& AllCurvesInOneGraph; // all columns of the selected file in one graph
+    QAction& CollapseAll;
+    QAction& ExpandAll;
+};
+
+class TGraphWindows : public QObject {
+public:
+    // Everything given must outlive this object; `drag` tells which results-tree node is
+    // selected.
+    TGraphWindows(TMainForm& window, Project::TAppConfig& config, Project::TDiskLedger& ledger,
+                  Model::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
+                  const TResultsDrag& drag, const TGraphActions& actions);
+    ~TGraphWindows() override;
+
+    // The results tree's pop-up menu at `pos` (viewport pixels), with its "График" submenu.
+    void showResultsPopup(const QPoint& pos);
+    QMenu* resultsPopup() const { return ResultsPopup; }
+    QMenu* graphMenu() const { return GraphMenu; } // the "График" submenu
+
+    // The results tree's graph commands on its selected node: a column into graph `graphId`
+    // (-1: a new graph), every column of a file in its own graph, or all in one graph.
+    void leafShowGraph(std::int32_t graphId = -1);
+    void nodeShowGraphs();
+    void allCurvesInOneGraph();
+
+    // The open graph window with that id (closed windows waiting for deletion never match).
+    Graph::TGraphForm* findGraphWindow(std::int32_t graphId) const;
+    QMdiSubWindow* graphSubWindow(std::int32_t graphId) const;
+    QString graphCaption(std::int32_t graphId) const; // empty when no such window is open
+    // A new, empty graph window in the work area, shown.
+    Graph::TGraphForm* newGraphWindow(std::int32_t graphId, const QString& caption);
+    // A reopened graph put where its record says, inside the work area.
+    void placeRestoredGraph(QMdiSubWindow& sub, const Project::TGraphParams& record) const;
+
+    // A message of a graph window: the records, the plotted marks and the submenu follow it.
+    void graphMessage(const Graph::TGraphMessage& m);
+    void graphsChanged(); // the plotted marks and the "График" submenu follow the records
+    void allClosed();     // every graph window was closed: no records, nothing kept
+
+    // The graph windows' places and data files with the project; false: a file was not
+    // written (the user was told) or its overwrite was refused.
+    bool saveGraphs();
+    // The project's graph windows reopened from their data files.
+    void restoreGraphs();
+    // The graphs restored from damaged data files: shown empty, their files left alone at a
+    // save until the plot is changed.
+    TKeptGraphFiles& keptFiles() { return KeptFiles; }
+    const TKeptGraphFiles& keptFiles() const { return KeptFiles; }
+
+private:
+    void fillResultsPopup();
+    void rebuildGraphMenu();
+    std::int32_t graphFromColumn(const Graph::TResultNodeDrag& node,
+                                 const Graph::TResultColumn& column, std::int32_t graphId);
+    std::int32_t openGraph(const QString& name, const QString& file, int column);
+    void addCurveToGraph(std::int32_t graphId, const QString& name, int column,
+                         const QString& file);
+    void nodeDropped(const Graph::TGraphMessage& m);
+    void logGraphRecords(); // every graph with its curves, into the log
+    bool writeGraph(std::int32_t graphId);
+
+    TMainForm& Window;
+    Project::TAppConfig& Config;
+    Project::TDiskLedger& Ledger;
+    Model::TDialogs& Dialogs;
+    QMdiArea& Mdi;
+    QTreeWidget& ResultsTree;
+    const TResultsDrag& Drag;
+    const TGraphActions Actions;
+    std::unique_ptr<Graph::TCursorMover> CursorMover;
+    QMenu* ResultsPopup = nullptr; // a child of the window
+    QMenu* GraphMenu = nullptr;
+    TKeptGraphFiles KeptFiles;
+};
+
+} // namespace Main
