@@ -23,7 +23,6 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <atomic>
@@ -43,8 +42,6 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QFileSystemWatcher;
-class QTimer;
 
 namespace Model {
 class TDialogs;
@@ -66,6 +63,9 @@ class TAppSettings;
 
 namespace Main {
 
+class TCalcsList;
+class TResultsPanel;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -79,8 +79,11 @@ public:
     // What tests and the screenshot tool look at.
     QStringList logLines() const;
     QString statusText(int panel) const;
-    QTreeWidget* calcsTree() const { return CalcsTree; }
+    QTreeWidget* calcsTree() const;
     QTreeWidget* resultsTree() const { return ResultsTree; }
+    // The calculations list and the results tree of the left panel.
+    TCalcsList& calcs() const { return *Calcs; }
+    TResultsPanel& results() const { return *Results; }
     QMdiArea* mdiArea() const { return Mdi; }
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
     const Project::TAppConfig& config() const { return Config; }
@@ -95,7 +98,6 @@ public:
     const QString& settingsFile() const;
     bool modelSaved() const { return ModelSaved; }
     bool modelLoaded() const { return ModelLoaded; }
-    bool treeExpanded() const { return TreeExpanded; }
     int cfgTabIndex() const { return CfgTabIndex; }
     // A calculation was started and its end has not been reported yet.
     bool calcRunning() const { return runActive(); }
@@ -115,24 +117,16 @@ public:
     bool saveModel(); // false when the dialog was cancelled or the file could not be written
     void count();
     void params();
-    void renameCalc(); // opens the label editor on the selected calculation
-    void deleteCalc();
-    void expandAll();
-    void collapseAll();
     void closeAllChildren();
     void tileHorizontally();
     void tileVertically();
     void showHelp();
     void showAbout();
 
-    // Carries out a rename of calculation oldName to newName, as the label editor does when
-    // its text is committed: the checks, the messages, the log line, the list's text.
-    void commitCalcRename(const QString& oldName, const QString& newName);
-    // Brings the calculations list in step with the project directory, selects `name`.
-    void fillCalcsTree();
-    void fillTree();
-    void updateTree(bool expand);
-    void selectCalc(const QString& name);
+    // What the calculations list and the results panel call back into.
+    void updateMenus();
+    void log(const QString& line);
+    void loadModelCfg(const QString& path); // the current calculation's model
     // Loads a project file into the open project (start-up, Load command, recent projects).
     void loadProjectFile(const QString& fileName);
 
@@ -161,7 +155,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override; // the results tree's mouse
 
 private:
     // Construction, in the order the constructor runs it.
@@ -175,11 +169,9 @@ private:
     void writeSettings();
 
     QAction* makeAction(const char* name, const QString& caption, const QString& hint);
-    void updateMenus();
     TMainState currentState() const;
     void rebuildWindowMenu();
     void rebuildRecentMenu();
-    void log(const QString& line);
     void setModelPanel(const QString& text);
     void setProjectPanel();
     QString dataDir() const; // where Projects and the user's Models live
@@ -192,21 +184,12 @@ private:
     void restoreGraphs();
 
     // Model internals.
-    void loadModelCfg(const QString& path);
     bool saveModelCfg(const QString& path);
     bool queryModelSave(); // the unsaved-model question at close; false: stay open
 
-    // Trees.
-    void calcSelectionChanged();
-    void makeCalcCurrent(QTreeWidgetItem* item);
-    void calcsContextMenu(const QPoint& pos);
-    void resultsContextMenu(const QPoint& pos);
-    void calcItemChanged(QTreeWidgetItem* item, int column);
-    void endRename();
+    // Trees: what the graph windows' code asks of the calculations list and the results panel.
     QString selectedCalcName() const;
-    QString calcDirOf(const QString& name) const;
-    void projectDirChanged();
-    void forgetCurrentCalc(); // the current calculation vanished from the project directory
+    void updateTree(bool expand);
 
     // Count.
     bool startChecks();
@@ -293,10 +276,9 @@ private:
     QString ResDir;
     QString ProjectsDir;
     QString LastProject;
-    QString CalcName;    // the last started calculation
-    QString CurrentCalc; // the calculation whose box is ticked
-    QString RenameOld;   // the name being renamed
-    QPersistentModelIndex RenameIndex;
+    QString CalcName; // the last started calculation
+    std::unique_ptr<TResultsPanel> Results;
+    std::unique_ptr<TCalcsList> Calcs;
     uint64_t RunNumber = 0;         // of the last Start, to match its end
     QString RunResDir;              // result directory of the last started calculation
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
@@ -304,16 +286,12 @@ private:
     int CfgTabIndex = 0;
     bool ModelSaved = true;
     bool ModelLoaded = false;
-    bool TreeExpanded = false;
-    bool CalcRenaming = false;
     bool InitMax = false;
     bool ShuttingDown = false;
     bool RunActive = false; // a start whose end has not come back yet
     Model::TRunEnd LastRunEnd;
     bool StopLogged = true; // "Stop caculations." was written for the last start
     bool SettingsWritten = false;
-    bool ChangingSelection = false;
-    bool CheckGuard = false;
     TMainEnabled Enabled;
     std::atomic<bool> TickPending{false};
     std::shared_ptr<std::atomic<bool>> WindowAlive;
@@ -324,16 +302,12 @@ private:
     QSplitter* LeftSplitter = nullptr;
     QSplitter* MainSplitter = nullptr;
     QSplitter* BottomSplitter = nullptr;
-    QTreeWidget* CalcsTree = nullptr;
-    QTreeWidget* ResultsTree = nullptr;
+    QTreeWidget* ResultsTree = nullptr; // the results panel's
     QPlainTextEdit* Memo = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
     QMenu* WindowMenu = nullptr;
     QMenu* RecentMenu = nullptr;
-    QMenu* CalcsPopup = nullptr;
     QMenu* ResultsPopup = nullptr;
-    QFileSystemWatcher* ProjectWatcher = nullptr;
-    QTimer* ProjectRefresh = nullptr;
 
     QAction* NewProjectAction = nullptr;
     QAction* LoadProjectAction = nullptr;
