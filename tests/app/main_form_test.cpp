@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -627,6 +628,58 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
     EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    const QString project = f.Dir + "/Projects/P";
+    for (const char* name : {"A", "B"})
+        QDir().mkpath(project + "/" + name + "/dat-files");
+    w.calcs().fill();
+    w.calcs().select("B");
+    w.show();
+    QCoreApplication::processEvents(); // the start-up's queued work, with its log line
+    // Opens the editor on the selected entry, types `text` and ends with `key`; waits until the
+    // editor is closed and gone.
+    const auto edit = [&](const QString& text, Qt::Key key) {
+        w.calcs().renameSelected();
+        EXPECT_TRUE(w.calcs().renaming());
+        EXPECT_FALSE(w.enabledState().RenameCalc);
+        EXPECT_FALSE(w.enabledState().DelCalc);
+        auto* editor = w.calcsTree()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &press);
+        ASSERT_TRUE(TMainFixture::WaitFor(
+            [&] { return !w.calcs().renaming() && !w.calcsTree()->findChild<QLineEdit*>(); },
+            5000));
+        EXPECT_TRUE(w.enabledState().RenameCalc);
+        for (int i = 0; i < w.calcsTree()->topLevelItemCount(); ++i)
+            EXPECT_FALSE(w.calcsTree()->topLevelItem(i)->flags() & Qt::ItemIsEditable);
+    };
+
+    const int lines = w.logLines().size();
+    edit("B2", Qt::Key_Escape);
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B"}));
+    EXPECT_TRUE(QFileInfo(project + "/B").isDir());
+    EXPECT_EQ(w.logLines().size(), lines);
+
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    edit("A", Qt::Key_Return);
+    ExpectMessage(f.Dialogs.Messages.back(), "Совпадение имен!", "Предупреждение!",
+                  {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B"}));
+
+    edit("B2", Qt::Key_Return);
+    EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
+    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
