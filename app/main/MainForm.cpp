@@ -1,6 +1,6 @@
 // The main window: construction, settings, start-up, enabled states, the Window and About
-// menus, and shutdown. The project, tree, model and count commands live in MainForm*.cpp beside
-// this file.
+// menus, and shutdown. The project, model and count commands live in MainForm*.cpp beside this
+// file; the left panel's trees in CalcsList and ResultsPanel.
 #include "main/MainForm.h"
 
 #include "graph/ui/CursorMover.h"
@@ -83,8 +83,9 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
 
 TMainForm::~TMainForm() {
     // The children go after this object has stopped being a TMainForm: none of their signals
-    // (an activated or destroyed sub-window, a tree emptied) may reach it then.
-    // The calculations list and the results panel go before them, with their connections.
+    // (an activated or destroyed sub-window, a tree emptied) may reach it then. The calculations
+    // list and the results panel are members: they go before the children, and their
+    // connections with them.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
     // The calculation thread and its watchers post to this window and to the relay: they end
