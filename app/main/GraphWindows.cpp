@@ -1,7 +1,9 @@
 #include "main/GraphWindows.h"
 
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/ResultsDrag.h"
+#include "main/ResultsPanel.h"
 #include "main/core/GraphFileNames.h"
 
 #include "graph/ui/CursorMover.h"
@@ -177,7 +179,7 @@ std::int32_t TGraphWindows::graphFromColumn(const Graph::TResultNodeDrag& node,
 
 std::int32_t TGraphWindows::openGraph(const QString& name, const QString& file, int column) {
     const std::int32_t id = Config.NewGraphId();
-    const QString calc = Window.selectedCalcName();
+    const QString calc = Window.calcs().selectedName();
     const QString prefix = calc.isEmpty() ? QString() : QLatin1Char('[') + calc + QLatin1Char(']');
     const QString caption = prefix + QStringLiteral(" Graph ") + QString::number(id);
     Graph::TGraphForm* form = newGraphWindow(id, caption);
@@ -236,7 +238,7 @@ QString TGraphWindows::graphCaption(std::int32_t graphId) const {
 }
 
 void TGraphWindows::graphsChanged() {
-    Window.updateTree(false);
+    Window.results().updateMarks(false);
     rebuildGraphMenu();
 }
 
@@ -280,7 +282,7 @@ void TGraphWindows::graphMessage(const Graph::TGraphMessage& m) {
             form && Config.Graphs.count(m.GraphId)) {
             Config.AddCurve(m.GraphId, m.CurveKey, form->Scope().GetLegend(m.CurveKey));
             KeptFiles.Release(m.GraphId);
-            Window.updateTree(false);
+            Window.results().updateMarks(false);
         }
         logGraphRecords();
         break;

@@ -1,11 +1,13 @@
 // The main window: construction, settings, start-up, enabled states, the Window and About
-// menus, and shutdown. The project, tree, model and count commands live in MainForm*.cpp beside
-// this file.
+// menus, and shutdown. The project, model and count commands live in MainForm*.cpp beside this
+// file; the left panel's trees in CalcsList and ResultsPanel.
 #include "main/MainForm.h"
 
 #include "graph/ui/GraphMessages.h"
+#include "main/CalcsList.h"
 #include "main/MainHelp.h"
 #include "main/MainIcons.h"
+#include "main/ResultsPanel.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/ui/Dialogs.h"
@@ -19,7 +21,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -31,7 +32,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -52,7 +52,9 @@ constexpr int StatusPanelWidths[3] = {300, 300, 200};
 TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), ProgramDir(QDir(programDir).absolutePath()), Dialogs(dialogs),
       Model_(std::make_unique<Model::TBurstModel>()),
-      Settings(std::make_unique<TAppSettings>(ProgramDir)) {
+      Settings(std::make_unique<TAppSettings>(ProgramDir)),
+      Results(std::make_unique<TResultsPanel>(*this, Config, ResDir)),
+      Calcs(std::make_unique<TCalcsList>(*this, Config, Dialogs, ResDir, *Results)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
@@ -80,10 +82,11 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
 
 TMainForm::~TMainForm() {
     // The children go after this object has stopped being a TMainForm: none of their signals
-    // (an activated or destroyed sub-window, a tree emptied) may reach it then.
+    // (an activated or destroyed sub-window, a tree emptied) may reach it then. The calculations
+    // list and the results panel are members: they go before the children, and their
+    // connections with them.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    if (CalcsTree) CalcsTree->itemDelegate()->disconnect(this);
     // The calculation thread and its watchers post to this window and to the relay: they end
     // before either goes.
     if (Model_) {
@@ -175,10 +178,10 @@ void TMainForm::createActions() {
     connect(ChildrenClose, &QAction::triggered, this, &TMainForm::closeAllChildren);
     connect(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
     connect(HelpAction, &QAction::triggered, this, &TMainForm::showHelp);
-    connect(ExpandAllAction, &QAction::triggered, this, &TMainForm::expandAll);
-    connect(CollapseAllAction, &QAction::triggered, this, &TMainForm::collapseAll);
-    connect(RenameCalcAction, &QAction::triggered, this, &TMainForm::renameCalc);
-    connect(DelCalcAction, &QAction::triggered, this, &TMainForm::deleteCalc);
+    connect(ExpandAllAction, &QAction::triggered, Results.get(), &TResultsPanel::expandAll);
+    connect(CollapseAllAction, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
+    connect(RenameCalcAction, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
+    connect(DelCalcAction, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
 }
 
 void TMainForm::createMenus() {
@@ -215,10 +218,11 @@ void TMainForm::createMenus() {
     about->addAction(AboutAction);
     about->addAction(HelpAction);
 
-    CalcsPopup = new QMenu(this);
-    CalcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
-    CalcsPopup->addAction(RenameCalcAction);
-    CalcsPopup->addAction(DelCalcAction);
+    auto* calcsPopup = new QMenu(this);
+    calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
+    calcsPopup->addAction(RenameCalcAction);
+    calcsPopup->addAction(DelCalcAction);
+    Calcs->setPopup(calcsPopup);
 }
 
 void TMainForm::createToolBar() {
@@ -262,28 +266,9 @@ void TMainForm::createLeftPanel() {
     heading->setFont(bold);
     box->addWidget(heading);
 
-    CalcsTree = new QTreeWidget;
-    CalcsTree->setObjectName(QStringLiteral("CalcsTreeView"));
-    CalcsTree->setHeaderHidden(true);
-    CalcsTree->setRootIsDecorated(false);
-    CalcsTree->setItemsExpandable(false);
-    CalcsTree->setSelectionMode(QAbstractItemView::SingleSelection);
-    CalcsTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    CalcsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CalcsTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    CalcsTree->setMinimumHeight(TAppSettings::MinCalcsTreeHeight);
-    CalcsTree->installEventFilter(this);
-    CalcsTree->viewport()->installEventFilter(this);
-
-    ResultsTree = new QTreeWidget;
-    ResultsTree->setObjectName(QStringLiteral("TreeView"));
-    ResultsTree->setHeaderHidden(true);
-    ResultsTree->setIndentation(17);
-    ResultsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ResultsTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    ResultsTree->setMinimumHeight(120);
+    ResultsTree = &Results->tree();
     // Long file names scroll sideways instead of being cut off in the narrow panel.
-    for (QTreeWidget* tree : {CalcsTree, ResultsTree}) {
+    for (QTreeWidget* tree : {&Calcs->tree(), ResultsTree}) {
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -292,7 +277,7 @@ void TMainForm::createLeftPanel() {
     LeftSplitter = new QSplitter(Qt::Vertical);
     LeftSplitter->setObjectName(QStringLiteral("LeftSplitter"));
     LeftSplitter->setChildrenCollapsible(false);
-    LeftSplitter->addWidget(CalcsTree);
+    LeftSplitter->addWidget(&Calcs->tree());
     LeftSplitter->addWidget(ResultsTree);
     LeftSplitter->setStretchFactor(1, 1);
     box->addWidget(LeftSplitter, 1);
@@ -324,21 +309,7 @@ void TMainForm::createLeftPanel() {
     BottomSplitter->setStretchFactor(0, 1);
     setCentralWidget(BottomSplitter);
 
-    connect(CalcsTree, &QTreeWidget::itemSelectionChanged, this, &TMainForm::calcSelectionChanged);
-    connect(CalcsTree, &QTreeWidget::customContextMenuRequested, this,
-            &TMainForm::calcsContextMenu);
-    connect(CalcsTree, &QTreeWidget::itemChanged, this, &TMainForm::calcItemChanged);
-    connect(CalcsTree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this] { QTimer::singleShot(0, this, &TMainForm::endRename); });
     connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
-
-    ProjectWatcher = new QFileSystemWatcher(this);
-    ProjectRefresh = new QTimer(this);
-    ProjectRefresh->setSingleShot(true);
-    ProjectRefresh->setInterval(300);
-    connect(ProjectWatcher, &QFileSystemWatcher::directoryChanged, ProjectRefresh,
-            qOverload<>(&QTimer::start));
-    connect(ProjectRefresh, &QTimer::timeout, this, &TMainForm::projectDirChanged);
 
     Relay = new Model::TProgressRelay(this);
     connect(Relay, &Model::TProgressRelay::CalcStop, this, &TMainForm::calcStopped);
@@ -421,7 +392,7 @@ void TMainForm::writeSettings() {
     s.FormWidth = g.width();
     s.InitMax = isMaximized();
     if (LeftPanel->width() > 0) s.PanelWidth = LeftPanel->width();
-    if (CalcsTree->height() > 0) s.CalcsTreeHeight = CalcsTree->height();
+    if (calcsTree()->height() > 0) s.CalcsTreeHeight = calcsTree()->height();
     if (Memo->height() > 0) s.MemoHeight = Memo->height();
     s.LastModel = ModelFileName;
     s.ResDir = ResDir;
@@ -478,7 +449,6 @@ void TMainForm::startUp() {
         ModelLoaded = false;
         setModelPanel(QStringLiteral(" Модель:  не сохранена"));
     }
-    TreeExpanded = false;
     updateMenus();
 
     // Once the window exists: the graph windows of the project, then the plotted marks.
@@ -486,7 +456,7 @@ void TMainForm::startUp() {
         this,
         [this] {
             Graphs->restoreGraphs();
-            updateTree(false);
+            Results->updateMarks(false);
         },
         Qt::QueuedConnection);
 }
@@ -503,10 +473,10 @@ TMainState TMainForm::currentState() const {
     if (Mdi)
         for (QMdiSubWindow* w : Mdi->subWindowList())
             if (!w->isHidden()) s.HasChildren = true;
-    const QString selected = selectedCalcName();
+    const QString selected = Calcs->selectedName();
     s.CalcSelected = !selected.isEmpty();
     s.SelectedIsRunning = s.CalcSelected && selected == CalcName;
-    s.Renaming = CalcRenaming;
+    s.Renaming = Calcs->renaming();
     if (ResultsTree) {
         const QList<QTreeWidgetItem*> items = ResultsTree->selectedItems();
         if (!items.isEmpty()) {
@@ -574,6 +544,13 @@ void TMainForm::setProjectPanel() {
 
 Model::TProgressForm* TMainForm::progressForm() const {
     return ProgressSub ? qobject_cast<Model::TProgressForm*>(ProgressSub->widget()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The left panel's trees
+
+QTreeWidget* TMainForm::calcsTree() const {
+    return &Calcs->tree();
 }
 
 // ---------------------------------------------------------------------------------------------

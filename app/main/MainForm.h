@@ -25,7 +25,6 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <atomic>
@@ -42,8 +41,6 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QFileSystemWatcher;
-class QTimer;
 
 namespace Model {
 class TDialogs;
@@ -56,6 +53,9 @@ class TAppSettings;
 } // namespace Project
 
 namespace Main {
+
+class TCalcsList;
+class TResultsPanel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -70,8 +70,11 @@ public:
     // What tests and the screenshot tool look at.
     QStringList logLines() const;
     QString statusText(int panel) const;
-    QTreeWidget* calcsTree() const { return CalcsTree; }
+    QTreeWidget* calcsTree() const;
     QTreeWidget* resultsTree() const { return ResultsTree; }
+    // The calculations list and the results tree of the left panel.
+    TCalcsList& calcs() const { return *Calcs; }
+    TResultsPanel& results() const { return *Results; }
     QMdiArea* mdiArea() const { return Mdi; }
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
     const Project::TAppConfig& config() const { return Config; }
@@ -86,7 +89,6 @@ public:
     const QString& settingsFile() const;
     bool modelSaved() const { return ModelSaved; }
     bool modelLoaded() const { return ModelLoaded; }
-    bool treeExpanded() const { return TreeExpanded; }
     int cfgTabIndex() const { return CfgTabIndex; }
     // A calculation was started and its end has not been reported yet.
     bool calcRunning() const { return runActive(); }
@@ -106,36 +108,22 @@ public:
     bool saveModel(); // false when the dialog was cancelled or the file could not be written
     void count();
     void params();
-    void renameCalc(); // opens the label editor on the selected calculation
-    void deleteCalc();
-    void expandAll();
-    void collapseAll();
     void closeAllChildren();
     void tileHorizontally();
     void tileVertically();
     void showHelp();
     void showAbout();
 
-    // Carries out a rename of calculation oldName to newName, as the label editor does when
-    // its text is committed: the checks, the messages, the log line, the list's text.
-    void commitCalcRename(const QString& oldName, const QString& newName);
-    // Brings the calculations list in step with the project directory, selects `name`.
-    void fillCalcsTree();
-    void fillTree();
-    void updateTree(bool expand);
-    void selectCalc(const QString& name);
+    // What the window's parts (calculations list, results panel, graph windows) call back into.
+    void updateMenus();
+    void log(const QString& line);
+    void loadModelCfg(const QString& path); // the current calculation's model
     // Loads a project file into the open project (start-up, Load command, recent projects).
     void loadProjectFile(const QString& fileName);
 
     // The graph windows with their records and files, and the results tree's drag.
     TGraphWindows& graphs() { return *Graphs; }
     TResultsDrag& resultsDrag() { return *Drag; }
-
-    // What the window's parts call back into: the log, the enabled states, the calculation
-    // selected in the list.
-    void log(const QString& line);
-    void updateMenus();
-    QString selectedCalcName() const;
 
     // What this window knows of its project's files on disk (MainFormCopies.cpp).
     const Project::TDiskLedger& diskLedger() const { return Ledger; }
@@ -144,7 +132,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // Construction, in the order the constructor runs it.
@@ -171,19 +158,8 @@ private:
     bool querySaveProject();
 
     // Model internals.
-    void loadModelCfg(const QString& path);
     bool saveModelCfg(const QString& path);
     bool queryModelSave(); // the unsaved-model question at close; false: stay open
-
-    // Trees.
-    void calcSelectionChanged();
-    void makeCalcCurrent(QTreeWidgetItem* item);
-    void calcsContextMenu(const QPoint& pos);
-    void calcItemChanged(QTreeWidgetItem* item, int column);
-    void endRename();
-    QString calcDirOf(const QString& name) const;
-    void projectDirChanged();
-    void forgetCurrentCalc(); // the current calculation vanished from the project directory
 
     // Count.
     bool startChecks();
@@ -238,10 +214,9 @@ private:
     QString ResDir;
     QString ProjectsDir;
     QString LastProject;
-    QString CalcName;    // the last started calculation
-    QString CurrentCalc; // the calculation whose box is ticked
-    QString RenameOld;   // the name being renamed
-    QPersistentModelIndex RenameIndex;
+    QString CalcName; // the last started calculation
+    std::unique_ptr<TResultsPanel> Results;
+    std::unique_ptr<TCalcsList> Calcs;
     uint64_t RunNumber = 0;         // of the last Start, to match its end
     QString RunResDir;              // result directory of the last started calculation
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
@@ -249,16 +224,12 @@ private:
     int CfgTabIndex = 0;
     bool ModelSaved = true;
     bool ModelLoaded = false;
-    bool TreeExpanded = false;
-    bool CalcRenaming = false;
     bool InitMax = false;
     bool ShuttingDown = false;
     bool RunActive = false; // a start whose end has not come back yet
     Model::TRunEnd LastRunEnd;
     bool StopLogged = true; // "Stop caculations." was written for the last start
     bool SettingsWritten = false;
-    bool ChangingSelection = false;
-    bool CheckGuard = false;
     TMainEnabled Enabled;
     std::atomic<bool> TickPending{false};
     std::shared_ptr<std::atomic<bool>> WindowAlive;
@@ -269,15 +240,11 @@ private:
     QSplitter* LeftSplitter = nullptr;
     QSplitter* MainSplitter = nullptr;
     QSplitter* BottomSplitter = nullptr;
-    QTreeWidget* CalcsTree = nullptr;
-    QTreeWidget* ResultsTree = nullptr;
+    QTreeWidget* ResultsTree = nullptr; // the results panel's
     QPlainTextEdit* Memo = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
     QMenu* WindowMenu = nullptr;
     QMenu* RecentMenu = nullptr;
-    QMenu* CalcsPopup = nullptr;
-    QFileSystemWatcher* ProjectWatcher = nullptr;
-    QTimer* ProjectRefresh = nullptr;
 
     QAction* NewProjectAction = nullptr;
     QAction* LoadProjectAction = nullptr;

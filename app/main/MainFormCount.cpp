@@ -1,7 +1,9 @@
 // The count command: abort a running calculation, or check the model, open the progress
 // window, make the calculation directory and start the calculation with its watchers; and what
 // comes back from the run: the tick, the stop message, the end of the run.
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/ResultsPanel.h"
 #include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
 
@@ -138,8 +140,8 @@ void TMainForm::startCalculation() {
         CalcName = QString::fromStdString(launch.CalcName);
         ResDir = QString::fromStdString(launch.ResultDir);
         RunResDir = ResDir;
-        fillCalcsTree();
-        selectCalc(CalcName);
+        calcs().fill();
+        calcs().select(CalcName);
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
@@ -147,7 +149,7 @@ void TMainForm::startCalculation() {
         if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
         restoreCursor();
         // A directory that could not be made, or was taken away again.
-        if (launch.CalcDir.empty()) fillCalcsTree();
+        if (launch.CalcDir.empty()) calcs().fill();
         return;
     }
 
@@ -240,10 +242,7 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
     // A progress window closed during the run never reported the end.
     if (!StopLogged) logStop();
     restoreCursor();
-    if (ResDir == RunResDir) {
-        fillTree();
-        updateTree(false);
-    }
+    if (ResDir == RunResDir) results().refresh();
     updateMenus();
 }
 
@@ -251,9 +250,8 @@ void TMainForm::calcTick() {
     TickPending = false;
     checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
-    if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
-    fillTree();
-    updateTree(false);
+    if (!Config.Opened || ResDir != RunResDir || calcs().renaming()) return;
+    results().refresh();
 }
 
 void TMainForm::checkRunDir() {

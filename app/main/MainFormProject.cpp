@@ -1,5 +1,7 @@
 // The main window's project commands: new, load, save, close, and the recent projects.
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/ResultsPanel.h"
 #include "project/AppSettings.h"
 #include "project/NewProjectRules.h"
 #include "project/ui/NewProjectForm.h"
@@ -11,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -70,12 +71,9 @@ void TMainForm::newProject() {
     LastProject = Q(Config.FullFileName());
     Settings->AddRecentProject(LastProject);
     setProjectPanel();
-    CalcsTree->clear();
+    calcs().clear();
     ResultsTree->clear();
-    CurrentCalc.clear();
-    if (!ProjectWatcher->directories().isEmpty())
-        ProjectWatcher->removePaths(ProjectWatcher->directories());
-    ProjectWatcher->addPath(Q(Config.Path));
+    calcs().watch(Q(Config.Path));
     updateMenus();
 }
 
@@ -102,8 +100,7 @@ void TMainForm::loadProject() {
 }
 
 void TMainForm::loadProjectFile(const QString& fileName) {
-    if (!ProjectWatcher->directories().isEmpty())
-        ProjectWatcher->removePaths(ProjectWatcher->directories());
+    calcs().unwatch();
     if (Config.Opened) Config.Clear();
     projectReleased();
     if (QFileInfo(fileName).isFile() && !lockProject(QFileInfo(fileName).absolutePath())) {
@@ -136,18 +133,18 @@ void TMainForm::loadProjectFile(const QString& fileName) {
     Settings->AddRecentProject(fileName);
     {
         TBusyCursor busy;
-        fillCalcsTree();
-        if (CalcsTree->topLevelItemCount() > 0) {
+        calcs().fill();
+        if (calcsTree()->topLevelItemCount() > 0) {
             // Selecting makes it the current calculation: its model and its results.
-            CalcsTree->setCurrentItem(CalcsTree->topLevelItem(0));
-            fillTree();
+            calcsTree()->setCurrentItem(calcsTree()->topLevelItem(0));
+            results().fill();
         } else {
             ResultsTree->clear();
         }
-        updateTree(false);
+        results().updateMarks(false);
         setProjectPanel();
     }
-    ProjectWatcher->addPath(Q(Config.Path));
+    calcs().watch(Q(Config.Path));
     updateMenus();
 }
 
@@ -202,20 +199,16 @@ bool TMainForm::closeProject() {
     if (!confirmCloseProject()) return false;
     if (!querySaveProject()) return false;
     TBusyCursor busy;
-    CalcsTree->setUpdatesEnabled(false);
+    calcsTree()->setUpdatesEnabled(false);
     ResultsTree->setUpdatesEnabled(false);
     closeAllChildren();
     Config.Clear();
     projectReleased();
-    ChangingSelection = true;
-    CalcsTree->clear();
-    ChangingSelection = false;
+    calcs().clear();
     ResultsTree->clear();
-    CurrentCalc.clear();
-    CalcsTree->setUpdatesEnabled(true);
+    calcsTree()->setUpdatesEnabled(true);
     ResultsTree->setUpdatesEnabled(true);
-    if (!ProjectWatcher->directories().isEmpty())
-        ProjectWatcher->removePaths(ProjectWatcher->directories());
+    calcs().unwatch();
     updateMenus();
     setProjectPanel();
     return true;

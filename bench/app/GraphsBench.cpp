@@ -9,7 +9,9 @@
 // pressure PCh in another, side by side. Run it under a display (xvfb-run -a) to see what a
 // person sees; QT_SCALE_FACTOR=2 gives the high-DPI picture.
 #include "graph/ui/GraphForm.h"
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/ResultsPanel.h"
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
@@ -195,7 +197,7 @@ void TakeShots(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {
         names << calcs->topLevelItem(i)->text(0);
     std::int32_t currents = -1, pressures = -1;
     for (const QString& name : names) {
-        window.selectCalc(name);
+        window.calcs().select(name);
         Settle(100);
         for (auto [file, column, id] : {std::tuple{"301_ElectricParams.dat", "IGit", &currents},
                                         std::tuple{"303_PressureParams.dat", "PCh", &pressures}}) {
@@ -208,7 +210,7 @@ void TakeShots(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {
         }
     }
     window.tileVertically();
-    window.expandAll();
+    window.results().expandAll();
     Settle(500);
     const double ratio = window.devicePixelRatioF();
     QDir().mkpath(o.Shots);

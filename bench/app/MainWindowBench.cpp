@@ -6,7 +6,9 @@
 //
 //     kelvaro-bench-main [--model FILE.cfg] [--end-time SECONDS] [--shots DIR]
 // Run it under a display (xvfb-run -a) for pictures a person would see; offscreen works too.
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/ResultsPanel.h"
 #include "model/CfgFile.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/Dialogs.h"
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
                 startCost / 1e6, longest / 1e6, beats, over50);
 
     if (!o.Shots.isEmpty()) {
-        window.expandAll();
+        window.results().expandAll();
         if (window.resultsTree()->topLevelItemCount() > 0) {
             QTreeWidgetItem* file = window.resultsTree()->topLevelItem(0);
             if (file->childCount() > 0) window.resultsTree()->setCurrentItem(file->child(0));

@@ -7,7 +7,9 @@
 //     f.Dialogs.Answers.push_back(...);  w.count();  f.WaitFor([&] { ... });
 #pragma once
 
+#include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/ResultsPanel.h"
 #include "model/CfgFile.h"
 #include "project/AppSettings.h"
 #include "tests/support/ScratchTrash.h"

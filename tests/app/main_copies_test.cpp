@@ -89,8 +89,8 @@ protected:
         Project = QString::fromStdString(a.config().Path);
         File = QString::fromStdString(a.config().FullFileName());
         WriteCalc(Project, "c1");
-        a.fillCalcsTree();
-        a.selectCalc("c1");
+        a.calcs().fill();
+        a.calcs().select("c1");
         Settle();
         TAppSettings s(F.Dir);
         s.Load(F.Dir + "/Main.ini");
@@ -190,7 +190,7 @@ TEST_F(MainCopies, SecondCopyIsAskedAtStartUpAndItsLockAnswerIsHonoured) {
 TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFile) {
     TMainForm& b = StartB(TMsgButton::Yes);
     ASSERT_TRUE(b.config().Opened);
-    b.selectCalc("c1");
+    b.calcs().select("c1");
     Settle();
 
     // A adds a graph and saves: its project file is as it left it, nothing is asked.

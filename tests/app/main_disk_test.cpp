@@ -86,8 +86,8 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     // A short table gives graph files of one page of the disk, a long one of two.
     WriteTable(dat + "/301_ElectricParams.dat", {"t", "IGit", "UzGit"}, 40);
     WriteTable(dat + "/303_PressureParams.dat", {"t", "PCh"}, 700);
-    w.fillCalcsTree();
-    w.selectCalc("c1");
+    w.calcs().fill();
+    w.calcs().select("c1");
     Settle();
 
     auto open = [&](const QString& file, const QString& column) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -574,9 +575,9 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     const QString project = f.Dir + "/Projects/P";
     for (const char* name : {"A", "B", "C"})
         QDir().mkpath(project + "/" + name + "/dat-files");
-    w.fillCalcsTree();
+    w.calcs().fill();
     ASSERT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
-    w.selectCalc("B");
+    w.calcs().select("B");
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
     EXPECT_EQ(w.resDir(), project + "/B/dat-files");
 
@@ -585,10 +586,10 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
 
     f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Ok};
-    w.commitCalcRename("B", "B/x");
+    w.calcs().commitRename("B", "B/x");
     ExpectMessage(f.Dialogs.Messages.back(), "Недопустимые символы: ~!@/#$%^&*=|`",
                   "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
-    w.commitCalcRename("B", "C");
+    w.calcs().commitRename("B", "C");
     ExpectMessage(f.Dialogs.Messages.back(), "Совпадение имен!", "Предупреждение!",
                   {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
     EXPECT_EQ(w.logLines().last(), "Название: C уже существует!");
@@ -596,7 +597,7 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     // A hidden name would vanish from the list, a blank one would show an empty row.
     for (const char* name : {".hidden", "   "}) {
         f.Dialogs.Answers = {TMsgButton::Ok};
-        w.commitCalcRename("B", name);
+        w.calcs().commitRename("B", name);
         ExpectMessage(f.Dialogs.Messages.back(),
                       "Недопустимое имя расчета: имя не может начинаться с точки или пробела, "
                       "заканчиваться точкой или пробелом, или быть пустым.",
@@ -605,18 +606,18 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
         EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
     }
 
-    w.commitCalcRename("B", "B2");
+    w.calcs().commitRename("B", "B2");
     EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
     EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2", "C"}));
 
     // Delete the last entry: asked, then the one before it becomes current.
-    w.selectCalc("C");
+    w.calcs().select("C");
     f.Dialogs.Answers = {TMsgButton::Cancel, TMsgButton::Ok};
-    w.deleteCalc();
+    w.calcs().deleteSelected();
     EXPECT_TRUE(QFileInfo(project + "/C").isDir());
-    w.deleteCalc();
+    w.calcs().deleteSelected();
     ASSERT_GE(f.Dialogs.Messages.size(), 2u);
     ExpectMessage(f.Dialogs.Messages.back(),
                   "Удалить расчет C?\nКаталог расчета будет перемещен в корзину.", "Подтверждение",
@@ -630,6 +631,58 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
+TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    const QString project = f.Dir + "/Projects/P";
+    for (const char* name : {"A", "B"})
+        QDir().mkpath(project + "/" + name + "/dat-files");
+    w.calcs().fill();
+    w.calcs().select("B");
+    w.show();
+    QCoreApplication::processEvents(); // the start-up's queued work, with its log line
+    // Opens the editor on the selected entry, types `text` and ends with `key`; waits until the
+    // editor is closed and gone.
+    const auto edit = [&](const QString& text, Qt::Key key) {
+        w.calcs().renameSelected();
+        EXPECT_TRUE(w.calcs().renaming());
+        EXPECT_FALSE(w.enabledState().RenameCalc);
+        EXPECT_FALSE(w.enabledState().DelCalc);
+        auto* editor = w.calcsTree()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(text);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &press);
+        ASSERT_TRUE(TMainFixture::WaitFor(
+            [&] { return !w.calcs().renaming() && !w.calcsTree()->findChild<QLineEdit*>(); },
+            5000));
+        EXPECT_TRUE(w.enabledState().RenameCalc);
+        for (int i = 0; i < w.calcsTree()->topLevelItemCount(); ++i)
+            EXPECT_FALSE(w.calcsTree()->topLevelItem(i)->flags() & Qt::ItemIsEditable);
+    };
+
+    const int lines = w.logLines().size();
+    edit("B2", Qt::Key_Escape);
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B"}));
+    EXPECT_TRUE(QFileInfo(project + "/B").isDir());
+    EXPECT_EQ(w.logLines().size(), lines);
+
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    edit("A", Qt::Key_Return);
+    ExpectMessage(f.Dialogs.Messages.back(), "Совпадение имен!", "Предупреждение!",
+                  {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B"}));
+
+    edit("B2", Qt::Key_Return);
+    EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
+    EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
+    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
 TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {
     TMainFixture f;
     TMainForm& w = f.Open();
@@ -637,15 +690,15 @@ TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {
     const QString project = f.Dir + "/Projects/P";
     for (const char* name : {"A", "B"})
         QDir().mkpath(project + "/" + name + "/dat-files");
-    w.fillCalcsTree();
-    w.selectCalc("B");
+    w.calcs().fill();
+    w.calcs().select("B");
     QFile blocker(f.Dir + "/blocker"); // no user data directory can be made
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_DATA_HOME", (f.Dir + "/blocker/data").toUtf8());
 
     f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::No};
-    w.deleteCalc();
+    w.calcs().deleteSelected();
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     ExpectMessage(f.Dialogs.Messages[1], "Корзина недоступна. Удалить безвозвратно?", "Внимание!",
                   {TMsgButton::Yes, TMsgButton::No}, TMsgIcon::Warning, TMsgButton::No);
@@ -653,7 +706,7 @@ TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
 
     f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes};
-    w.deleteCalc();
+    w.calcs().deleteSelected();
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString(TScratchTrash::ScratchDataHome()));
     EXPECT_FALSE(QFileInfo::exists(project + "/B"));
     EXPECT_EQ(w.logLines().last(), "Расчет: B удален");
@@ -687,13 +740,13 @@ TEST(MainFormTrees, CurrentCalculationRenamedOrDeletedOutsideIsNoLongerCurrent) 
         }
         // A's model differs from the one loaded: it must not be loaded behind the user's back.
         ASSERT_TRUE(QFile::copy(f.Dir + "/Models/DefModel.cfg", project + "/A/DefModel.cfg"));
-        w.fillCalcsTree();
-        w.selectCalc("B");
+        w.calcs().fill();
+        w.calcs().select("B");
         ASSERT_GT(w.resultsTree()->topLevelItemCount(), 0);
         const TModelParams before = w.model()->Params;
 
         c.Change(project);
-        w.fillCalcsTree();
+        w.calcs().fill();
         EXPECT_EQ(TopTexts(w.calcsTree()), c.ListAfter);
         EXPECT_TRUE(CheckedTexts(w.calcsTree()).isEmpty());
         EXPECT_TRUE(w.calcsTree()->selectedItems().isEmpty());
@@ -702,7 +755,7 @@ TEST(MainFormTrees, CurrentCalculationRenamedOrDeletedOutsideIsNoLongerCurrent) 
         EXPECT_EQ(w.logLines().last(), "Расчет B удален или переименован вне программы");
 
         // A click on an entry makes it current again.
-        w.selectCalc(c.ListAfter.last());
+        w.calcs().select(c.ListAfter.last());
         EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{c.ListAfter.last()});
         EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
         EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty())
@@ -813,7 +866,7 @@ TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {
     EXPECT_FALSE(w.enabledState().WindowCascade);
     w.mdiArea()->addSubWindow(new QWidget)->show();
     w.mdiArea()->addSubWindow(new QWidget)->show();
-    w.updateTree(false); // any refresh applies the state
+    w.results().updateMarks(false); // any refresh applies the state
     EXPECT_TRUE(w.enabledState().WindowCascade);
     EXPECT_TRUE(w.enabledState().ChildrenClose);
     w.closeAllChildren();

@@ -144,8 +144,8 @@ protected:
             WriteCalc(Project, c, scale);
             scale *= 2;
         }
-        w.fillCalcsTree();
-        w.selectCalc(calcs.front());
+        w.calcs().fill();
+        w.calcs().select(calcs.front());
         Settle();
         return w;
     }
@@ -213,7 +213,7 @@ TEST_F(MainGraphs, ColumnOpensAGraphAndColumnsOfAnotherCalculationJoinItBySubmen
               (QStringList{"Новый график", "-", "[c1] Graph 0"}));
 
     // The other calculation's current, through the submenu item of graph 0.
-    w.selectCalc("c2");
+    w.calcs().select("c2");
     Settle();
     Select(w, ColumnNode(w, "301_ElectricParams.dat", "IGit"));
     MenuItem(w.graphs().graphMenu(), "[c1] Graph 0")->trigger();
@@ -231,7 +231,7 @@ TEST_F(MainGraphs, ColumnOpensAGraphAndColumnsOfAnotherCalculationJoinItBySubmen
     EXPECT_EQ(CurveNames(w.config(), 0),
               (std::vector<std::string>{"IGit", "IGit", "PCh", "PgrCh"}));
     EXPECT_EQ(g->Scope().CurveCount(), 4);
-    w.fillTree();
+    w.results().fill();
 
     // A distance column is refused on a time graph, through the submenu and by a drop.
     Select(w, ColumnNode(w, "SRad_010.0_mks.dat", "s1_10.0mks"));
@@ -376,7 +376,7 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
 TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChangedOnDiskAreAsked) {
     TMainForm& w = Start();
     TGraphForm* currents = OpenColumn(w, "301_ElectricParams.dat", "IGit");
-    w.selectCalc("c2");
+    w.calcs().select("c2");
     Settle();
     Select(w, ColumnNode(w, "301_ElectricParams.dat", "IGit"));
     w.graphs().leafShowGraph(0);

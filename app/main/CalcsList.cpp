@@ -1,0 +1,356 @@
+#include "main/CalcsList.h"
+
+#include "main/MainForm.h"
+#include "main/ResultsPanel.h"
+#include "project/AppConfig.h"
+#include "project/AppSettings.h"
+#include "project/CalcOps.h"
+#include "project/ui/TrashQuestion.h"
+#include "project/ui/Trees.h"
+#include "results/ResultListing.h"
+
+#include "model/ui/BusyCursor.h"
+#include "model/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace Main {
+
+// The list works in the project's terms: its directory, its calculations and their trees.
+using namespace Project;
+
+namespace {
+
+using Model::TBusyCursor;
+using TOwnChange = QScopedValueRollback<bool>;
+
+// The first cfg file of a calculation directory in name order, or an empty text.
+QString FirstCfgFile(const QString& dir) {
+    const QStringList names =
+        QDir(dir).entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
+    return names.isEmpty() ? QString() : dir + QLatin1Char('/') + names.front();
+}
+
+// The directory of a calculation's result files.
+QString ResultDirIn(const QString& calcDir) {
+    return calcDir + QLatin1Char('/') + QLatin1String(Results::ResultDirName);
+}
+
+} // namespace
+
+TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialogs& dialogs,
+                       QString& resDir, TResultsPanel& results)
+    : Main(main), Config(config), Dialogs(dialogs), ResDir(resDir), Results(results),
+      Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)), Refresh(new QTimer(this)) {
+    Tree->setObjectName(QStringLiteral("CalcsTreeView"));
+    Tree->setHeaderHidden(true);
+    Tree->setRootIsDecorated(false);
+    Tree->setItemsExpandable(false);
+    Tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    Tree->setMinimumHeight(TAppSettings::MinCalcsTreeHeight);
+    Tree->installEventFilter(this);
+    Tree->viewport()->installEventFilter(this);
+
+    connect(Tree, &QTreeWidget::itemSelectionChanged, this, &TCalcsList::selectionChanged);
+    connect(Tree, &QTreeWidget::customContextMenuRequested, this, &TCalcsList::showPopup);
+    connect(Tree, &QTreeWidget::itemChanged, this, &TCalcsList::entryChanged);
+    connect(Tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this] { QTimer::singleShot(0, this, &TCalcsList::endRename); });
+
+    Refresh->setSingleShot(true);
+    Refresh->setInterval(300);
+    connect(Watcher, &QFileSystemWatcher::directoryChanged, Refresh, qOverload<>(&QTimer::start));
+    connect(Refresh, &QTimer::timeout, this, &TCalcsList::projectDirChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the list shows
+
+QString TCalcsList::calcDirOf(const QString& name) const {
+    return QString::fromStdString(Config.Path) + QLatin1Char('/') + name;
+}
+
+QString TCalcsList::runningCalc() const {
+    return Main.calcRunning() ? Main.calcName() : QString();
+}
+
+QString TCalcsList::selectedName() const {
+    const QList<QTreeWidgetItem*> items = Tree->selectedItems();
+    return items.isEmpty() ? QString() : items.front()->text(0);
+}
+
+QTreeWidgetItem* TCalcsList::entryNamed(const QString& name) const {
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+        if (Tree->topLevelItem(i)->text(0) == name) return Tree->topLevelItem(i);
+    return nullptr;
+}
+
+void TCalcsList::tickCurrent() {
+    const TOwnChange own(OwnEntries, true);
+    for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Tree->topLevelItem(i);
+        item->setCheckState(0, TickFor(item->text(0), Current));
+    }
+}
+
+void TCalcsList::fill() {
+    if (!Config.Opened) {
+        const TOwnChange own(OwnSelection, true);
+        Tree->clear();
+        return;
+    }
+    const QString selected = selectedName();
+    {
+        const TOwnChange own(OwnSelection, true);
+        FillCalcsTree(*Tree, QString::fromStdString(Config.Path));
+    }
+    tickCurrent();
+    if (!Current.isEmpty() && !entryNamed(Current)) {
+        forgetCurrent();
+        Main.updateMenus();
+        return;
+    }
+    // An entry deleted under the selection leaves the list without one; the current
+    // calculation stays what it was.
+    if (!selected.isEmpty() && selectedName().isEmpty()) {
+        if (QTreeWidgetItem* again = entryNamed(selected)) {
+            const TOwnChange own(OwnSelection, true);
+            Tree->setCurrentItem(again);
+        }
+    }
+    Main.updateMenus();
+}
+
+void TCalcsList::forgetCurrent() {
+    // The current calculation's directory was renamed or deleted by another program. No other
+    // calculation is made current behind the user's back (its model would replace the one the
+    // user has): nothing is current, nothing selected, the results tree is empty, the model
+    // stays as it is.
+    const QString name = Current;
+    Current.clear();
+    ResDir.clear();
+    {
+        const TOwnChange own(OwnSelection, true);
+        Tree->clearSelection();
+        Tree->setCurrentItem(nullptr);
+    }
+    Results.clear();
+    Main.log(QStringLiteral("Расчет ") + name +
+             QStringLiteral(" удален или переименован вне программы"));
+}
+
+void TCalcsList::select(const QString& name) {
+    if (QTreeWidgetItem* item = entryNamed(name)) Tree->setCurrentItem(item);
+}
+
+void TCalcsList::clear() {
+    {
+        const TOwnChange own(OwnSelection, true);
+        Tree->clear();
+    }
+    Current.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The current calculation
+
+void TCalcsList::selectionChanged() {
+    if (OwnSelection) return;
+    const QList<QTreeWidgetItem*> items = Tree->selectedItems();
+    if (!items.isEmpty()) makeCurrent(*items.front());
+    Main.updateMenus();
+}
+
+void TCalcsList::makeCurrent(QTreeWidgetItem& item) {
+    if (!Config.Opened) return;
+    const QString name = item.text(0);
+    Current = name;
+    tickCurrent();
+    ResDir = ResultDirIn(calcDirOf(name));
+    TBusyCursor busy;
+    const QString cfg = FirstCfgFile(calcDirOf(name));
+    if (!cfg.isEmpty()) Main.loadModelCfg(cfg);
+    // The message of a cfg file that cannot be read runs a nested event loop: the tree is
+    // filled afresh afterwards, from names only.
+    Results.refresh();
+}
+
+void TCalcsList::entryChanged(QTreeWidgetItem* item) {
+    if (OwnEntries) return;
+    const bool edited = RenameIndex.isValid() && Tree->itemFromIndex(RenameIndex) == item;
+    switch (Rename.entryChanged({item->text(0), item->checkState(0), edited}, Current)) {
+    case TEntryChange::Ignore:
+        return;
+    case TEntryChange::RestoreBox: {
+        // A box shows which calculation is current; a click does not change it.
+        const TOwnChange own(OwnEntries, true);
+        item->setCheckState(0, TickFor(item->text(0), Current));
+        return;
+    }
+    case TEntryChange::Commit: {
+        const QString oldName = Rename.oldName();
+        const QString newName = item->text(0);
+        commitRename(oldName, newName);
+        return;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename
+
+void TCalcsList::renameSelected() {
+    const QList<QTreeWidgetItem*> items = Tree->selectedItems();
+    if (items.isEmpty()) return;
+    QTreeWidgetItem* item = items.front();
+    if (!Rename.begin(item->text(0), runningCalc())) return;
+    RenameIndex = QPersistentModelIndex(Tree->indexFromItem(item));
+    {
+        const TOwnChange own(OwnEntries, true);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    Main.updateMenus();
+    Tree->editItem(item);
+}
+
+void TCalcsList::endRename() {
+    if (!Rename.end()) return;
+    {
+        const TOwnChange own(OwnEntries, true);
+        for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = Tree->topLevelItem(i);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        }
+    }
+    RenameIndex = QPersistentModelIndex();
+    Main.updateMenus();
+}
+
+void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
+    const bool running = Main.calcRunning() && oldName == Main.calcName();
+    const TRenameOutcome r =
+        RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
+    // The entry that was edited, found again after the message's nested event loop.
+    const QPersistentModelIndex index = RenameIndex;
+    if (!r.Message.empty())
+        Dialogs.Inform(&Main, QString::fromStdString(r.Message), QString::fromStdString(r.Caption),
+                       Model::TMsgIcon::Information);
+    if (!r.LogLine.empty()) Main.log(QString::fromStdString(r.LogLine));
+    QTreeWidgetItem* item = index.isValid() ? Tree->itemFromIndex(index) : nullptr;
+    if (!item) item = entryNamed(oldName);
+    const TRenameEffect effect = RenameEffect(r, oldName, newName, Current);
+    {
+        const TOwnChange own(OwnEntries, true);
+        if (effect.ResDir) ResDir = *effect.ResDir;
+        Current = effect.Current;
+        if (item) item->setText(0, effect.EntryText);
+    }
+    endRename();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+void TCalcsList::deleteSelected() {
+    const QString name = selectedName();
+    if (name.isEmpty() || Rename.editing()) return;
+    const Model::TMessageRequest question =
+        Model::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
+                               QString::fromUtf8(DeleteCalcCaption));
+    if (Dialogs.Message(&Main, question) != Model::TMsgButton::Ok) return;
+
+    const bool running = Main.calcRunning() && name == Main.calcName();
+    TDeleteOutcome d;
+    {
+        TBusyCursor busy;
+        d = DeleteCalc(Config.Path, name.toStdString(), running);
+    }
+    if (d.Result == TDeleteResult::TrashUnavailable) {
+        // Nothing is gone yet: only a second, explicit Yes deletes without a way back.
+        if (!AskDeleteForGood(Dialogs, &Main)) return;
+        TBusyCursor busy;
+        d = DeleteCalc(Config.Path, name.toStdString(), running, TDeleteMode::Permanently);
+    }
+    {
+        TBusyCursor busy;
+        const bool gone = DeleteTookCalc(d.Result);
+        // The next entry becomes current, or the previous one when it was the last.
+        if (QTreeWidgetItem* item = entryNamed(name); item && gone) {
+            const int row =
+                RowAfterDelete(Tree->indexOfTopLevelItem(item), Tree->topLevelItemCount());
+            if (row >= 0) {
+                QTreeWidgetItem* next = Tree->topLevelItem(row);
+                Tree->setCurrentItem(next);
+                ResDir = ResultDirIn(calcDirOf(next->text(0)));
+            }
+        }
+        // The only calculation deleted here: no calculation is current any more.
+        if (gone && Current == name) Current.clear();
+        fill();
+        Results.fill();
+    }
+    if (!d.Message.empty())
+        Dialogs.Inform(&Main, QString::fromStdString(d.Message), QString::fromStdString(d.Caption),
+                       Model::TMsgIcon::Warning);
+    if (!d.LogLine.empty()) Main.log(QString::fromStdString(d.LogLine));
+    Main.updateMenus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse, keys, pop-up menu, the project directory
+
+void TCalcsList::showPopup(const QPoint& pos) {
+    if (!Tree->itemAt(pos)) return;
+    Main.updateMenus();
+    Popup->popup(Tree->viewport()->mapToGlobal(pos));
+}
+
+bool TCalcsList::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Tree && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Delete && !Rename.editing() && !selectedName().isEmpty()) {
+            deleteSelected();
+            Tree->setFocus();
+            return true;
+        }
+        // The space bar would toggle a box that only the selection sets.
+        if (key->key() == Qt::Key_Space && !Rename.editing()) return true;
+    }
+    if (watched == Tree->viewport() &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+        // Over empty space nothing happens; over an entry any button selects it.
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (!Tree->itemAt(mouse->position().toPoint())) return true;
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+void TCalcsList::watch(const QString& projectDir) {
+    unwatch();
+    Watcher->addPath(projectDir);
+}
+
+void TCalcsList::unwatch() {
+    if (!Watcher->directories().isEmpty()) Watcher->removePaths(Watcher->directories());
+}
+
+void TCalcsList::projectDirChanged() {
+    // Calculations made meanwhile (for instance by kelvaro-run --project) join the list; a
+    // rename in progress is not disturbed.
+    if (!Config.Opened || Rename.editing()) return;
+    if (!QFileInfo(QString::fromStdString(Config.Path)).isDir()) return;
+    fill();
+}
+
+} // namespace Main

@@ -1,0 +1,114 @@
+// The calculations list of the main window's left panel: one entry per calculation directory of
+// the project, the box of the current calculation ticked. Selecting an entry makes it current
+// (its model is loaded, its results fill the results panel); an entry is renamed in place with
+// the label editor, or deleted (to the trash where there is one). The project directory is
+// watched, so calculations made by other programs join the list.
+//
+//     TCalcsList calcs(mainForm, config, dialogs, resDir, results);  // makes its tree
+//     calcs.watch(projectDir);  calcs.fill();  calcs.select("B");    // B is current
+//     calcs.renameSelected();   // the label editor; its committed text renames the directory
+//     calcs.deleteSelected();   // asks first
+//     calcs.clear();  calcs.unwatch();                                // the project closed
+//
+// The rename follows TCalcRename (main/core/CalcsRules.h): Idle -> Editing when the editor
+// opens, back to Idle when it closes or the rename is done. The list's own changes of its
+// selection and of its entries are not taken for the user's.
+#pragma once
+
+#include "main/core/CalcsRules.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+
+class QFileSystemWatcher;
+class QMenu;
+class QPoint;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Model {
+class TDialogs;
+} // namespace Model
+
+namespace Project {
+class TAppConfig;
+} // namespace Project
+
+namespace Main {
+
+class TMainForm;
+class TResultsPanel;
+
+class TCalcsList : public QObject {
+    Q_OBJECT
+
+public:
+    // `resDir`: the current calculation's result directory, as the window keeps it; the list
+    // sets it when a calculation becomes current, is renamed or deleted.
+    TCalcsList(TMainForm& main, const Project::TAppConfig& config, Model::TDialogs& dialogs,
+               QString& resDir, TResultsPanel& results);
+
+    QTreeWidget& tree() const { return *Tree; }
+    // The menu shown on a right click on an entry (rename, delete).
+    void setPopup(QMenu* popup) { Popup = popup; }
+
+    // The calculation whose box is ticked; empty when none is.
+    const QString& currentCalc() const { return Current; }
+    QString selectedName() const; // empty when nothing is selected
+    bool renaming() const { return Rename.editing(); }
+
+    // Brings the list in step with the project directory; the selection and the tick stay.
+    void fill();
+    // Selects the entry `name`, which makes it current.
+    void select(const QString& name);
+    // The project is gone: the list empty, nothing current.
+    void clear();
+    // The project directory whose changes refill the list; unwatch: none.
+    void watch(const QString& projectDir);
+    void unwatch();
+
+    // Opens the label editor on the selected calculation.
+    void renameSelected();
+    // Carries out a rename of calculation oldName to newName, as the label editor does when
+    // its text is committed: the checks, the messages, the log line, the list's text.
+    void commitRename(const QString& oldName, const QString& newName);
+    // Asks, then deletes the selected calculation's directory.
+    void deleteSelected();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QString calcDirOf(const QString& name) const;
+    QString runningCalc() const; // empty when nothing runs
+    QTreeWidgetItem* entryNamed(const QString& name) const;
+    void tickCurrent(); // every box after the current calculation's name
+    void forgetCurrent();
+    void selectionChanged();
+    void makeCurrent(QTreeWidgetItem& item);
+    void entryChanged(QTreeWidgetItem* item);
+    void endRename();
+    void showPopup(const QPoint& pos);
+    void projectDirChanged();
+
+    TMainForm& Main;
+    const Project::TAppConfig& Config;
+    Model::TDialogs& Dialogs;
+    QString& ResDir;
+    TResultsPanel& Results;
+    QTreeWidget* Tree; // placed in the window's left panel, which owns it
+    QMenu* Popup = nullptr;
+    QFileSystemWatcher* Watcher;
+    QTimer* Refresh; // a burst of directory changes refills the list once
+
+    QString Current;
+    TCalcRename Rename;
+    QPersistentModelIndex RenameIndex; // the edited entry, while Editing
+    // The list's own changes under way: its selection, its entries' texts, boxes and flags.
+    bool OwnSelection = false;
+    bool OwnEntries = false;
+};
+
+} // namespace Main
