@@ -13,7 +13,10 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
+#include "main/ModelCommands.h"
+#include "main/ProjectCommands.h"
 #include "main/core/MenuState.h"
+#include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/DiskLedger.h"
@@ -68,6 +71,10 @@ namespace Main {
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
+    // The file commands drive the lists, the graphs and the lock through the window's own
+    // functions until those parts have objects of their own.
+    friend class TModelCommands;
+    friend class TProjectCommands;
 
 public:
     TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent = nullptr);
@@ -87,16 +94,8 @@ public:
     Model::TBurstModel* model() const { return Model_.get(); }
     Model::TProgressForm* progressForm() const;
     QMdiSubWindow* progressWindow() const { return ProgressSub; }
-    const QString& modelFileName() const { return ModelFileName; }
-    const QString& resDir() const { return ResDir; }
-    const QString& projectsDir() const { return ProjectsDir; }
-    const QString& lastProject() const { return LastProject; }
-    const QString& calcName() const { return CalcName; }
-    const QString& settingsFile() const;
-    bool modelSaved() const { return ModelSaved; }
-    bool modelLoaded() const { return ModelLoaded; }
-    bool treeExpanded() const { return TreeExpanded; }
-    int cfgTabIndex() const { return CfgTabIndex; }
+    // The program's current state: the project, the calculations, the model file, the paths.
+    const TSession& session() const { return Session; }
     // A calculation was started and its end has not been reported yet.
     bool calcRunning() const { return runActive(); }
     // How the last calculation that ended went (as the model reported it).
@@ -105,16 +104,9 @@ public:
     const TMainEnabled& enabledState() const { return Enabled; }
 
     // Commands, also reachable from tests without a mouse.
-    void newProject();
-    void loadProject();
-    bool saveProject();
-    bool closeProject();
-    void newModel();
-    void editModel();
-    void loadModel();
-    bool saveModel(); // false when the dialog was cancelled or the file could not be written
+    TProjectCommands& projectCommands() { return *ProjectCmds; }
+    TModelCommands& modelCommands() { return *ModelCmds; }
     void count();
-    void params();
     void renameCalc(); // opens the label editor on the selected calculation
     void deleteCalc();
     void expandAll();
@@ -133,8 +125,6 @@ public:
     void fillTree();
     void updateTree(bool expand);
     void selectCalc(const QString& name);
-    // Loads a project file into the open project (start-up, Load command, recent projects).
-    void loadProjectFile(const QString& fileName);
 
     // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
     // The results tree's graph commands on its selected node: a column into graph `graphId`
@@ -178,23 +168,13 @@ private:
     void updateMenus();
     TMainState currentState() const;
     void rebuildWindowMenu();
-    void rebuildRecentMenu();
     void log(const QString& line);
     void setModelPanel(const QString& text);
     void setProjectPanel();
-    QString dataDir() const; // where Projects and the user's Models live
-    bool programDirWritable() const;
 
     // Project internals.
-    bool confirmCloseProject();
-    bool querySaveProject();
     bool saveGraphs();
     void restoreGraphs();
-
-    // Model internals.
-    void loadModelCfg(const QString& path);
-    bool saveModelCfg(const QString& path);
-    bool queryModelSave(); // the unsaved-model question at close; false: stay open
 
     // Trees.
     void calcSelectionChanged();
@@ -204,7 +184,6 @@ private:
     void calcItemChanged(QTreeWidgetItem* item, int column);
     void endRename();
     QString selectedCalcName() const;
-    QString calcDirOf(const QString& name) const;
     void projectDirChanged();
     void forgetCurrentCalc(); // the current calculation vanished from the project directory
 
@@ -280,31 +259,23 @@ private:
     Project::TGraphMap
         GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
-    const QString ProgramDir;
+    TSession Session; // refers to Config below, first used once both are built
     Model::TDialogs& Dialogs;
     Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Model_;
     std::unique_ptr<Project::TAppSettings> Settings;
     Project::TCountDirMaker CountDirs;
-    Model::TProgressRelay* Relay = nullptr; // child QObject, lives as long as the window
+    Model::TProgressRelay* Relay = nullptr;  // child QObject, lives as long as the window
+    TProjectCommands* ProjectCmds = nullptr; // child QObject
+    TModelCommands* ModelCmds = nullptr;     // child QObject
     QPointer<QMdiSubWindow> ProgressSub;
 
-    QString ModelFileName;
-    QString ResDir;
-    QString ProjectsDir;
-    QString LastProject;
-    QString CalcName;    // the last started calculation
-    QString CurrentCalc; // the calculation whose box is ticked
-    QString RenameOld;   // the name being renamed
+    QString RenameOld; // the name being renamed
     QPersistentModelIndex RenameIndex;
     uint64_t RunNumber = 0;         // of the last Start, to match its end
     QString RunResDir;              // result directory of the last started calculation
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
-    int CfgTabIndex = 0;
-    bool ModelSaved = true;
-    bool ModelLoaded = false;
-    bool TreeExpanded = false;
     bool CalcRenaming = false;
     bool InitMax = false;
     bool ShuttingDown = false;

@@ -133,13 +133,13 @@ void TMainForm::startCalculation() {
 
     // The calculation directory, the output directory and the engine's set-up.
     const TLaunchResult launch =
-        LaunchInProject(*Model_, CountDirs, Config.Path, ModelFileName.toStdString());
+        LaunchInProject(*Model_, CountDirs, Config.Path, Session.modelFileName().toStdString());
     if (!launch.CalcDir.empty()) {
-        CalcName = QString::fromStdString(launch.CalcName);
-        ResDir = QString::fromStdString(launch.ResultDir);
-        RunResDir = ResDir;
+        Session.calcStarted(QString::fromStdString(launch.CalcName),
+                            QString::fromStdString(launch.ResultDir));
+        RunResDir = Session.resDir();
         fillCalcsTree();
-        selectCalc(CalcName);
+        selectCalc(Session.calcName());
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
@@ -240,7 +240,7 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
     // A progress window closed during the run never reported the end.
     if (!StopLogged) logStop();
     restoreCursor();
-    if (ResDir == RunResDir) {
+    if (Session.resDir() == RunResDir) {
         fillTree();
         updateTree(false);
     }
@@ -251,7 +251,7 @@ void TMainForm::calcTick() {
     TickPending = false;
     checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
-    if (!Config.Opened || ResDir != RunResDir || CalcRenaming) return;
+    if (!Config.Opened || Session.resDir() != RunResDir || CalcRenaming) return;
     fillTree();
     updateTree(false);
 }

@@ -133,7 +133,7 @@ void TMainForm::rebuildGraphMenu() {
 std::optional<Graph::TResultNodeDrag> TMainForm::nodeOf(const QTreeWidgetItem* item) const {
     if (!item) return std::nullopt;
     Graph::TResultNodeDrag node;
-    node.ResultDir = ResDir;
+    node.ResultDir = Session.resDir();
     if (const QTreeWidgetItem* file = item->parent()) {
         node.FileName = file->text(0);
         node.Columns.push_back(

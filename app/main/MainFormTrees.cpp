@@ -34,23 +34,7 @@ QTreeWidgetItem* FindTopLevel(QTreeWidget* tree, const QString& text) {
     return nullptr;
 }
 
-// The first cfg file of a calculation directory in name order, or an empty text.
-QString FirstCfgFile(const QString& dir) {
-    const QStringList names =
-        QDir(dir).entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
-    return names.isEmpty() ? QString() : dir + QLatin1Char('/') + names.front();
-}
-
-// The directory of a calculation's result files.
-QString ResultDirIn(const QString& calcDir) {
-    return calcDir + QLatin1Char('/') + QLatin1String(Results::ResultDirName);
-}
-
 } // namespace
-
-QString TMainForm::calcDirOf(const QString& name) const {
-    return QString::fromStdString(Config.Path) + QLatin1Char('/') + name;
-}
 
 QString TMainForm::selectedCalcName() const {
     if (!CalcsTree) return {};
@@ -73,10 +57,11 @@ void TMainForm::fillCalcsTree() {
     CheckGuard = true;
     for (int i = 0; i < CalcsTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = CalcsTree->topLevelItem(i);
-        item->setCheckState(0, item->text(0) == CurrentCalc ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0,
+                            item->text(0) == Session.currentCalc() ? Qt::Checked : Qt::Unchecked);
     }
     CheckGuard = false;
-    if (!CurrentCalc.isEmpty() && !FindTopLevel(CalcsTree, CurrentCalc)) {
+    if (!Session.currentCalc().isEmpty() && !FindTopLevel(CalcsTree, Session.currentCalc())) {
         forgetCurrentCalc();
         updateMenus();
         return;
@@ -98,9 +83,8 @@ void TMainForm::forgetCurrentCalc() {
     // calculation is made current behind the user's back (its model would replace the one the
     // user has): nothing is current, nothing selected, the results tree is empty, the model
     // stays as it is.
-    const QString name = CurrentCalc;
-    CurrentCalc.clear();
-    ResDir.clear();
+    const QString name = Session.currentCalc();
+    Session.forgetCurrentCalc();
     ChangingSelection = true;
     CalcsTree->clearSelection();
     CalcsTree->setCurrentItem(nullptr);
@@ -111,28 +95,28 @@ void TMainForm::forgetCurrentCalc() {
 }
 
 void TMainForm::fillTree() {
-    if (!Config.Opened || ResDir.isEmpty()) {
+    if (!Config.Opened || Session.resDir().isEmpty()) {
         ResultsTree->clear();
         return;
     }
-    FillResultsTree(*ResultsTree, ResDir);
+    FillResultsTree(*ResultsTree, Session.resDir());
 }
 
 void TMainForm::updateTree(bool expand) {
     UpdatePlottedMarks(
         *ResultsTree,
         [this](const QString& column) { return Config.HasCurve(column.toStdString()); }, expand,
-        TreeExpanded);
+        Session.treeExpanded());
     updateMenus();
 }
 
 void TMainForm::expandAll() {
-    TreeExpanded = true;
+    Session.setTreeExpanded(true);
     updateTree(true);
 }
 
 void TMainForm::collapseAll() {
-    TreeExpanded = false;
+    Session.setTreeExpanded(false);
     updateTree(true);
 }
 
@@ -150,17 +134,16 @@ void TMainForm::calcSelectionChanged() {
 void TMainForm::makeCalcCurrent(QTreeWidgetItem* item) {
     if (!Config.Opened) return;
     const QString name = item->text(0);
-    CurrentCalc = name;
+    Session.makeCalcCurrent(name);
     CheckGuard = true;
     for (int i = 0; i < CalcsTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* other = CalcsTree->topLevelItem(i);
         other->setCheckState(0, other == item ? Qt::Checked : Qt::Unchecked);
     }
     CheckGuard = false;
-    ResDir = ResultDirIn(calcDirOf(name));
     TBusyCursor busy;
-    const QString cfg = FirstCfgFile(calcDirOf(name));
-    if (!cfg.isEmpty()) loadModelCfg(cfg);
+    const QString cfg = Session.firstCfgOf(name);
+    if (!cfg.isEmpty()) ModelCmds->loadCfg(cfg);
     // The message of a cfg file that cannot be read runs a nested event loop: the tree is
     // filled afresh afterwards, from names only.
     fillTree();
@@ -171,7 +154,7 @@ void TMainForm::calcItemChanged(QTreeWidgetItem* item, int) {
     if (CheckGuard) return;
     // A box shows which calculation is current; a click does not change it.
     const Qt::CheckState wanted =
-        item->text(0) == CurrentCalc && !CalcRenaming ? Qt::Checked : Qt::Unchecked;
+        item->text(0) == Session.currentCalc() && !CalcRenaming ? Qt::Checked : Qt::Unchecked;
     if (!CalcRenaming && item->checkState(0) != wanted) {
         CheckGuard = true;
         item->setCheckState(0, wanted);
@@ -191,7 +174,7 @@ void TMainForm::renameCalc() {
     if (items.isEmpty() || CalcRenaming) return;
     QTreeWidgetItem* item = items.front();
     // The running calculation's directory is the engine's output: it keeps its name.
-    if (runActive() && item->text(0) == CalcName) return;
+    if (runActive() && item->text(0) == Session.calcName()) return;
     CalcRenaming = true;
     RenameOld = item->text(0);
     RenameIndex = QPersistentModelIndex(CalcsTree->indexFromItem(item));
@@ -216,7 +199,7 @@ void TMainForm::endRename() {
 }
 
 void TMainForm::commitCalcRename(const QString& oldName, const QString& newName) {
-    const bool running = runActive() && oldName == CalcName;
+    const bool running = runActive() && oldName == Session.calcName();
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
@@ -229,8 +212,7 @@ void TMainForm::commitCalcRename(const QString& oldName, const QString& newName)
     if (!item) item = FindTopLevel(CalcsTree, oldName);
     CheckGuard = true;
     if (r.Result == TRenameResult::Renamed) {
-        ResDir = QString::fromStdString(r.NewResDir);
-        if (CurrentCalc == oldName) CurrentCalc = newName;
+        Session.calcRenamed(oldName, newName, QString::fromStdString(r.NewResDir));
         if (item) item->setText(0, newName);
     } else if (item) {
         item->setText(0, oldName);
@@ -247,7 +229,7 @@ void TMainForm::deleteCalc() {
                                QString::fromUtf8(DeleteCalcCaption));
     if (Dialogs.Message(this, question) != Model::TMsgButton::Ok) return;
 
-    const bool running = runActive() && name == CalcName;
+    const bool running = runActive() && name == Session.calcName();
     TDeleteOutcome d;
     {
         TBusyCursor busy;
@@ -270,11 +252,11 @@ void TMainForm::deleteCalc() {
             if (!next && row > 0) next = CalcsTree->topLevelItem(row - 1);
             if (next) {
                 CalcsTree->setCurrentItem(next);
-                ResDir = ResultDirIn(calcDirOf(next->text(0)));
+                Session.showResultsOf(next->text(0));
             }
         }
         // The only calculation deleted here: no calculation is current any more.
-        if (gone && CurrentCalc == name) CurrentCalc.clear();
+        if (gone) Session.calcDeleted(name);
         fillCalcsTree();
         fillTree();
     }
