@@ -5,14 +5,12 @@
 #include "project/CalcOps.h"
 #include "project/ui/TrashQuestion.h"
 #include "project/ui/Trees.h"
-#include "results/ResultListing.h"
 
 #include "model/calc/BurstModel.h"
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
