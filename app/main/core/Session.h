@@ -6,12 +6,12 @@
 //
 //     Project::TAppConfig config;
 //     Main::TSession session(programDir, config);
-//     session.readFrom(settings);                 // the last model, projects, page of Main.ini
-//     session.settleProjectsDir();                // a projects directory that exists
-//     session.makeCalcCurrent("calc 1");           // results of <project>/calc 1/dat-files
-//     const QString cfg = session.firstCfgOf("calc 1");  // the model the calculation ran with
-//     session.modelRead(cfg);                     // saved, loaded, named
-//     session.writeTo(settings);                  // at the end
+//     session.readFrom(settings);         // the last model, projects, page of Main.ini
+//     session.settleProjectsDir();        // a projects directory that exists
+//     session.makeCalcCurrent("calc 1");  // results of <project>/calc 1/dat-files
+//     const QString cfg = session.firstCfgOf("calc 1"); // the model it was started with
+//     session.modelRead(cfg);             // saved, loaded, named
+//     session.writeTo(settings);          // at the end
 //
 // The project file's content stays in the TAppConfig, which the window owns; the session only
 // names it. When the program directory cannot be written, Main.ini goes to the user's XDG
@@ -30,7 +30,8 @@ namespace Main {
 class TSession {
 public:
     // programDir: the directory of the program (made absolute), holding the engine libraries
-    // and Models/; project: the open project's content, which outlives the session.
+    // and Models/; project: the open project's content, kept by the owner while the session
+    // is used.
     TSession(const QString& programDir, Project::TAppConfig& project);
 
     // ---- The open project (its Opened flag says whether there is one) -----------------------
