@@ -1,4 +1,6 @@
 #include "main/CalcsList.h"
+#include "main/ModelCommands.h"
+#include "main/core/Session.h"
 
 #include "main/MainForm.h"
 #include "main/ResultsPanel.h"
@@ -32,23 +34,11 @@ namespace {
 using Model::TBusyCursor;
 using TOwnChange = QScopedValueRollback<bool>;
 
-// The first cfg file of a calculation directory in name order, or an empty text.
-QString FirstCfgFile(const QString& dir) {
-    const QStringList names =
-        QDir(dir).entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
-    return names.isEmpty() ? QString() : dir + QLatin1Char('/') + names.front();
-}
-
-// The directory of a calculation's result files.
-QString ResultDirIn(const QString& calcDir) {
-    return calcDir + QLatin1Char('/') + QLatin1String(Results::ResultDirName);
-}
-
 } // namespace
 
 TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialogs& dialogs,
-                       QString& resDir, TResultsPanel& results)
-    : Main(main), Config(config), Dialogs(dialogs), ResDir(resDir), Results(results),
+                       TSession& session, TResultsPanel& results)
+    : Main(main), Config(config), Dialogs(dialogs), Session(session), Results(results),
       Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)), Refresh(new QTimer(this)) {
     Tree->setObjectName(QStringLiteral("CalcsTreeView"));
     Tree->setHeaderHidden(true);
@@ -77,12 +67,12 @@ TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialog
 // ---------------------------------------------------------------------------------------------
 // What the list shows
 
-QString TCalcsList::calcDirOf(const QString& name) const {
-    return QString::fromStdString(Config.Path) + QLatin1Char('/') + name;
+const QString& TCalcsList::currentCalc() const {
+    return Session.currentCalc();
 }
 
 QString TCalcsList::runningCalc() const {
-    return Main.calcRunning() ? Main.calcName() : QString();
+    return Main.calcRunning() ? Session.calcName() : QString();
 }
 
 QString TCalcsList::selectedName() const {
@@ -100,7 +90,7 @@ void TCalcsList::tickCurrent() {
     const TOwnChange own(OwnEntries, true);
     for (int i = 0; i < Tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = Tree->topLevelItem(i);
-        item->setCheckState(0, TickFor(item->text(0), Current));
+        item->setCheckState(0, TickFor(item->text(0), Session.currentCalc()));
     }
 }
 
@@ -116,7 +106,7 @@ void TCalcsList::fill() {
         FillCalcsTree(*Tree, QString::fromStdString(Config.Path));
     }
     tickCurrent();
-    if (!Current.isEmpty() && !entryNamed(Current)) {
+    if (!Session.currentCalc().isEmpty() && !entryNamed(Session.currentCalc())) {
         forgetCurrent();
         Main.updateMenus();
         return;
@@ -137,9 +127,8 @@ void TCalcsList::forgetCurrent() {
     // calculation is made current behind the user's back (its model would replace the one the
     // user has): nothing is current, nothing selected, the results tree is empty, the model
     // stays as it is.
-    const QString name = Current;
-    Current.clear();
-    ResDir.clear();
+    const QString name = Session.currentCalc();
+    Session.forgetCurrentCalc();
     {
         const TOwnChange own(OwnSelection, true);
         Tree->clearSelection();
@@ -159,7 +148,7 @@ void TCalcsList::clear() {
         const TOwnChange own(OwnSelection, true);
         Tree->clear();
     }
-    Current.clear();
+    Session.projectClosed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,12 +164,11 @@ void TCalcsList::selectionChanged() {
 void TCalcsList::makeCurrent(QTreeWidgetItem& item) {
     if (!Config.Opened) return;
     const QString name = item.text(0);
-    Current = name;
+    Session.makeCalcCurrent(name);
     tickCurrent();
-    ResDir = ResultDirIn(calcDirOf(name));
     TBusyCursor busy;
-    const QString cfg = FirstCfgFile(calcDirOf(name));
-    if (!cfg.isEmpty()) Main.loadModelCfg(cfg);
+    const QString cfg = Session.firstCfgOf(name);
+    if (!cfg.isEmpty()) Main.modelCommands().loadCfg(cfg);
     // The message of a cfg file that cannot be read runs a nested event loop: the tree is
     // filled afresh afterwards, from names only.
     Results.refresh();
@@ -189,13 +177,14 @@ void TCalcsList::makeCurrent(QTreeWidgetItem& item) {
 void TCalcsList::entryChanged(QTreeWidgetItem* item) {
     if (OwnEntries) return;
     const bool edited = RenameIndex.isValid() && Tree->itemFromIndex(RenameIndex) == item;
-    switch (Rename.entryChanged({item->text(0), item->checkState(0), edited}, Current)) {
+    switch (
+        Rename.entryChanged({item->text(0), item->checkState(0), edited}, Session.currentCalc())) {
     case TEntryChange::Ignore:
         return;
     case TEntryChange::RestoreBox: {
         // A box shows which calculation is current; a click does not change it.
         const TOwnChange own(OwnEntries, true);
-        item->setCheckState(0, TickFor(item->text(0), Current));
+        item->setCheckState(0, TickFor(item->text(0), Session.currentCalc()));
         return;
     }
     case TEntryChange::Commit: {
@@ -238,7 +227,7 @@ void TCalcsList::endRename() {
 }
 
 void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
-    const bool running = Main.calcRunning() && oldName == Main.calcName();
+    const bool running = Main.calcRunning() && oldName == Session.calcName();
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
@@ -249,11 +238,10 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
     if (!r.LogLine.empty()) Main.log(QString::fromStdString(r.LogLine));
     QTreeWidgetItem* item = index.isValid() ? Tree->itemFromIndex(index) : nullptr;
     if (!item) item = entryNamed(oldName);
-    const TRenameEffect effect = RenameEffect(r, oldName, newName, Current);
+    const TRenameEffect effect = RenameEffect(r, oldName, newName, Session.currentCalc());
     {
         const TOwnChange own(OwnEntries, true);
-        if (effect.ResDir) ResDir = *effect.ResDir;
-        Current = effect.Current;
+        if (effect.ResDir) Session.calcRenamed(oldName, newName, *effect.ResDir);
         if (item) item->setText(0, effect.EntryText);
     }
     endRename();
@@ -270,7 +258,7 @@ void TCalcsList::deleteSelected() {
                                QString::fromUtf8(DeleteCalcCaption));
     if (Dialogs.Message(&Main, question) != Model::TMsgButton::Ok) return;
 
-    const bool running = Main.calcRunning() && name == Main.calcName();
+    const bool running = Main.calcRunning() && name == Session.calcName();
     TDeleteOutcome d;
     {
         TBusyCursor busy;
@@ -292,11 +280,11 @@ void TCalcsList::deleteSelected() {
             if (row >= 0) {
                 QTreeWidgetItem* next = Tree->topLevelItem(row);
                 Tree->setCurrentItem(next);
-                ResDir = ResultDirIn(calcDirOf(next->text(0)));
+                Session.showResultsOf(next->text(0));
             }
         }
         // The only calculation deleted here: no calculation is current any more.
-        if (gone && Current == name) Current.clear();
+        if (gone) Session.calcDeleted(name);
         fill();
         Results.fill();
     }

@@ -4,7 +4,7 @@
 // the label editor, or deleted (to the trash where there is one). The project directory is
 // watched, so calculations made by other programs join the list.
 //
-//     TCalcsList calcs(mainForm, config, dialogs, resDir, results);  // makes its tree
+//     TCalcsList calcs(mainForm, config, dialogs, session, results);  // makes its tree
 //     calcs.watch(projectDir);  calcs.fill();  calcs.select("B");    // B is current
 //     calcs.renameSelected();   // the label editor; its committed text renames the directory
 //     calcs.deleteSelected();   // asks first
@@ -40,22 +40,23 @@ namespace Main {
 
 class TMainForm;
 class TResultsPanel;
+class TSession;
 
 class TCalcsList : public QObject {
     Q_OBJECT
 
 public:
-    // `resDir`: the current calculation's result directory, as the window keeps it; the list
-    // sets it when a calculation becomes current, is renamed or deleted.
+    // `session`: which calculation is current and whose results are shown; the list changes
+    // it when a calculation becomes current, is renamed or deleted.
     TCalcsList(TMainForm& main, const Project::TAppConfig& config, Model::TDialogs& dialogs,
-               QString& resDir, TResultsPanel& results);
+               TSession& session, TResultsPanel& results);
 
     QTreeWidget& tree() const { return *Tree; }
     // The menu shown on a right click on an entry (rename, delete).
     void setPopup(QMenu* popup) { Popup = popup; }
 
     // The calculation whose box is ticked; empty when none is.
-    const QString& currentCalc() const { return Current; }
+    const QString& currentCalc() const;
     QString selectedName() const; // empty when nothing is selected
     bool renaming() const { return Rename.editing(); }
 
@@ -81,7 +82,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QString calcDirOf(const QString& name) const;
     QString runningCalc() const; // empty when nothing runs
     QTreeWidgetItem* entryNamed(const QString& name) const;
     void tickCurrent(); // every box after the current calculation's name
@@ -96,14 +96,13 @@ private:
     TMainForm& Main;
     const Project::TAppConfig& Config;
     Model::TDialogs& Dialogs;
-    QString& ResDir;
+    TSession& Session;
     TResultsPanel& Results;
     QTreeWidget* Tree; // placed in the window's left panel, which owns it
     QMenu* Popup = nullptr;
     QFileSystemWatcher* Watcher;
     QTimer* Refresh; // a burst of directory changes refills the list once
 
-    QString Current;
     TCalcRename Rename;
     QPersistentModelIndex RenameIndex; // the edited entry, while Editing
     // The list's own changes under way: its selection, its entries' texts, boxes and flags.

@@ -50,15 +50,15 @@ constexpr int StatusPanelWidths[3] = {300, 300, 200};
 } // namespace
 
 TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), ProgramDir(QDir(programDir).absolutePath()), Dialogs(dialogs),
+    : QMainWindow(parent), Session(programDir, Config), Dialogs(dialogs),
       Model_(std::make_unique<Model::TBurstModel>()),
-      Settings(std::make_unique<TAppSettings>(ProgramDir)),
-      Results(std::make_unique<TResultsPanel>(*this, Config, ResDir)),
-      Calcs(std::make_unique<TCalcsList>(*this, Config, Dialogs, ResDir, *Results)) {
+      Settings(std::make_unique<TAppSettings>(Session.programDir())),
+      Results(std::make_unique<TResultsPanel>(*this, Config, Session)),
+      Calcs(std::make_unique<TCalcsList>(*this, Config, Dialogs, Session, *Results)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
-    Model_->LibDir = ProgramDir.toStdString();
+    Model_->LibDir = Session.programDir().toStdString();
     // Both callbacks come on the calculation thread: they only post to this window.
     Model_->OnEnd = [this](const Model::TRunEnd& end) {
         QMetaObject::invokeMethod(
@@ -70,6 +70,8 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
             Qt::QueuedConnection);
     };
 
+    ProjectCmds = new TProjectCommands(*this, Session, Dialogs, *Settings);
+    ModelCmds = new TModelCommands(*this, Session, Dialogs);
     createActions();
     createMenus();
     createToolBar();
@@ -160,18 +162,18 @@ void TMainForm::createActions() {
           WindowCascade, WindowTileHorizontal, WindowTileVertical, ExitAction})
         a->setIconVisibleInMenu(false);
 
-    connect(NewProjectAction, &QAction::triggered, this, &TMainForm::newProject);
-    connect(LoadProjectAction, &QAction::triggered, this, &TMainForm::loadProject);
-    connect(SaveProjectAction, &QAction::triggered, this, [this] { saveProject(); });
-    connect(CloseProjectAction, &QAction::triggered, this, [this] { closeProject(); });
+    connect(NewProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::create);
+    connect(LoadProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::load);
+    connect(SaveProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::save);
+    connect(CloseProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::close);
     // The questions come first, in the close handler; Main.ini is written once the close is sure.
     connect(ExitAction, &QAction::triggered, this, &QWidget::close);
-    connect(NewModelAction, &QAction::triggered, this, &TMainForm::newModel);
-    connect(SaveModelAction, &QAction::triggered, this, [this] { saveModel(); });
-    connect(LoadModelAction, &QAction::triggered, this, &TMainForm::loadModel);
-    connect(EditModelAction, &QAction::triggered, this, &TMainForm::editModel);
+    connect(NewModelAction, &QAction::triggered, ModelCmds, &TModelCommands::create);
+    connect(SaveModelAction, &QAction::triggered, ModelCmds, &TModelCommands::save);
+    connect(LoadModelAction, &QAction::triggered, ModelCmds, &TModelCommands::load);
+    connect(EditModelAction, &QAction::triggered, ModelCmds, &TModelCommands::edit);
     connect(CountAction, &QAction::triggered, this, &TMainForm::count);
-    connect(ParamsAction, &QAction::triggered, this, &TMainForm::params);
+    connect(ParamsAction, &QAction::triggered, ModelCmds, &TModelCommands::params);
     connect(WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
     connect(WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
     connect(WindowTileVertical, &QAction::triggered, this, &TMainForm::tileVertically);
@@ -191,7 +193,8 @@ void TMainForm::createMenus() {
     file->addAction(LoadProjectAction);
     RecentMenu = file->addMenu(QStringLiteral("&Недавние проекты"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    connect(RecentMenu, &QMenu::aboutToShow, this, &TMainForm::rebuildRecentMenu);
+    connect(RecentMenu, &QMenu::aboutToShow, ProjectCmds,
+            [this] { ProjectCmds->fillRecentMenu(*RecentMenu); });
     file->addAction(SaveProjectAction);
     file->addAction(CloseProjectAction);
     file->addSeparator();
@@ -331,7 +334,7 @@ void TMainForm::setUpGraphs() {
     // A refresh held back while the button was down on the results tree is asked for again
     // as the tick thread asks: at most one waits in the queue.
     Drag = std::make_unique<TResultsDrag>(
-        *ResultsTree, [this] { return ResDir; },
+        *ResultsTree, [this] { return Session.resDir(); },
         [this] {
             if (!TickPending.exchange(true))
                 QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
@@ -345,24 +348,10 @@ void TMainForm::setUpGraphs() {
 // ---------------------------------------------------------------------------------------------
 // Settings
 
-const QString& TMainForm::settingsFile() const {
-    static thread_local QString path;
-    path = SettingsPath(ProgramDir);
-    return path;
-}
-
-bool TMainForm::programDirWritable() const {
-    return IsDirWritable(ProgramDir);
-}
-
-QString TMainForm::dataDir() const {
-    return UserDataDir(ProgramDir);
-}
-
 void TMainForm::readSettings() {
-    PrepareUserModels(ProgramDir);
+    PrepareUserModels(Session.programDir());
     TAppSettings& s = *Settings;
-    s.Load(SettingsPath(ProgramDir));
+    s.Load(Session.settingsFile());
     // Position and size, caption, maximised state, panel width, list height, memo height.
     move(s.FormLeft, s.FormTop);
     resize(s.FormWidth, s.FormHeight);
@@ -372,11 +361,7 @@ void TMainForm::readSettings() {
     LeftSplitter->setSizes({s.CalcsTreeHeight, qMax(1, s.FormHeight - s.CalcsTreeHeight)});
     BottomSplitter->setSizes({qMax(1, s.FormHeight - s.MemoHeight), s.MemoHeight});
     // Then the strings, then the engine choice and priority of the model.
-    ModelFileName = s.LastModel;
-    ResDir = s.ResDir;
-    ProjectsDir = s.ProjectsDir;
-    LastProject = s.LastProject;
-    CfgTabIndex = s.CfgTabIndex;
+    Session.readFrom(s);
     Model_->EngineChoice = s.CountFuncNum;
     Model_->SetPriority(s.CountFuncPriority);
     Model_->ThreadCount = s.CountThreads;
@@ -394,21 +379,17 @@ void TMainForm::writeSettings() {
     if (LeftPanel->width() > 0) s.PanelWidth = LeftPanel->width();
     if (calcsTree()->height() > 0) s.CalcsTreeHeight = calcsTree()->height();
     if (Memo->height() > 0) s.MemoHeight = Memo->height();
-    s.LastModel = ModelFileName;
-    s.ResDir = ResDir;
-    s.ProjectsDir = ProjectsDir;
-    s.LastProject = LastProject;
-    s.CfgTabIndex = CfgTabIndex;
+    Session.writeTo(s);
     if (Model_) {
         s.CountFuncNum = Model_->EngineChoice;
         s.CountFuncPriority = Model_->PriorityIndex;
         s.CountThreads = Model_->ThreadCount;
     }
-    if (!s.Save(SettingsPath(ProgramDir))) {
+    if (!s.Save(Session.settingsFile())) {
         // The settings object keeps its old file; the user learns that this session's settings
         // are not in it, while the window is still there to tell it.
         const QString text =
-            QStringLiteral("Не удалось записать файл настроек: ") + SettingsPath(ProgramDir);
+            QStringLiteral("Не удалось записать файл настроек: ") + Session.settingsFile();
         log(text);
         Dialogs.Inform(this, text, QStringLiteral("Ошибка!"), Model::TMsgIcon::Error);
     }
@@ -426,29 +407,10 @@ void TMainForm::showAtStart() {
 
 void TMainForm::startUp() {
     // The calculations list carries check boxes; no progress window exists yet; Main.ini has
-    // been read; no model is loaded yet.
-    ModelLoaded = false;
-    if (ProjectsDir.isEmpty() || !QFileInfo(ProjectsDir).isDir()) {
-        ProjectsDir = dataDir() + QStringLiteral("/Projects");
-        QDir().mkdir(ProjectsDir);
-    }
-    loadProjectFile(LastProject);
-    log(QStringLiteral("Путь к проектам: ") + ProjectsDir);
-    log(QStringLiteral("Путь к проекту:  ") + LastProject);
-
-    if (!QFileInfo(ModelFileName).isFile())
-        ModelFileName = dataDir() + QStringLiteral("/Models/DefModel.cfg");
-    if (QFileInfo(ModelFileName).isFile()) {
-        if (!ModelLoaded) loadModelCfg(ModelFileName);
-    } else {
-        Dialogs.Inform(this,
-                       QStringLiteral("Параметры модели не загружены, так как \n не найден "
-                                      "cfg-файл описания модели. \n"),
-                       QStringLiteral("Предупреждение!"), Model::TMsgIcon::Information);
-        ModelSaved = false;
-        ModelLoaded = false;
-        setModelPanel(QStringLiteral(" Модель:  не сохранена"));
-    }
+    // been read; no model is loaded yet (the first calculation of the project may load one).
+    ProjectCmds->openAtStart();
+    ModelCmds->loadAtStart();
+    Session.setTreeExpanded(false);
     updateMenus();
 
     // Once the window exists: the graph windows of the project, then the plotted marks.
@@ -475,7 +437,7 @@ TMainState TMainForm::currentState() const {
             if (!w->isHidden()) s.HasChildren = true;
     const QString selected = Calcs->selectedName();
     s.CalcSelected = !selected.isEmpty();
-    s.SelectedIsRunning = s.CalcSelected && selected == CalcName;
+    s.SelectedIsRunning = s.CalcSelected && selected == Session.calcName();
     s.Renaming = Calcs->renaming();
     if (ResultsTree) {
         const QList<QTreeWidgetItem*> items = ResultsTree->selectedItems();
@@ -533,7 +495,7 @@ void TMainForm::log(const QString& line) {
 
 void TMainForm::setModelPanel(const QString& text) {
     StatusPanels[1]->setText(text);
-    StatusPanels[1]->setToolTip(ModelFileName);
+    StatusPanels[1]->setToolTip(Session.modelFileName());
 }
 
 void TMainForm::setProjectPanel() {
@@ -669,7 +631,7 @@ void TMainForm::showAbout() {
 }
 
 void TMainForm::showHelp() {
-    ShowHelpWindow(this, ProgramDir);
+    ShowHelpWindow(this, Session.programDir());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -679,7 +641,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     if (!ShuttingDown) {
         // The questions first: the project, then the model. Nothing is stopped or written
         // before the close is sure.
-        if (!querySaveProject() || !queryModelSave()) {
+        if (!ProjectCmds->querySave() || !ModelCmds->querySave()) {
             e->ignore();
             return;
         }

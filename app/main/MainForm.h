@@ -14,8 +14,11 @@
 #pragma once
 
 #include "main/GraphWindows.h"
+#include "main/ModelCommands.h"
+#include "main/ProjectCommands.h"
 #include "main/ResultsDrag.h"
 #include "main/core/MenuState.h"
+#include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
 #include "project/DiskLedger.h"
@@ -59,6 +62,10 @@ class TResultsPanel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
+    // The file commands drive the lists, the graphs and the lock through the window's own
+    // functions until those parts have objects of their own.
+    friend class TModelCommands;
+    friend class TProjectCommands;
 
 public:
     TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent = nullptr);
@@ -81,15 +88,8 @@ public:
     Model::TBurstModel* model() const { return Model_.get(); }
     Model::TProgressForm* progressForm() const;
     QMdiSubWindow* progressWindow() const { return ProgressSub; }
-    const QString& modelFileName() const { return ModelFileName; }
-    const QString& resDir() const { return ResDir; }
-    const QString& projectsDir() const { return ProjectsDir; }
-    const QString& lastProject() const { return LastProject; }
-    const QString& calcName() const { return CalcName; }
-    const QString& settingsFile() const;
-    bool modelSaved() const { return ModelSaved; }
-    bool modelLoaded() const { return ModelLoaded; }
-    int cfgTabIndex() const { return CfgTabIndex; }
+    // The program's current state: the project, the calculations, the model file, the paths.
+    const TSession& session() const { return Session; }
     // A calculation was started and its end has not been reported yet.
     bool calcRunning() const { return runActive(); }
     // How the last calculation that ended went (as the model reported it).
@@ -98,16 +98,9 @@ public:
     const TMainEnabled& enabledState() const { return Enabled; }
 
     // Commands, also reachable from tests without a mouse.
-    void newProject();
-    void loadProject();
-    bool saveProject();
-    bool closeProject();
-    void newModel();
-    void editModel();
-    void loadModel();
-    bool saveModel(); // false when the dialog was cancelled or the file could not be written
+    TProjectCommands& projectCommands() { return *ProjectCmds; }
+    TModelCommands& modelCommands() { return *ModelCmds; }
     void count();
-    void params();
     void closeAllChildren();
     void tileHorizontally();
     void tileVertically();
@@ -117,9 +110,6 @@ public:
     // What the window's parts (calculations list, results panel, graph windows) call back into.
     void updateMenus();
     void log(const QString& line);
-    void loadModelCfg(const QString& path); // the current calculation's model
-    // Loads a project file into the open project (start-up, Load command, recent projects).
-    void loadProjectFile(const QString& fileName);
 
     // The graph windows with their records and files, and the results tree's drag.
     TGraphWindows& graphs() { return *Graphs; }
@@ -147,19 +137,10 @@ private:
     QAction* makeAction(const char* name, const QString& caption, const QString& hint);
     TMainState currentState() const;
     void rebuildWindowMenu();
-    void rebuildRecentMenu();
     void setModelPanel(const QString& text);
     void setProjectPanel();
-    QString dataDir() const; // where Projects and the user's Models live
-    bool programDirWritable() const;
 
     // Project internals.
-    bool confirmCloseProject();
-    bool querySaveProject();
-
-    // Model internals.
-    bool saveModelCfg(const QString& path);
-    bool queryModelSave(); // the unsaved-model question at close; false: stay open
 
     // Count.
     bool startChecks();
@@ -201,29 +182,23 @@ private:
     Project::TGraphMap
         GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
-    const QString ProgramDir;
+    TSession Session; // refers to Config below, first used once both are built
     Model::TDialogs& Dialogs;
     Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Model_;
     std::unique_ptr<Project::TAppSettings> Settings;
     Project::TCountDirMaker CountDirs;
-    Model::TProgressRelay* Relay = nullptr; // child QObject, lives as long as the window
+    Model::TProgressRelay* Relay = nullptr;  // child QObject, lives as long as the window
+    TProjectCommands* ProjectCmds = nullptr; // child QObject
+    TModelCommands* ModelCmds = nullptr;     // child QObject
     QPointer<QMdiSubWindow> ProgressSub;
 
-    QString ModelFileName;
-    QString ResDir;
-    QString ProjectsDir;
-    QString LastProject;
-    QString CalcName; // the last started calculation
     std::unique_ptr<TResultsPanel> Results;
     std::unique_ptr<TCalcsList> Calcs;
     uint64_t RunNumber = 0;         // of the last Start, to match its end
     QString RunResDir;              // result directory of the last started calculation
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
-    int CfgTabIndex = 0;
-    bool ModelSaved = true;
-    bool ModelLoaded = false;
     bool InitMax = false;
     bool ShuttingDown = false;
     bool RunActive = false; // a start whose end has not come back yet

@@ -135,13 +135,13 @@ void TMainForm::startCalculation() {
 
     // The calculation directory, the output directory and the engine's set-up.
     const TLaunchResult launch =
-        LaunchInProject(*Model_, CountDirs, Config.Path, ModelFileName.toStdString());
+        LaunchInProject(*Model_, CountDirs, Config.Path, Session.modelFileName().toStdString());
     if (!launch.CalcDir.empty()) {
-        CalcName = QString::fromStdString(launch.CalcName);
-        ResDir = QString::fromStdString(launch.ResultDir);
-        RunResDir = ResDir;
+        Session.calcStarted(QString::fromStdString(launch.CalcName),
+                            QString::fromStdString(launch.ResultDir));
+        RunResDir = Session.resDir();
         calcs().fill();
-        calcs().select(CalcName);
+        calcs().select(Session.calcName());
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
@@ -242,7 +242,7 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
     // A progress window closed during the run never reported the end.
     if (!StopLogged) logStop();
     restoreCursor();
-    if (ResDir == RunResDir) results().refresh();
+    if (Session.resDir() == RunResDir) results().refresh();
     updateMenus();
 }
 
@@ -250,7 +250,7 @@ void TMainForm::calcTick() {
     TickPending = false;
     checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
-    if (!Config.Opened || ResDir != RunResDir || calcs().renaming()) return;
+    if (!Config.Opened || Session.resDir() != RunResDir || calcs().renaming()) return;
     results().refresh();
 }
 

@@ -1,4 +1,5 @@
 #include "main/ResultsPanel.h"
+#include "main/core/Session.h"
 
 #include "main/MainForm.h"
 #include "project/AppConfig.h"
@@ -8,9 +9,8 @@
 
 namespace Main {
 
-TResultsPanel::TResultsPanel(TMainForm& main, const Project::TAppConfig& config,
-                             const QString& resDir)
-    : Main(main), Config(config), ResDir(resDir), Tree(new QTreeWidget) {
+TResultsPanel::TResultsPanel(TMainForm& main, const Project::TAppConfig& config, TSession& session)
+    : Main(main), Config(config), Session(session), Tree(new QTreeWidget) {
     Tree->setObjectName(QStringLiteral("TreeView"));
     Tree->setHeaderHidden(true);
     Tree->setIndentation(17);
@@ -20,17 +20,17 @@ TResultsPanel::TResultsPanel(TMainForm& main, const Project::TAppConfig& config,
 }
 
 void TResultsPanel::fill() {
-    if (!Config.Opened || ResDir.isEmpty()) {
+    if (!Config.Opened || Session.resDir().isEmpty()) {
         Tree->clear();
         return;
     }
-    Project::FillResultsTree(*Tree, ResDir);
+    Project::FillResultsTree(*Tree, Session.resDir());
 }
 
 void TResultsPanel::updateMarks(bool expand) {
     Project::UpdatePlottedMarks(
         *Tree, [this](const QString& column) { return Config.HasCurve(column.toStdString()); },
-        expand, Expanded);
+        expand, Session.treeExpanded());
     Main.updateMenus();
 }
 
@@ -44,12 +44,12 @@ void TResultsPanel::clear() {
 }
 
 void TResultsPanel::expandAll() {
-    Expanded = true;
+    Session.setTreeExpanded(true);
     updateMarks(true);
 }
 
 void TResultsPanel::collapseAll() {
-    Expanded = false;
+    Session.setTreeExpanded(false);
     updateMarks(true);
 }
 

@@ -2,7 +2,7 @@
 // calculation, its columns as children, each column marked when a graph of the project plots
 // it, and the "expand all" / "collapse all" state the refreshes keep.
 //
-//     TResultsPanel results(mainForm, config, resDir);  // makes its tree; the window places it
+//     TResultsPanel results(mainForm, config, session);  // makes its tree; the window places it
 //     results.refresh();          // a calculation became current, or a tick of the running one
 //     results.updateMarks(false); // the graphs changed: the marks follow, the menus too
 //     results.expandAll();        // the command of the same name
@@ -22,16 +22,16 @@ class TAppConfig;
 namespace Main {
 
 class TMainForm;
+class TSession;
 
 class TResultsPanel : public QObject {
     Q_OBJECT
 
 public:
-    // `resDir`: the current calculation's result directory, as the window keeps it.
-    TResultsPanel(TMainForm& main, const Project::TAppConfig& config, const QString& resDir);
+    // `session`: whose results are shown, and the last "expand all" / "collapse all".
+    TResultsPanel(TMainForm& main, const Project::TAppConfig& config, TSession& session);
 
     QTreeWidget& tree() const { return *Tree; }
-    bool expanded() const { return Expanded; }
 
     // The tree in step with the result directory; empty without a project or a calculation.
     void fill();
@@ -48,9 +48,8 @@ public:
 private:
     TMainForm& Main;
     const Project::TAppConfig& Config;
-    const QString& ResDir;
+    TSession& Session;
     QTreeWidget* Tree; // placed in the window's left panel, which owns it
-    bool Expanded = false;
 };
 
 } // namespace Main

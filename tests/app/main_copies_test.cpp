@@ -78,13 +78,13 @@ protected:
         a.show();
         F.Dialogs.Forms.push_back([&](QDialog& dialog) {
             dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
-            dialog.findChild<QLineEdit*>("PathEdit")->setText(a.projectsDir());
+            dialog.findChild<QLineEdit*>("PathEdit")->setText(a.session().projectsDir());
             dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
             dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
             dialog.findChild<QPushButton*>("OKBtn")->click();
             return dialog.result();
         });
-        a.newProject();
+        a.projectCommands().create();
         ASSERT_TRUE(a.config().Opened);
         Project = QString::fromStdString(a.config().Path);
         File = QString::fromStdString(a.config().FullFileName());
@@ -179,10 +179,10 @@ TEST_F(MainCopies, SecondCopyIsAskedAtStartUpAndItsLockAnswerIsHonoured) {
     EXPECT_TRUE(b.config().Opened);
     EXPECT_FALSE(b.projectLockHeld());
     DialogsB.Answers.push_back(TMsgButton::Ok);
-    EXPECT_TRUE(b.closeProject());
+    EXPECT_TRUE(b.projectCommands().close());
     EXPECT_EQ(LockOnDisk(), lock);
     F.Dialogs.Answers.push_back(TMsgButton::Ok);
-    EXPECT_TRUE(A().closeProject());
+    EXPECT_TRUE(A().projectCommands().close());
     EXPECT_FALSE(QFileInfo::exists(LockFile()));
     ExpectNothingUnexpected();
 }
@@ -196,7 +196,7 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
     // A adds a graph and saves: its project file is as it left it, nothing is asked.
     ASSERT_EQ(OpenColumn(A(), "IGit"), 0);
     const std::size_t asked = F.Dialogs.Messages.size();
-    ASSERT_TRUE(A().saveProject());
+    ASSERT_TRUE(A().projectCommands().save());
     EXPECT_EQ(F.Dialogs.Messages.size(), asked);
     const QString fileA = Project + "/[c1] Graph 0.gdt";
     const QByteArray bytesA = ReadBytes(fileA);
@@ -206,7 +206,7 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
     ASSERT_EQ(OpenColumn(b, "PCh"), 0);
     DialogsB.Messages.clear();
     DialogsB.Answers.push_back(TMsgButton::Yes);
-    ASSERT_TRUE(b.saveProject());
+    ASSERT_TRUE(b.projectCommands().save());
     ASSERT_EQ(DialogsB.Messages.size(), 1u);
     const TMessageRequest& ask = DialogsB.Messages[0];
     EXPECT_EQ(ask.Text,
@@ -237,16 +237,16 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
     EXPECT_EQ(b.config().Saved, 1);
 
     // The next save of unchanged graphs asks nothing.
-    ASSERT_TRUE(b.saveProject());
+    ASSERT_TRUE(b.projectCommands().save());
     EXPECT_EQ(DialogsB.Messages.size(), 1u);
 
     // The lock stays A's while A has the project open; once A has closed it, B's next save
     // takes it.
     EXPECT_FALSE(b.projectLockHeld());
     F.Dialogs.Answers = {TMsgButton::Ok};
-    EXPECT_TRUE(A().closeProject());
+    EXPECT_TRUE(A().projectCommands().close());
     EXPECT_FALSE(QFileInfo::exists(LockFile()));
-    ASSERT_TRUE(b.saveProject());
+    ASSERT_TRUE(b.projectCommands().save());
     EXPECT_TRUE(b.projectLockHeld());
     EXPECT_TRUE(LockOnDisk());
     ExpectNothingUnexpected();
@@ -256,13 +256,13 @@ TEST_F(MainCopies, ReplaceDropsTheOtherCopysGraphAndCancelSavesNothing) {
     TMainForm& b = StartB(TMsgButton::Yes);
     ASSERT_TRUE(b.config().Opened);
     ASSERT_EQ(OpenColumn(A(), "IGit"), 0);
-    ASSERT_TRUE(A().saveProject());
+    ASSERT_TRUE(A().projectCommands().save());
     const QByteArray projectA = ReadBytes(File);
 
     ASSERT_EQ(OpenColumn(b, "PCh"), 0);
     DialogsB.Messages.clear();
     DialogsB.Answers.push_back(TMsgButton::Cancel);
-    EXPECT_FALSE(b.saveProject());
+    EXPECT_FALSE(b.projectCommands().save());
     ASSERT_EQ(DialogsB.Messages.size(), 1u);
     EXPECT_TRUE(DialogsB.Messages[0].Text.startsWith(ConflictQuestion));
     EXPECT_EQ(ReadBytes(File), projectA);
@@ -271,7 +271,7 @@ TEST_F(MainCopies, ReplaceDropsTheOtherCopysGraphAndCancelSavesNothing) {
     // Replace: B's graph 0 takes the place of A's; A's data file is not B's to overwrite
     // unasked.
     DialogsB.Answers = {TMsgButton::No, TMsgButton::Yes};
-    ASSERT_TRUE(b.saveProject());
+    ASSERT_TRUE(b.projectCommands().save());
     ASSERT_EQ(DialogsB.Messages.size(), 3u);
     EXPECT_TRUE(DialogsB.Messages[1].Text.contains("[c1] Graph 0"));
     EXPECT_EQ(DialogsB.Messages[2].Text, "Файл [c1] Graph 0.gdt уже существует! Перезаписать?");
@@ -282,7 +282,7 @@ TEST_F(MainCopies, ReplaceDropsTheOtherCopysGraphAndCancelSavesNothing) {
     // A, saving after B, is asked in turn.
     F.Dialogs.Messages.clear();
     F.Dialogs.Answers.push_back(TMsgButton::Cancel);
-    EXPECT_FALSE(A().saveProject());
+    EXPECT_FALSE(A().projectCommands().save());
     ASSERT_EQ(F.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(F.Dialogs.Messages[0].Text.startsWith(ConflictQuestion));
     ExpectNothingUnexpected();

@@ -78,7 +78,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
         dialog.findChild<QPushButton*>("OKBtn")->click();
         return dialog.result();
     });
-    w.newProject();
+    w.projectCommands().create();
     ASSERT_TRUE(w.config().Opened);
     const QString project = QString::fromStdString(w.config().Path);
     const QString dat = project + "/c1/dat-files";
@@ -111,7 +111,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
                                                   {"301_ElectricParams.dat", "IGit"},
                                                   {"301_ElectricParams.dat", "UzGit"}})
         ASSERT_NE(open(file, column), nullptr);
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     ASSERT_TRUE(f.Dialogs.Messages.empty());
 
     QStringList graphFiles;
@@ -135,7 +135,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
 
     // Each existing graph file is asked about; the answers beyond the questions meet the error.
     f.Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Ok};
-    EXPECT_FALSE(w.saveProject());
+    EXPECT_FALSE(w.projectCommands().save());
     disk.Free();
 
     const QString expected = "Не удалось записать файл графика\n" + graphFiles[2] + "\n" +
@@ -165,7 +165,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     // The close asks for the save that did not happen.
     f.Dialogs.Messages.clear();
     f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Cancel};
-    EXPECT_FALSE(w.closeProject());
+    EXPECT_FALSE(w.projectCommands().close());
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_EQ(f.Dialogs.Messages[1].Text, "Сохранить изменения в текущем проекте?");
 }

@@ -73,8 +73,8 @@ QStringList CheckedTexts(QTreeWidget* tree) {
 
 // A project "P" in the fixture's Projects directory, open in the window.
 void OpenNewProject(TMainFixture& f, TMainForm& w, const QString& name = "P") {
-    ScriptNewProject(f.Dialogs, w.projectsDir(), name);
-    w.newProject();
+    ScriptNewProject(f.Dialogs, w.session().projectsDir(), name);
+    w.projectCommands().create();
     ASSERT_TRUE(w.config().Opened);
 }
 
@@ -94,8 +94,8 @@ TEST(MainFormStart, FirstStartWithoutSettingsFileThenEverySettingWritten) {
         EXPECT_EQ(w.logLines()[1], "Путь к проекту:  ");
         EXPECT_EQ(w.statusText(1), " Модель:  DefModel.cfg");
         EXPECT_EQ(w.statusText(2), "Нет активных проектов");
-        EXPECT_TRUE(w.modelSaved());
-        EXPECT_TRUE(w.modelLoaded());
+        EXPECT_TRUE(w.session().modelSaved());
+        EXPECT_TRUE(w.session().modelLoaded());
         const TMainEnabled& e = w.enabledState();
         EXPECT_FALSE(e.SaveProject);
         EXPECT_FALSE(e.CloseProject);
@@ -139,8 +139,8 @@ TEST(MainFormStart, MissingModelWarnsAndMarksTheModelUnsaved) {
                   "Параметры модели не загружены, так как \n не найден cfg-файл описания "
                   "модели. \n",
                   "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
-    EXPECT_FALSE(w.modelSaved());
-    EXPECT_FALSE(w.modelLoaded());
+    EXPECT_FALSE(w.session().modelSaved());
+    EXPECT_FALSE(w.session().modelLoaded());
 }
 
 TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDirectories) {
@@ -162,9 +162,9 @@ TEST(MainFormStart, ReadOnlyProgramDirectoryKeepsSettingsAndProjectsInTheUsersDi
     {
         TMainForm& w = f.Open();
         const QString data = home.Dir + "/data/Kelvaro";
-        EXPECT_EQ(w.projectsDir(), data + "/Projects");
+        EXPECT_EQ(w.session().projectsDir(), data + "/Projects");
         EXPECT_TRUE(QFileInfo(data + "/Projects").isDir());
-        EXPECT_TRUE(w.modelLoaded());
+        EXPECT_TRUE(w.session().modelLoaded());
         EXPECT_TRUE(w.close());
     }
     EXPECT_TRUE(QFile::exists(home.Dir + "/config/Kelvaro/Main.ini"));
@@ -183,7 +183,7 @@ TEST(MainFormProject, NonProjectFileIsRefusedAndNoProjectStaysOpen) {
     file.close();
     f.Dialogs.Paths.push_back(bad);
     f.Dialogs.Answers.push_back(TMsgButton::Ok);
-    w.loadProject();
+    w.projectCommands().load();
     ASSERT_EQ(f.Dialogs.FileCalls.size(), 1u);
     EXPECT_EQ(f.Dialogs.FileCalls[0].Request.Filter, "Kelvaro project files(*.kvpr)");
     EXPECT_EQ(f.Dialogs.FileCalls[0].Request.InitialDir, f.Dir + "/Projects");
@@ -203,7 +203,7 @@ TEST(MainFormProject, NewProjectThenCloseAndLoadAgain) {
     OpenNewProject(f, w, "Test");
     const QString file = f.Dir + "/Projects/Test/Test.kvpr";
     EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(w.lastProject(), file);
+    EXPECT_EQ(w.session().lastProject(), file);
     EXPECT_EQ(w.statusText(2), " Проект : Test");
     EXPECT_TRUE(w.enabledState().SaveProject);
     EXPECT_TRUE(w.enabledState().CloseProject);
@@ -211,20 +211,20 @@ TEST(MainFormProject, NewProjectThenCloseAndLoadAgain) {
 
     // Close: the closing question, answered Cancel, keeps it open; OK closes it.
     f.Dialogs.Answers = {TMsgButton::Cancel, TMsgButton::Ok};
-    EXPECT_FALSE(w.closeProject());
+    EXPECT_FALSE(w.projectCommands().close());
     EXPECT_TRUE(w.config().Opened);
-    EXPECT_TRUE(w.closeProject());
+    EXPECT_TRUE(w.projectCommands().close());
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     ExpectMessage(f.Dialogs.Messages[0], "Закрыть текущий проект: Test?", "Подтверждение!",
                   {TMsgButton::Ok, TMsgButton::Cancel}, TMsgIcon::Question, TMsgButton::Ok);
     EXPECT_FALSE(w.config().Opened);
     EXPECT_EQ(w.statusText(2), "Нет активных проектов");
-    EXPECT_EQ(w.lastProject(), file); // a closed project opens again at the next start
+    EXPECT_EQ(w.session().lastProject(), file); // a closed project opens again at the next start
 
     f.Dialogs.Paths.push_back(file);
-    w.loadProject();
+    w.projectCommands().load();
     EXPECT_TRUE(w.config().Opened);
-    EXPECT_EQ(w.projectsDir(), f.Dir + "/Projects");
+    EXPECT_EQ(w.session().projectsDir(), f.Dir + "/Projects");
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
@@ -275,8 +275,8 @@ TEST(MainFormModel, UnsavedModelQuestionAnsweredCancelKeepsTheProgramOpen) {
         static_cast<TCfgForm&>(d).OkButton()->click();
         return d.result();
     });
-    w.newModel();
-    EXPECT_FALSE(w.modelSaved());
+    w.modelCommands().create();
+    EXPECT_FALSE(w.session().modelSaved());
     EXPECT_EQ(w.statusText(1), " Модель:  не сохранена");
     EXPECT_DOUBLE_EQ(w.model()->Params.Gen.C, 3e-4);
 
@@ -302,18 +302,18 @@ TEST(MainFormModel, SaveAppliesTheCfgRuleAndAsksBeforeOverwritingTheFileItMakes)
     TMainForm& w = f.Open();
     const QString models = f.Dir + "/Models";
     f.Dialogs.Paths.push_back(models + "/mine.txt");
-    EXPECT_TRUE(w.saveModel());
+    EXPECT_TRUE(w.modelCommands().save());
     EXPECT_EQ(f.Dialogs.FileCalls.back().Request.Filter, "CFG files (*.cfg)");
     EXPECT_EQ(f.Dialogs.FileCalls.back().Request.InitialDir, models);
     EXPECT_EQ(f.Dialogs.FileCalls.back().Request.FileName, "DefModel.cfg");
     EXPECT_TRUE(QFile::exists(models + "/mine.cfg"));
-    EXPECT_EQ(w.modelFileName(), models + "/mine.cfg");
+    EXPECT_EQ(w.session().modelFileName(), models + "/mine.cfg");
     EXPECT_EQ(w.statusText(1), " Модель:  mine.cfg");
 
     // "mine.CFG" becomes "mine.cfg", which exists: asked, No keeps the file and the state.
     f.Dialogs.Paths.push_back(models + "/mine.CFG");
     f.Dialogs.Answers = {TMsgButton::No};
-    EXPECT_FALSE(w.saveModel());
+    EXPECT_FALSE(w.modelCommands().save());
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     ExpectMessage(f.Dialogs.Messages[0],
                   "Файл " + models + "/mine.cfg уже существует! Перезаписать?", "Предупреждение!",
@@ -324,14 +324,14 @@ TEST(MainFormModel, SaveAppliesTheCfgRuleAndAsksBeforeOverwritingTheFileItMakes)
         static_cast<TCfgForm&>(d).OkButton()->click();
         return d.result();
     });
-    w.editModel();
-    ASSERT_FALSE(w.modelSaved());
+    w.modelCommands().edit();
+    ASSERT_FALSE(w.session().modelSaved());
     f.Dialogs.Paths.push_back(f.Dir + "/no/such/dir/x.cfg");
-    EXPECT_FALSE(w.saveModel());
+    EXPECT_FALSE(w.modelCommands().save());
     EXPECT_EQ(f.Dialogs.Messages.back().Caption, "Ошибка ввода/вывода!!!");
     EXPECT_EQ(f.Dialogs.Messages.back().Icon, TMsgIcon::Error);
-    EXPECT_FALSE(w.modelSaved());
-    EXPECT_EQ(w.modelFileName(), models + "/mine.cfg");
+    EXPECT_FALSE(w.session().modelSaved());
+    EXPECT_EQ(w.session().modelFileName(), models + "/mine.cfg");
 }
 
 TEST(MainFormModel, FailedLoadKeepsThePreviousModelAndSaysWhy) {
@@ -343,14 +343,14 @@ TEST(MainFormModel, FailedLoadKeepsThePreviousModelAndSaysWhy) {
     shortFile.write(QByteArray(100, '\x7f'));
     shortFile.close();
     f.Dialogs.Paths.push_back(f.Dir + "/Models/short.cfg");
-    w.loadModel();
+    w.modelCommands().load();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith(
         "Ошибка при загрузке cfg-файла. \nПроверьте параметры модели"));
     EXPECT_TRUE(f.Dialogs.Messages[0].Text.contains("short.cfg"));
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Предупреждение!");
     EXPECT_EQ(std::memcmp(&before, &w.model()->Params, sizeof before), 0);
-    EXPECT_EQ(w.modelFileName(), f.Dir + "/Models/DefModel.cfg");
+    EXPECT_EQ(w.session().modelFileName(), f.Dir + "/Models/DefModel.cfg");
     EXPECT_EQ(w.statusText(1), " Модель:  DefModel.cfg");
 }
 
@@ -459,7 +459,7 @@ TEST(MainFormCount, ADirectoryTheStartCannotUseIsReportedAndLeavesNoCalculation)
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
     EXPECT_EQ(QDir(project).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
-    EXPECT_TRUE(w.calcName().isEmpty());
+    EXPECT_TRUE(w.session().calcName().isEmpty());
     EXPECT_FALSE(w.model()->IsRunning());
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
 
@@ -491,10 +491,10 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_EQ(w.logLines().last(), "Stop caculations.");
     EXPECT_EQ(w.progressForm()->PercentText(), "100%");
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
-    const QString first = w.calcName();
+    const QString first = w.session().calcName();
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{first});
-    EXPECT_EQ(w.resDir(), f.Dir + "/Projects/P/" + first + "/dat-files");
+    EXPECT_EQ(w.session().resDir(), f.Dir + "/Projects/P/" + first + "/dat-files");
     EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
     EXPECT_TRUE(QFile::exists(f.Dir + "/Projects/P/" + first + "/ReadmeModel.txt"));
     EXPECT_TRUE(QFile::exists(f.Dir + "/Projects/P/" + first + "/Fast.cfg"));
@@ -505,7 +505,7 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_EQ(w.progressWindow(), sub);
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] { return !w.model()->IsRunning() && w.logLines().count("Stop caculations.") == 2; }));
-    const QString second = w.calcName();
+    const QString second = w.session().calcName();
     EXPECT_NE(second, first);
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 2);
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{second});
@@ -579,7 +579,7 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     ASSERT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B", "C"}));
     w.calcs().select("B");
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B"});
-    EXPECT_EQ(w.resDir(), project + "/B/dat-files");
+    EXPECT_EQ(w.session().resDir(), project + "/B/dat-files");
 
     // A click on a box does not tick it: the box follows the selection.
     w.calcsTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -608,7 +608,7 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
 
     w.calcs().commitRename("B", "B2");
     EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
-    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_EQ(w.session().resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2", "C"}));
 
@@ -627,7 +627,7 @@ TEST(MainFormTrees, RenameRefusalsAndSuccessThenDelete) {
     EXPECT_EQ(w.logLines().last(), "Расчет: C перемещен в корзину");
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
-    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_EQ(w.session().resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
@@ -678,7 +678,7 @@ TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
     EXPECT_EQ(w.logLines().last(), "Расчет: B переименован в: B2");
     EXPECT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B2"}));
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
-    EXPECT_EQ(w.resDir(), project + "/B2/dat-files");
+    EXPECT_EQ(w.session().resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
@@ -770,7 +770,7 @@ TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
     OpenNewProject(f, w);
     w.count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
-    const QString calcDir = f.Dir + "/Projects/P/" + w.calcName();
+    const QString calcDir = f.Dir + "/Projects/P/" + w.session().calcName();
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] { return w.resultsTree()->topLevelItemCount() > 0 || !w.model()->IsRunning(); }));
     ASSERT_TRUE(w.model()->IsRunning());
@@ -790,7 +790,7 @@ TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
 TEST(MainFormProject, FailedNewProjectTakesBackOnlyTheDirectoriesItMade) {
     TMainFixture f;
     TMainForm& w = f.Open();
-    const QString location = w.projectsDir() + "/new1/new2";
+    const QString location = w.session().projectsDir() + "/new1/new2";
     // A file name one byte longer than a file system name can be: the project file cannot be
     // written, whatever the writer.
     const QString tooLong(251, QLatin1Char('f'));
@@ -802,12 +802,12 @@ TEST(MainFormProject, FailedNewProjectTakesBackOnlyTheDirectoriesItMade) {
         return dialog.result();
     });
     f.Dialogs.Answers = {TMsgButton::Ok};
-    w.newProject();
+    w.projectCommands().create();
     EXPECT_FALSE(w.config().Opened);
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка!");
-    EXPECT_FALSE(QFileInfo::exists(w.projectsDir() + "/new1"));
-    EXPECT_TRUE(QFileInfo(w.projectsDir()).isDir()); // there before: stays
+    EXPECT_FALSE(QFileInfo::exists(w.session().projectsDir() + "/new1"));
+    EXPECT_TRUE(QFileInfo(w.session().projectsDir()).isDir()); // there before: stays
 }
 
 TEST(MainFormTrees, CalculationMadeOutsideTheProgramJoinsTheList) {
@@ -929,7 +929,7 @@ TEST(MainFormModel, SettingsCommandSetsEngineAndPriority) {
         form.SetPriorityIndex(5);
         return int(QDialog::Accepted);
     });
-    w.params();
+    w.modelCommands().params();
     EXPECT_EQ(w.model()->EngineChoice, 1);
     EXPECT_EQ(w.model()->PriorityIndex, 5);
     EXPECT_TRUE(w.close());

@@ -135,8 +135,8 @@ protected:
         TMainForm& w = F.Open();
         w.resize(1200, 800);
         w.show();
-        ScriptNewProject(F.Dialogs, w.projectsDir(), "P");
-        w.newProject();
+        ScriptNewProject(F.Dialogs, w.session().projectsDir(), "P");
+        w.projectCommands().create();
         EXPECT_TRUE(w.config().Opened);
         Project = QString::fromStdString(w.config().Path);
         double scale = 1;
@@ -185,7 +185,7 @@ protected:
     void Reopen(TMainForm& w) {
         F.Dialogs.Answers.push_back(TMsgButton::Ok); // close the open project
         F.Dialogs.Paths.push_back(QString::fromStdString(w.config().FullFileName()));
-        w.loadProject();
+        w.projectCommands().load();
         Settle();
     }
 
@@ -357,7 +357,7 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
     EXPECT_EQ(again->GraphId(), 1);
 
     // A changed legend marks the project changed but keeps the record's name.
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     again->Scope().SetLegend(0, "Давление");
     QCoreApplication::postEvent(
         &w, new Graph::TGraphMessage(Graph::TGraphMessageKind::LegendChanged, 1, 0));
@@ -403,7 +403,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     const double xScale = currents->Scope().XScale();
     ASSERT_NE(std::make_pair(xPanned, yPanned), std::make_pair(x0, y0));
 
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     EXPECT_EQ(w.config().Saved, 1);
     EXPECT_TRUE(F.Dialogs.Messages.empty());
     for (const char* file : {"/[c1] Graph 0.gdt", "/[c2] Graph 1.gdt"})
@@ -432,7 +432,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
 
     // The second save writes the graph files this window read without a question.
     Sub(w, 0)->move(50, 60);
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     EXPECT_EQ(F.Dialogs.Messages.size(), 1u); // the close question of the reopening only
     EXPECT_EQ(w.config().Graphs.at(0).Left, 50);
 
@@ -448,7 +448,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     other.close();
     Sub(w, 0)->move(70, 80);
     F.Dialogs.Answers.push_back(TMsgButton::No);
-    EXPECT_FALSE(w.saveProject());
+    EXPECT_FALSE(w.projectCommands().save());
     ASSERT_EQ(F.Dialogs.Messages.size(), 2u);
     const TMessageRequest& ask = F.Dialogs.Messages[1];
     ExpectBox(ask, "Файл [c1] Graph 0.gdt уже существует! Перезаписать?", "Предупреждение!",
@@ -460,7 +460,7 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     project.close();
 
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
-    EXPECT_TRUE(w.saveProject());
+    EXPECT_TRUE(w.projectCommands().save());
     EXPECT_EQ(F.Dialogs.Messages.size(), 3u);
     EXPECT_EQ(w.config().Graphs.at(0).Left, 70);
     EXPECT_TRUE(F.Dialogs.Unexpected.isEmpty()) << F.Dialogs.Unexpected.join("; ").toStdString();
@@ -473,7 +473,7 @@ TEST_F(MainGraphs, FailedGraphWriteIsReportedAndCancelsTheCloseThatAskedForTheSa
     const QString path = Project + "/[c1] Graph 0.gdt";
     ASSERT_TRUE(QDir().mkdir(path));
     F.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Ok};
-    EXPECT_FALSE(w.closeProject());
+    EXPECT_FALSE(w.projectCommands().close());
     ASSERT_EQ(F.Dialogs.Messages.size(), 4u);
     EXPECT_EQ(F.Dialogs.Messages[1].Text, "Сохранить изменения в текущем проекте?");
     ExpectBox(F.Dialogs.Messages[3],
@@ -491,7 +491,7 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
     OpenColumn(w, "301_ElectricParams.dat", "IGit");
     OpenColumn(w, "303_PressureParams.dat", "PCh");
     OpenColumn(w, "303_PressureParams.dat", "PgrCh");
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     const QString missing = Project + "/[c1] Graph 0.gdt";
     const QString damaged = Project + "/[c1] Graph 1.gdt";
     QFile::remove(missing);
@@ -521,7 +521,7 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
 
     // The next save drops the record without a window, leaves the damaged file alone and
     // writes the graph that was read without a question.
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     EXPECT_EQ(F.Dialogs.Messages.size(), 3u);
     EXPECT_EQ(w.config().Graphs.count(0), 0u);
     QFile check(damaged);
@@ -536,7 +536,7 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
     EXPECT_FALSE(w.graphs().keptFiles().IsKept(1));
     // The damaged file is not what this window read: writing over it is asked.
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     ASSERT_EQ(F.Dialogs.Messages.size(), 4u);
     EXPECT_TRUE(F.Dialogs.Messages[3].Text.startsWith("Файл [c1] Graph 1.gdt"));
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -547,7 +547,7 @@ TEST_F(MainGraphs, MissingAndDamagedGraphFilesOnReopenAreToldAndTheDamagedFileIs
 TEST_F(MainGraphs, GraphRecordsNamingFilesOutsideTheProjectAreRefused) {
     TMainForm& w = Start({"c1"});
     OpenColumn(w, "301_ElectricParams.dat", "IGit");
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     // The project file edited by hand: records naming files beside and above the project.
     TAppConfig crafted;
     ASSERT_EQ(crafted.LoadFromFile(w.config().FullFileName()), ProjectLoaded);
@@ -578,7 +578,7 @@ TEST_F(MainGraphs, GraphRecordsNamingFilesOutsideTheProjectAreRefused) {
     EXPECT_EQ(w.config().Graphs.size(), 1u);
 
     F.Dialogs.Answers.push_back(TMsgButton::Yes);
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     EXPECT_FALSE(QFile::exists(above + "/y.gdt"));
     QFile f(above + "/x.gdt");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -603,7 +603,7 @@ TEST_F(MainGraphs, ProjectLoadedInPartIsAnnouncedAndItsRemainsAreKeptOnTheFirstS
     OpenColumn(w, "301_ElectricParams.dat", "IGit");
     OpenColumn(w, "303_PressureParams.dat", "PCh");
     OpenColumn(w, "303_PressureParams.dat", "PgrCh");
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     const QString file = QString::fromStdString(w.config().FullFileName());
     QFile cut(file);
     ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
@@ -625,7 +625,7 @@ TEST_F(MainGraphs, ProjectLoadedInPartIsAnnouncedAndItsRemainsAreKeptOnTheFirstS
     // The graph files that exist are asked about; the remains are kept before the project file
     // is replaced.
     F.Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes};
-    ASSERT_TRUE(w.saveProject());
+    ASSERT_TRUE(w.projectCommands().save());
     const QString kept = Project + "/P.damaged.kvpr";
     QFile remains(kept);
     ASSERT_TRUE(remains.open(QIODevice::ReadOnly));

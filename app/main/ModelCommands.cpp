@@ -1,7 +1,9 @@
 // The main window's model commands: new, edit, load and save the parameter set, the model's
 // status panel, the unsaved-model question at close, and the calculation settings.
+#include "main/ModelCommands.h"
 #include "main/MainForm.h"
 #include "main/core/ModelFileName.h"
+#include "main/core/Session.h"
 #include "project/AppSettings.h"
 
 #include "model/calc/BurstModel.h"
@@ -13,9 +15,6 @@
 
 namespace Main {
 
-// The main window works in the project's terms: its file, calculations, trees and settings.
-using namespace Project;
-
 namespace {
 
 using Model::TMsgButton;
@@ -25,11 +24,18 @@ const QString ModelCaption = QStringLiteral("Предупреждение!");
 
 } // namespace
 
-// The ".cfg" rule of the save command, on the file-name part only: no dot - ".cfg" appended;
-// else the text from the first dot replaced by ".cfg" unless it is exactly that.
+TModelCommands::TModelCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs)
+    : QObject(&window), W(window), Session(session), Dialogs(dialogs) {
+    setObjectName(QStringLiteral("ModelCommands"));
+}
 
-void TMainForm::loadModelCfg(const QString& path) {
-    Model::TModelParams read = Model_->Params;
+void TModelCommands::showModelName() {
+    W.setModelPanel(QStringLiteral(" Модель:  ") + QFileInfo(Session.modelFileName()).fileName());
+}
+
+void TModelCommands::loadCfg(const QString& path) {
+    Model::TBurstModel& model = *W.model();
+    Model::TModelParams read = model.Params;
     const int result = Model::ReadCfg(path.toStdString(), read);
     if (result == Model::CfgReadFailed) {
         // The previous model, its file name and flags stay; the user is told why.
@@ -38,97 +44,96 @@ void TMainForm::loadModelCfg(const QString& path) {
                             : !info.isReadable()
                                 ? QStringLiteral("Файл недоступен для чтения: ") + path
                                 : QStringLiteral("Файл короче 256 байт: ") + path;
-        Dialogs.Inform(this,
+        Dialogs.Inform(&W,
                        QStringLiteral("Ошибка при загрузке cfg-файла. \nПроверьте параметры "
                                       "модели") +
                            QStringLiteral("\n\n") + why,
                        ModelCaption, TMsgIcon::Information);
         return;
     }
-    Model_->Params = read;
-    ModelFileName = path;
+    model.Params = read;
+    Session.modelRead(path);
     if (result == Model::CfgReadWrongSize)
-        Dialogs.Inform(this,
+        Dialogs.Inform(&W,
                        QStringLiteral("Неверный размер cfg-файла. \nПроверьте параметры модели"),
                        ModelCaption, TMsgIcon::Information);
-    ModelSaved = true;
-    ModelLoaded = true;
-    setModelPanel(QStringLiteral(" Модель:  ") + QFileInfo(ModelFileName).fileName());
+    showModelName();
 }
 
-bool TMainForm::saveModelCfg(const QString& path) {
-    if (const Model::TFileWriteResult written = Model_->WriteCfg(path.toStdString()); !written) {
-        Dialogs.Inform(this,
+bool TModelCommands::saveCfg(const QString& path) {
+    if (const Model::TFileWriteResult written = W.model()->WriteCfg(path.toStdString()); !written) {
+        Dialogs.Inform(&W,
                        QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
                            QString::fromStdString(written.Reason()),
                        QStringLiteral("Ошибка ввода/вывода!!!"), TMsgIcon::Error);
         return false;
     }
-    ModelFileName = path;
-    setModelPanel(QStringLiteral(" Модель:  ") + QFileInfo(ModelFileName).fileName());
-    ModelSaved = true;
+    Session.modelWritten(path);
+    showModelName();
     return true;
 }
 
-void TMainForm::newModel() {
-    if (!Model_) return;
-    Model::TCfgForm form(Dialogs, this);
-    form.SetPage(CfgTabIndex);
+void TModelCommands::create() {
+    Model::TBurstModel* model = W.model();
+    if (!model) return;
+    Model::TCfgForm form(Dialogs, &W);
+    form.SetPage(Session.cfgTabIndex());
     const bool ok = Dialogs.Exec(form) == QDialog::Accepted;
-    CfgTabIndex = form.CurrentPage();
+    Session.setCfgTabIndex(form.CurrentPage());
     if (!ok) return;
-    setModelPanel(QStringLiteral(" Модель:  не сохранена"));
-    ModelSaved = false;
-    Model_->Params = form.Values();
+    W.setModelPanel(QStringLiteral(" Модель:  не сохранена"));
+    Session.modelChanged();
+    model->Params = form.Values();
 }
 
-void TMainForm::editModel() {
-    if (!Model_) return;
-    Model::TCfgForm form(Dialogs, this);
-    form.SetPage(CfgTabIndex);
-    if (!form.FillFrom(Model_->Params))
-        Dialogs.Inform(this,
+void TModelCommands::edit() {
+    Model::TBurstModel* model = W.model();
+    if (!model) return;
+    Model::TCfgForm form(Dialogs, &W);
+    form.SetPage(Session.cfgTabIndex());
+    if (!form.FillFrom(model->Params))
+        Dialogs.Inform(&W,
                        QStringLiteral("Есть ошибки в параметрах модели. \nВозможно загружена "
                                       "неверная версия cfg-файла. \nПроверьте все параметры "
                                       "модели"),
                        ModelCaption, TMsgIcon::Information);
     const bool ok = Dialogs.Exec(form) == QDialog::Accepted;
-    CfgTabIndex = form.CurrentPage();
+    Session.setCfgTabIndex(form.CurrentPage());
     if (!ok) return;
-    ModelSaved = false;
-    Model_->Params = form.Values();
+    Session.modelChanged();
+    model->Params = form.Values();
 }
 
-void TMainForm::loadModel() {
-    if (!Model_) return;
+void TModelCommands::load() {
+    if (!W.model()) return;
     Model::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
-    request.InitialDir = dataDir() + QStringLiteral("/Models");
-    const std::optional<QString> chosen = Dialogs.OpenFile(this, request);
+    request.InitialDir = Session.modelsDir();
+    const std::optional<QString> chosen = Dialogs.OpenFile(&W, request);
     if (!chosen) return;
-    loadModelCfg(*chosen);
+    loadCfg(*chosen);
 }
 
-bool TMainForm::saveModel() {
-    if (!Model_) return false;
+bool TModelCommands::save() {
+    if (!W.model()) return false;
     Model::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
-    request.InitialDir = dataDir() + QStringLiteral("/Models");
-    request.FileName = QFileInfo(ModelFileName).fileName();
-    const std::optional<QString> chosen = Dialogs.SaveFile(this, request);
+    request.InitialDir = Session.modelsDir();
+    request.FileName = QFileInfo(Session.modelFileName()).fileName();
+    const std::optional<QString> chosen = Dialogs.SaveFile(&W, request);
     if (!chosen) return false;
     const QString path = CfgFileNameRule(*chosen);
     if (path != *chosen && QFileInfo::exists(path)) {
         // The dialog confirmed another name; the file the rule makes of it is asked about.
-        if (Dialogs.Message(this, Model::OverwriteQuestion(path)) != TMsgButton::Yes) return false;
+        if (Dialogs.Message(&W, Model::OverwriteQuestion(path)) != TMsgButton::Yes) return false;
     }
-    return saveModelCfg(path);
+    return saveCfg(path);
 }
 
-bool TMainForm::queryModelSave() {
-    if (ModelSaved || !Model_) return true;
+bool TModelCommands::querySave() {
+    if (Session.modelSaved() || !W.model()) return true;
     const TMsgButton answer = Dialogs.AskSave(
-        this,
+        &W,
         QStringLiteral(
             "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n "),
         QStringLiteral("Будем сохранять или нет?"));
@@ -136,7 +141,7 @@ bool TMainForm::queryModelSave() {
     case TMsgButton::Yes:
         // A cancelled save dialog or a failed write keeps the program open: the changes
         // would otherwise be lost although the user asked to keep them.
-        return saveModel();
+        return save();
     case TMsgButton::No:
         return true;
     default:
@@ -144,18 +149,34 @@ bool TMainForm::queryModelSave() {
     }
 }
 
-void TMainForm::params() {
-    if (!Model_) return;
-    Model::TCountParamsForm form(this, TAppSettings::MaxCountThreads());
-    form.SetEngineChoice(Model_->EngineChoice);
-    form.SetPriorityIndex(Model_->PriorityIndex);
-    form.SetThreadCount(Model_->ThreadCount);
+void TModelCommands::params() {
+    Model::TBurstModel* model = W.model();
+    if (!model) return;
+    Model::TCountParamsForm form(&W, Project::TAppSettings::MaxCountThreads());
+    form.SetEngineChoice(model->EngineChoice);
+    form.SetPriorityIndex(model->PriorityIndex);
+    form.SetThreadCount(model->ThreadCount);
     if (Dialogs.Exec(form) != QDialog::Accepted) return;
-    Model_->EngineChoice = form.EngineChoice();
+    model->EngineChoice = form.EngineChoice();
     // The thread choice takes effect at the next start.
-    Model_->ThreadCount = form.ThreadCount();
+    model->ThreadCount = form.ThreadCount();
     // A running calculation thread takes the new priority at once.
-    Model_->SetPriority(form.PriorityIndex());
+    model->SetPriority(form.PriorityIndex());
+}
+
+void TModelCommands::loadAtStart() {
+    Session.fallBackToDefaultModel();
+    const QString file = Session.modelFileName();
+    if (QFileInfo(file).isFile()) {
+        if (!Session.modelLoaded()) loadCfg(file);
+    } else {
+        Dialogs.Inform(&W,
+                       QStringLiteral("Параметры модели не загружены, так как \n не найден "
+                                      "cfg-файл описания модели. \n"),
+                       QStringLiteral("Предупреждение!"), TMsgIcon::Information);
+        Session.modelMissing();
+        W.setModelPanel(QStringLiteral(" Модель:  не сохранена"));
+    }
 }
 
 } // namespace Main

@@ -1,0 +1,55 @@
+// The model file commands of the main window: new and edit (the parameters dialog), load and
+// save the cfg file, the unsaved-model question at close, the calculation settings, and the
+// model loaded at the start. They keep the session's model file name and flags and the status
+// bar's model panel in step with the parameters in memory.
+//
+//     auto* models = new TModelCommands(window, session, dialogs);   // the window's child
+//     connect(editAction, &QAction::triggered, models, &TModelCommands::edit);
+//     models->loadCfg(session.firstCfgOf(name));   // a calculation became current
+//     if (!models->querySave()) ...stay open...    // at close
+//
+// The model object is the window's (TMainForm::model()); without it (shutting down) every
+// command does nothing.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace Model {
+class TDialogs;
+} // namespace Model
+
+namespace Main {
+
+class TMainForm;
+class TSession;
+
+class TModelCommands : public QObject {
+    Q_OBJECT
+
+public:
+    TModelCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs);
+
+    void create(); // "Новая модель": the parameters dialog from its defaults
+    void edit();   // "Изменить": the dialog over the parameters in memory
+    void load();   // "Загрузить модель": the open dialog, then the cfg file
+    bool save();   // false when the dialog was cancelled or the file could not be written
+    void params(); // "Настройки": the engine, its priority and its threads
+    // Reads a cfg file into the model; on failure the previous model and its name stay and
+    // the user is told why.
+    void loadCfg(const QString& path);
+    // The unsaved-model question at close; false: stay open.
+    bool querySave();
+    // The last model of Main.ini, else the default model, else a warning: at the start.
+    void loadAtStart();
+
+private:
+    bool saveCfg(const QString& path);
+    void showModelName(); // " Модель:  <file name>" in the status bar
+
+    TMainForm& W;
+    TSession& Session;
+    Model::TDialogs& Dialogs;
+};
+
+} // namespace Main

@@ -1,0 +1,61 @@
+// The project file commands of the main window: new, load, save and close, the recent projects
+// menu, the question about unsaved changes, and opening the last project at the start. They
+// change the session (the open project, the last project, the projects directory) and ask the
+// window to refresh its lists, graphs and lock.
+//
+//     auto* projects = new TProjectCommands(window, session, dialogs, settings); // window's child
+//     connect(saveAction, &QAction::triggered, projects, &TProjectCommands::save);
+//     if (!projects->querySave()) ...stay open...        // at close
+//
+// Every question goes through the dialog seam, so tests script the answers.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMenu;
+
+namespace Model {
+class TDialogs;
+} // namespace Model
+
+namespace Project {
+class TAppSettings;
+} // namespace Project
+
+namespace Main {
+
+class TMainForm;
+class TSession;
+
+class TProjectCommands : public QObject {
+    Q_OBJECT
+
+public:
+    TProjectCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs,
+                     Project::TAppSettings& settings);
+
+    void create(); // "Новый": closes the open project, asks for the new one's name and place
+    void load();   // "Загрузить": the open dialog, then the chosen project
+    bool save();   // false: cancelled, or the project file was not written
+    bool close();  // false: the user kept the project open
+    // Loads a project file into the open project (at the start, Load, recent projects).
+    void loadFile(const QString& fileName);
+    // The unsaved-changes question (at close of the program or of the project); false: stay.
+    bool querySave();
+    // The projects directory settled, the last project opened, both logged.
+    void openAtStart();
+    // The recent projects that still exist, numbered; "(нет)" when none does.
+    void fillRecentMenu(QMenu& menu);
+
+private:
+    bool confirmClose();
+    void openRecent(const QString& file);
+
+    TMainForm& W;
+    TSession& Session;
+    Model::TDialogs& Dialogs;
+    Project::TAppSettings& Settings;
+};
+
+} // namespace Main
