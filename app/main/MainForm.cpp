@@ -10,8 +10,6 @@
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/ui/Dialogs.h"
-#include "model/ui/ProgressForm.h"
-#include "model/ui/ProgressRelay.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
 
@@ -58,16 +56,8 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
     Model_->LibDir = ProgramDir.toStdString();
-    // Both callbacks come on the calculation thread: they only post to this window.
-    Model_->OnEnd = [this](const Model::TRunEnd& end) {
-        QMetaObject::invokeMethod(
-            this, [this, end] { runEnded(end); }, Qt::QueuedConnection);
-    };
-    Model_->OnError = [this](const std::string& message) {
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(message)] { log(text); },
-            Qt::QueuedConnection);
-    };
+    Run = std::make_unique<TRunControl>(*this, Model_, Dialogs);
+    Copies = std::make_unique<TProjectCopies>(*this, Config, Dialogs);
 
     createActions();
     createMenus();
@@ -168,7 +158,7 @@ void TMainForm::createActions() {
     connect(SaveModelAction, &QAction::triggered, this, [this] { saveModel(); });
     connect(LoadModelAction, &QAction::triggered, this, &TMainForm::loadModel);
     connect(EditModelAction, &QAction::triggered, this, &TMainForm::editModel);
-    connect(CountAction, &QAction::triggered, this, &TMainForm::count);
+    connect(CountAction, &QAction::triggered, Run.get(), &TRunControl::count);
     connect(ParamsAction, &QAction::triggered, this, &TMainForm::params);
     connect(WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
     connect(WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
@@ -344,9 +334,6 @@ void TMainForm::createLeftPanel() {
     connect(ProjectWatcher, &QFileSystemWatcher::directoryChanged, ProjectRefresh,
             qOverload<>(&QTimer::start));
     connect(ProjectRefresh, &QTimer::timeout, this, &TMainForm::projectDirChanged);
-
-    Relay = new Model::TProgressRelay(this);
-    connect(Relay, &Model::TProgressRelay::CalcStop, this, &TMainForm::calcStopped);
 }
 
 void TMainForm::createStatusBar() {
@@ -488,7 +475,7 @@ TMainState TMainForm::currentState() const {
     TMainState s;
     s.ProjectOpen = Config.Opened;
     s.ModelAlive = Model_ != nullptr;
-    s.CalcRunning = runActive();
+    s.CalcRunning = Run->active();
     // A closed window stays in the list, hidden, until it is deleted.
     if (Mdi)
         for (QMdiSubWindow* w : Mdi->subWindowList())
@@ -562,8 +549,11 @@ void TMainForm::setProjectPanel() {
                                            : QStringLiteral("Нет активных проектов"));
 }
 
-Model::TProgressForm* TMainForm::progressForm() const {
-    return ProgressSub ? qobject_cast<Model::TProgressForm*>(ProgressSub->widget()) : nullptr;
+void TMainForm::showStartedCalc(const QString& name, const QString& resDir) {
+    CalcName = name;
+    ResDir = resDir;
+    fillCalcsTree();
+    selectCalc(CalcName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -578,11 +568,11 @@ bool TMainForm::event(QEvent* e) {
     if (e->type() == CalcTickEvent) {
         if (treeHeld()) {
             // The tree keeps the node under the held button; the refresh comes after the drag.
-            TickPending = false;
+            Run->tickPutOff();
             TickDeferred = true;
             return true;
         }
-        calcTick();
+        Run->calcTick();
         return true;
     }
     if (const Graph::TGraphMessage* m = Graph::AsGraphMessage(e)) {
@@ -707,21 +697,21 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::shutDown() {
     ShuttingDown = true;
     writeSettings();
-    projectReleased();
-    if (runActive()) Model_->RequestStop();
+    Copies->projectReleased();
+    if (Run->active()) Model_->RequestStop();
     updateMenus();
     // Graph and progress windows close while the model and the project still exist.
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
-    Relay->Attach(nullptr);
+    Run->detachProgress();
     if (Model_) {
         // A stop asked while the engine is still starting is honoured once it is set up.
         Model_->RequestStop();
         Model_->WaitForEnd();
         Model_.reset();
     }
-    restoreCursor();
+    Run->restoreCursor();
 }
 
 } // namespace Main

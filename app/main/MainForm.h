@@ -13,20 +13,17 @@
 // and file dialog goes through the dialog seam given to the constructor.
 #pragma once
 
+#include "main/ProjectCopies.h"
+#include "main/RunControl.h"
 #include "main/core/MenuState.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
-#include "project/DiskLedger.h"
-#include "project/ProjectLock.h"
-#include "project/calcdir/CountDir.h"
-#include "project/calcdir/DirWatch.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,8 +45,6 @@ class QTimer;
 
 namespace Model {
 class TDialogs;
-class TProgressForm;
-class TProgressRelay;
 } // namespace Model
 
 namespace Graph {
@@ -85,8 +80,6 @@ public:
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
     const Project::TAppConfig& config() const { return Config; }
     Model::TBurstModel* model() const { return Model_.get(); }
-    Model::TProgressForm* progressForm() const;
-    QMdiSubWindow* progressWindow() const { return ProgressSub; }
     const QString& modelFileName() const { return ModelFileName; }
     const QString& resDir() const { return ResDir; }
     const QString& projectsDir() const { return ProjectsDir; }
@@ -97,10 +90,10 @@ public:
     bool modelLoaded() const { return ModelLoaded; }
     bool treeExpanded() const { return TreeExpanded; }
     int cfgTabIndex() const { return CfgTabIndex; }
-    // A calculation was started and its end has not been reported yet.
-    bool calcRunning() const { return runActive(); }
-    // How the last calculation that ended went (as the model reported it).
-    const Model::TRunEnd& lastRunEnd() const { return LastRunEnd; }
+    // The count command's run: its state, the progress window, the count command itself.
+    TRunControl& run() const { return *Run; }
+    // Another copy of the program on the project: the lock and what is known of the disk.
+    TProjectCopies& copies() const { return *Copies; }
     // The enabled state last applied by updateMenus.
     const TMainEnabled& enabledState() const { return Enabled; }
 
@@ -113,7 +106,6 @@ public:
     void editModel();
     void loadModel();
     bool saveModel(); // false when the dialog was cancelled or the file could not be written
-    void count();
     void params();
     void renameCalc(); // opens the label editor on the selected calculation
     void deleteCalc();
@@ -154,9 +146,13 @@ public:
     bool graphFileKept(std::int32_t graphId) const { return KeptGraphFiles.count(graphId) > 0; }
     // ---- end of graphs ----------------------------------------------------------------------
 
-    // What this window knows of its project's files on disk (MainFormCopies.cpp).
-    const Project::TDiskLedger& diskLedger() const { return Ledger; }
-    bool projectLockHeld() const { return Lock.Held(); }
+    // What the window's parts (the run) call back into.
+    void log(const QString& line);
+    void updateMenus();
+    bool shuttingDown() const { return ShuttingDown; }
+    bool renaming() const { return CalcRenaming; }
+    // The run made calculation `name`: it joins the list, selected, its results in `resDir`.
+    void showStartedCalc(const QString& name, const QString& resDir);
 
 protected:
     bool event(QEvent* e) override;
@@ -175,11 +171,9 @@ private:
     void writeSettings();
 
     QAction* makeAction(const char* name, const QString& caption, const QString& hint);
-    void updateMenus();
     TMainState currentState() const;
     void rebuildWindowMenu();
     void rebuildRecentMenu();
-    void log(const QString& line);
     void setModelPanel(const QString& text);
     void setProjectPanel();
     QString dataDir() const; // where Projects and the user's Models live
@@ -208,36 +202,11 @@ private:
     void projectDirChanged();
     void forgetCurrentCalc(); // the current calculation vanished from the project directory
 
-    // Count.
-    bool startChecks();
-    void openProgressWindow();
-    void startCalculation();
-    void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)
-    void progressStopRequested(); // the progress window's Stop or close
-    void logStop();
-    bool runActive() const;
-    void runEnded(const Model::TRunEnd& end);
-    void calcTick();
-    void checkRunDir(); // stops the run whose directory was deleted from outside
-    void restoreCursor();
-
     // Shutdown: everything after the questions have allowed the close.
     void shutDown();
 
-    // ---- Another copy of the program on the project (MainFormCopies.cpp) -------------------
-    // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
-    // to open the project all the same (false: the user said no).
-    bool lockProject(const QString& projectDir, bool ask = true);
-    // The project file is as this window loaded or wrote it: remembered with its records.
-    void projectFileOnDisk();
-    void projectSaved(); // the same after a save, and the lock taken if it is free by now
-    // Before a save over a project file another copy has changed since: asks, and on "save
-    // both" takes the other copy's graphs in. False: the save is cancelled.
-    bool settleOtherCopy();
-    void openTheirGraph(std::int32_t graphId);
-    // The project is closed: its lock goes, the ledger is emptied.
-    void projectReleased();
-    // ---- end of another copy ----------------------------------------------------------------
+    // The other copy's graphs come in through the graph functions below.
+    friend class TProjectCopies;
 
     // ---- Graphs (MainFormGraphs.cpp) ------------------------------------------------------
     void setUpGraphs();      // after the menus and the trees exist
@@ -275,19 +244,13 @@ private:
     std::set<std::int32_t> KeptGraphFiles;
     // ---- end of graphs ----------------------------------------------------------------------
 
-    Project::TProjectLock Lock;
-    Project::TDiskLedger Ledger;
-    Project::TGraphMap
-        GraphsOnDisk; // the graph records of the project file as last loaded or saved
-
     const QString ProgramDir;
     Model::TDialogs& Dialogs;
     Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Model_;
     std::unique_ptr<Project::TAppSettings> Settings;
-    Project::TCountDirMaker CountDirs;
-    Model::TProgressRelay* Relay = nullptr; // child QObject, lives as long as the window
-    QPointer<QMdiSubWindow> ProgressSub;
+    std::unique_ptr<TRunControl> Run;
+    std::unique_ptr<TProjectCopies> Copies;
 
     QString ModelFileName;
     QString ResDir;
@@ -297,10 +260,6 @@ private:
     QString CurrentCalc; // the calculation whose box is ticked
     QString RenameOld;   // the name being renamed
     QPersistentModelIndex RenameIndex;
-    uint64_t RunNumber = 0;         // of the last Start, to match its end
-    QString RunResDir;              // result directory of the last started calculation
-    Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
-    QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     int CfgTabIndex = 0;
     bool ModelSaved = true;
     bool ModelLoaded = false;
@@ -308,15 +267,10 @@ private:
     bool CalcRenaming = false;
     bool InitMax = false;
     bool ShuttingDown = false;
-    bool RunActive = false; // a start whose end has not come back yet
-    Model::TRunEnd LastRunEnd;
-    bool StopLogged = true; // "Stop caculations." was written for the last start
     bool SettingsWritten = false;
     bool ChangingSelection = false;
     bool CheckGuard = false;
     TMainEnabled Enabled;
-    std::atomic<bool> TickPending{false};
-    std::shared_ptr<std::atomic<bool>> WindowAlive;
 
     QMdiArea* Mdi = nullptr;
     QToolBar* ToolBar = nullptr;

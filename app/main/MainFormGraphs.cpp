@@ -376,9 +376,7 @@ void TMainForm::endTreeDrag() {
     if (!TickDeferred) return;
     // The refresh that waited for the button comes now.
     TickDeferred = false;
-    if (!TickPending.exchange(true))
-        QCoreApplication::postEvent(this,
-                                    new QEvent(static_cast<QEvent::Type>(Model::WM_CALC_TICK)));
+    Run->requestTick();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,7 +386,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
     const TGraphParams& record = Config.Graphs.at(graphId);
     const QString path = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A file as this window loaded or wrote it last is its own to overwrite.
-    if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
+    if (QFileInfo::exists(path) && !Copies->ledger().MayOverwrite(path.toStdString())) {
         const TMessageRequest ask = Model::OverwriteQuestion(Q(record.FileName));
         if (AskOverBusyWork(Dialogs, this, ask) != TMsgButton::Yes) return false;
     }
@@ -400,7 +398,7 @@ bool TMainForm::writeGraph(std::int32_t graphId) {
         TBusyCursor busy;
         written = form->WriteGraphFile(path);
     }
-    if (written) Ledger.RememberFile(path.toStdString());
+    if (written) Copies->ledger().RememberFile(path.toStdString());
     if (!written) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
@@ -479,7 +477,7 @@ void TMainForm::restoreGraphs() {
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
             if (QMdiSubWindow* sub = graphSubWindow(id)) placeRestoredGraph(*sub, record);
             if (form->ReadGraphFile(file))
-                Ledger.RememberFile(file.toStdString());
+                Copies->ledger().RememberFile(file.toStdString());
             else {
                 KeptGraphFiles.insert(id);
                 AskOverBusyWork(

@@ -65,8 +65,8 @@ void TMainForm::newProject() {
         updateMenus();
         return;
     }
-    lockProject(Q(Config.Path), false);
-    projectFileOnDisk();
+    Copies->lockProject(Q(Config.Path), false);
+    Copies->projectFileOnDisk();
     LastProject = Q(Config.FullFileName());
     Settings->AddRecentProject(LastProject);
     setProjectPanel();
@@ -105,8 +105,8 @@ void TMainForm::loadProjectFile(const QString& fileName) {
     if (!ProjectWatcher->directories().isEmpty())
         ProjectWatcher->removePaths(ProjectWatcher->directories());
     if (Config.Opened) Config.Clear();
-    projectReleased();
-    if (QFileInfo(fileName).isFile() && !lockProject(QFileInfo(fileName).absolutePath())) {
+    Copies->projectReleased();
+    if (QFileInfo(fileName).isFile() && !Copies->lockProject(QFileInfo(fileName).absolutePath())) {
         // Left to the other copy that has it open.
         setProjectPanel();
         updateMenus();
@@ -121,12 +121,12 @@ void TMainForm::loadProjectFile(const QString& fileName) {
                            QStringLiteral("Ошибка!"), TMsgIcon::Warning);
         }
         Config.Clear();
-        projectReleased();
+        Copies->projectReleased();
         setProjectPanel();
         updateMenus();
         return;
     }
-    projectFileOnDisk();
+    Copies->projectFileOnDisk();
     if (Config.LoadedInPart) {
         log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
             QStringLiteral(" поврежден или обрезан."));
@@ -152,7 +152,7 @@ void TMainForm::loadProjectFile(const QString& fileName) {
 }
 
 bool TMainForm::saveProject() {
-    if (!settleOtherCopy()) return false;
+    if (!Copies->settleOtherCopy()) return false;
     if (!saveGraphs()) return false;
     Model::TFileWriteResult saved;
     {
@@ -171,7 +171,7 @@ bool TMainForm::saveProject() {
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
-    projectSaved();
+    Copies->projectSaved();
     return true;
 }
 
@@ -206,7 +206,7 @@ bool TMainForm::closeProject() {
     ResultsTree->setUpdatesEnabled(false);
     closeAllChildren();
     Config.Clear();
-    projectReleased();
+    Copies->projectReleased();
     ChangingSelection = true;
     CalcsTree->clear();
     ChangingSelection = false;

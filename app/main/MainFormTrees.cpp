@@ -191,7 +191,7 @@ void TMainForm::renameCalc() {
     if (items.isEmpty() || CalcRenaming) return;
     QTreeWidgetItem* item = items.front();
     // The running calculation's directory is the engine's output: it keeps its name.
-    if (runActive() && item->text(0) == CalcName) return;
+    if (Run->active() && item->text(0) == CalcName) return;
     CalcRenaming = true;
     RenameOld = item->text(0);
     RenameIndex = QPersistentModelIndex(CalcsTree->indexFromItem(item));
@@ -216,7 +216,7 @@ void TMainForm::endRename() {
 }
 
 void TMainForm::commitCalcRename(const QString& oldName, const QString& newName) {
-    const bool running = runActive() && oldName == CalcName;
+    const bool running = Run->active() && oldName == CalcName;
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
@@ -247,7 +247,7 @@ void TMainForm::deleteCalc() {
                                QString::fromUtf8(DeleteCalcCaption));
     if (Dialogs.Message(this, question) != Model::TMsgButton::Ok) return;
 
-    const bool running = runActive() && name == CalcName;
+    const bool running = Run->active() && name == CalcName;
     TDeleteOutcome d;
     {
         TBusyCursor busy;
