@@ -26,24 +26,6 @@ namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
 
-// A run the engine broke off: never shown as a finished calculation.
-QString FaultText(const Model::TRunEnd& end) {
-    switch (end.Fault) {
-    case Model::TRunFault::WriteFailed:
-        return QStringLiteral("Расчет прерван: не удалось записать файл результатов.\n") +
-               QString::fromStdString(end.FaultText) +
-               QStringLiteral("\nСтроки, записанные до этого, сохранены; результаты неполные.");
-    case Model::TRunFault::NotFinite:
-        return QStringLiteral("Расчет прерван на модельном времени ") +
-               QString::fromStdString(end.FaultText) +
-               QStringLiteral(" мкс: решение перестало быть конечным.\nМодель далеко вне области "
-                              "применимости: проверьте параметры модели.");
-    case Model::TRunFault::None:
-        break;
-    }
-    return {};
-}
-
 // A refused start in the program's words; the engine's own reasons stay as they are.
 QString RefusalText(const TLaunchRefusal& r) {
     const QString reason = QString::fromStdString(r.Reason);
@@ -224,14 +206,7 @@ void TRunControl::progressStopRequested() {
 
 void TRunControl::runEnded(const Model::TRunEnd& end) {
     if (W.shuttingDown() || !State.Ended(end)) return;
-    QString failure;
-    if (end.ExitCode != 0)
-        failure = QString::fromStdString(end.Error);
-    else if (end.InitResult == 0)
-        failure = QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
-                  QString::fromStdString(end.SetupRefusal);
-    else
-        failure = FaultText(end);
+    QString failure = RunEndFailure(end);
     // A directory deleted under the run: the engine may have broken off on a file it could no
     // longer create before the tick noticed. The deleted directory is the reason given, and the
     // user is told it once.

@@ -1,8 +1,13 @@
 // The count command's run in the main window: the checks before a start, the progress window,
 // the calculation directory, the start with its watchers, and what comes back from the run -
-// the once-a-second tick, the progress window's stop message, the end of the run. Where the run
-// stands (idle, running, ending) is a TRunState (main/core/RunState.h); this object carries it
-// out on the window.
+// the once-a-second tick, the progress window's stop message, the end of the run. This object
+// carries out on the window what TRunState (main/core/RunState.h) says of the run:
+//   Idle     - nothing started, or the last start's end came back: the count command starts;
+//   Running  - started (the engine may still be setting up): the count command and the progress
+//              window's Stop ask it to stop, the tick refreshes its results tree and watches its
+//              directories;
+//   Ending   - "Stop caculations." is written: over for the user, its end still to come
+//              (runEnded shows what went wrong, RunEndFailure, and refreshes the results).
 //
 //     TRunControl run(window, model, dialogs);  // the window owns it; model: the window's model
 //     countAction -> run.count();              // starts a calculation, or aborts the running one

@@ -68,3 +68,46 @@ TEST(RunState, AnEndWithoutTheStopLineLeavesItDue) {
     run.StopWritten();
     EXPECT_FALSE(run.StopDue());
 }
+
+TEST(RunEndFailure, WhichReasonAnEndGives) {
+    // The engine's error outranks everything it reported before it; a run that ended at its
+    // end time or on a stop has no failure, so it is shown as a finished calculation.
+    struct TCase {
+        const char* Name;
+        int ExitCode;
+        std::int32_t InitResult;
+        Model::TRunFault Fault;
+        bool Stopped;
+        // Empty: no failure; else the whole text, or its start when it ends in "…".
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"finished", 0, 1, Model::TRunFault::None, false, {}},
+        {"stopped", 0, 1, Model::TRunFault::None, true, {}},
+        {"engine error", 1, 1, Model::TRunFault::WriteFailed, false, "library missing"},
+        {"error before set-up", 1, 0, Model::TRunFault::None, false, "library missing"},
+        {"set-up refused", 0, 0, Model::TRunFault::None, false,
+         "Расчет не выполнен: модель отклонена при подготовке расчета.\nstep too large"},
+        {"file not written", 0, 1, Model::TRunFault::WriteFailed, true,
+         "Расчет прерван: не удалось записать файл результатов.\n/out/T.dat: No space left on "
+         "device\nСтроки, записанные до этого, сохранены; результаты неполные."},
+        {"not finite", 0, 1, Model::TRunFault::NotFinite, false,
+         "Расчет прерван на модельном времени 12.5 мкс: решение перестало быть конечным.…"},
+    };
+    for (const TCase& c : cases) {
+        Model::TRunEnd end;
+        end.ExitCode = c.ExitCode;
+        end.InitResult = c.InitResult;
+        end.Fault = c.Fault;
+        end.Stopped = c.Stopped;
+        end.Error = "library missing";
+        end.SetupRefusal = "step too large";
+        end.FaultText =
+            c.Fault == Model::TRunFault::NotFinite ? "12.5" : "/out/T.dat: No space left on device";
+        const QString failure = RunEndFailure(end);
+        if (c.Expected.endsWith(QChar(0x2026)))
+            EXPECT_TRUE(failure.startsWith(c.Expected.chopped(1))) << c.Name;
+        else
+            EXPECT_EQ(failure, c.Expected) << c.Name;
+    }
+}

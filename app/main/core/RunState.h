@@ -14,9 +14,12 @@
 //     if (run.StopDue()) { log("Stop..."); run.StopWritten(); }   // Ending
 //     if (run.Ended(end)) ...                       // Idle; false: an earlier start's late end
 //     run.Active(model.IsRunning());                // what the count command and menus go by
+//     const QString failure = RunEndFailure(end);   // empty: the run ended as it should
 #pragma once
 
 #include "model/calc/BurstModel.h"
+
+#include <QString>
 
 #include <cstdint>
 
@@ -49,5 +52,11 @@ private:
     bool StopLogged = true;
     Model::TRunEnd LastEnd_;
 };
+
+// What went wrong in a run that ended, in the program's words, its first line the log's:
+// the engine's error, a set-up that refused the model, or the engine breaking off (a result file
+// not written, a solution no longer finite). Empty for a run that ended at its end time or on a
+// stop request: only such a run is shown as a finished calculation.
+QString RunEndFailure(const Model::TRunEnd& end);
 
 } // namespace Main
