@@ -4,6 +4,7 @@
 
 #include "main/MainForm.h"
 #include "main/ResultsPanel.h"
+#include "main/RunControl.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "project/CalcOps.h"
@@ -72,7 +73,7 @@ const QString& TCalcsList::currentCalc() const {
 }
 
 QString TCalcsList::runningCalc() const {
-    return Main.calcRunning() ? Session.calcName() : QString();
+    return Main.run().active() ? Session.calcName() : QString();
 }
 
 QString TCalcsList::selectedName() const {
@@ -227,7 +228,7 @@ void TCalcsList::endRename() {
 }
 
 void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
-    const bool running = Main.calcRunning() && oldName == Session.calcName();
+    const bool running = Main.run().active() && oldName == Session.calcName();
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
@@ -258,7 +259,7 @@ void TCalcsList::deleteSelected() {
                                QString::fromUtf8(DeleteCalcCaption));
     if (Dialogs.Message(&Main, question) != Model::TMsgButton::Ok) return;
 
-    const bool running = Main.calcRunning() && name == Session.calcName();
+    const bool running = Main.run().active() && name == Session.calcName();
     TDeleteOutcome d;
     {
         TBusyCursor busy;

@@ -11,8 +11,6 @@
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/ui/Dialogs.h"
-#include "model/ui/ProgressForm.h"
-#include "model/ui/ProgressRelay.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
 
@@ -59,16 +57,8 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
     Model_->LibDir = Session.programDir().toStdString();
-    // Both callbacks come on the calculation thread: they only post to this window.
-    Model_->OnEnd = [this](const Model::TRunEnd& end) {
-        QMetaObject::invokeMethod(
-            this, [this, end] { runEnded(end); }, Qt::QueuedConnection);
-    };
-    Model_->OnError = [this](const std::string& message) {
-        QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(message)] { log(text); },
-            Qt::QueuedConnection);
-    };
+    Run = std::make_unique<TRunControl>(*this, Model_, Dialogs);
+    Copies = std::make_unique<TProjectCopies>(*this, Config, Dialogs);
 
     ProjectCmds = new TProjectCommands(*this, Session, Dialogs, *Settings);
     ModelCmds = new TModelCommands(*this, Session, Dialogs);
@@ -172,7 +162,7 @@ void TMainForm::createActions() {
     connect(SaveModelAction, &QAction::triggered, ModelCmds, &TModelCommands::save);
     connect(LoadModelAction, &QAction::triggered, ModelCmds, &TModelCommands::load);
     connect(EditModelAction, &QAction::triggered, ModelCmds, &TModelCommands::edit);
-    connect(CountAction, &QAction::triggered, this, &TMainForm::count);
+    connect(CountAction, &QAction::triggered, Run.get(), &TRunControl::count);
     connect(ParamsAction, &QAction::triggered, ModelCmds, &TModelCommands::params);
     connect(WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
     connect(WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
@@ -313,9 +303,6 @@ void TMainForm::createLeftPanel() {
     setCentralWidget(BottomSplitter);
 
     connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
-
-    Relay = new Model::TProgressRelay(this);
-    connect(Relay, &Model::TProgressRelay::CalcStop, this, &TMainForm::calcStopped);
 }
 
 void TMainForm::createStatusBar() {
@@ -334,13 +321,9 @@ void TMainForm::setUpGraphs() {
     // A refresh held back while the button was down on the results tree is asked for again
     // as the tick thread asks: at most one waits in the queue.
     Drag = std::make_unique<TResultsDrag>(
-        *ResultsTree, [this] { return Session.resDir(); },
-        [this] {
-            if (!TickPending.exchange(true))
-                QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
-        });
+        *ResultsTree, [this] { return Session.resDir(); }, [this] { Run->requestTick(); });
     Graphs = std::make_unique<TGraphWindows>(
-        *this, Config, Ledger, Dialogs, *Mdi, *ResultsTree, *Drag,
+        *this, Config, Copies->ledger(), Dialogs, *Mdi, *ResultsTree, *Drag,
         TGraphActions{*LeafShowGraphAction, *NodeShowGraphsAction, *AllCurvesInOneGraphAction,
                       *CollapseAllAction, *ExpandAllAction});
 }
@@ -430,7 +413,7 @@ TMainState TMainForm::currentState() const {
     TMainState s;
     s.ProjectOpen = Config.Opened;
     s.ModelAlive = Model_ != nullptr;
-    s.CalcRunning = runActive();
+    s.CalcRunning = Run->active();
     // A closed window stays in the list, hidden, until it is deleted.
     if (Mdi)
         for (QMdiSubWindow* w : Mdi->subWindowList())
@@ -504,10 +487,6 @@ void TMainForm::setProjectPanel() {
                                            : QStringLiteral("Нет активных проектов"));
 }
 
-Model::TProgressForm* TMainForm::progressForm() const {
-    return ProgressSub ? qobject_cast<Model::TProgressForm*>(ProgressSub->widget()) : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The left panel's trees
 
@@ -527,10 +506,10 @@ bool TMainForm::event(QEvent* e) {
     if (e->type() == CalcTickEvent) {
         if (Drag->holdTick()) {
             // The tree keeps the node under the held button; the refresh comes after the drag.
-            TickPending = false;
+            Run->tickPutOff();
             return true;
         }
-        calcTick();
+        Run->calcTick();
         return true;
     }
     if (const Graph::TGraphMessage* m = Graph::AsGraphMessage(e)) {
@@ -653,21 +632,21 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 void TMainForm::shutDown() {
     ShuttingDown = true;
     writeSettings();
-    projectReleased();
-    if (runActive()) Model_->RequestStop();
+    Copies->projectReleased();
+    if (Run->active()) Model_->RequestStop();
     updateMenus();
     // Graph and progress windows close while the model and the project still exist.
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
-    Relay->Attach(nullptr);
+    Run->detachProgress();
     if (Model_) {
         // A stop asked while the engine is still starting is honoured once it is set up.
         Model_->RequestStop();
         Model_->WaitForEnd();
         Model_.reset();
     }
-    restoreCursor();
+    Run->restoreCursor();
 }
 
 } // namespace Main

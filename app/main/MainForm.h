@@ -16,21 +16,18 @@
 #include "main/GraphWindows.h"
 #include "main/ModelCommands.h"
 #include "main/ProjectCommands.h"
+#include "main/ProjectCopies.h"
 #include "main/ResultsDrag.h"
+#include "main/RunControl.h"
 #include "main/core/MenuState.h"
 #include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
 #include "project/AppConfig.h"
-#include "project/DiskLedger.h"
-#include "project/ProjectLock.h"
-#include "project/calcdir/CountDir.h"
-#include "project/calcdir/DirWatch.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -47,8 +44,6 @@ class QTreeWidgetItem;
 
 namespace Model {
 class TDialogs;
-class TProgressForm;
-class TProgressRelay;
 } // namespace Model
 
 namespace Project {
@@ -86,21 +81,19 @@ public:
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
     const Project::TAppConfig& config() const { return Config; }
     Model::TBurstModel* model() const { return Model_.get(); }
-    Model::TProgressForm* progressForm() const;
-    QMdiSubWindow* progressWindow() const { return ProgressSub; }
     // The program's current state: the project, the calculations, the model file, the paths.
     const TSession& session() const { return Session; }
-    // A calculation was started and its end has not been reported yet.
-    bool calcRunning() const { return runActive(); }
-    // How the last calculation that ended went (as the model reported it).
-    const Model::TRunEnd& lastRunEnd() const { return LastRunEnd; }
+    TSession& session() { return Session; }
+    // The count command's run: its state, the progress window, the count command itself.
+    TRunControl& run() const { return *Run; }
+    // Another copy of the program on the project: the lock and what is known of the disk.
+    TProjectCopies& copies() const { return *Copies; }
     // The enabled state last applied by updateMenus.
     const TMainEnabled& enabledState() const { return Enabled; }
 
     // Commands, also reachable from tests without a mouse.
     TProjectCommands& projectCommands() { return *ProjectCmds; }
     TModelCommands& modelCommands() { return *ModelCmds; }
-    void count();
     void closeAllChildren();
     void tileHorizontally();
     void tileVertically();
@@ -115,9 +108,7 @@ public:
     TGraphWindows& graphs() { return *Graphs; }
     TResultsDrag& resultsDrag() { return *Drag; }
 
-    // What this window knows of its project's files on disk (MainFormCopies.cpp).
-    const Project::TDiskLedger& diskLedger() const { return Ledger; }
-    bool projectLockHeld() const { return Lock.Held(); }
+    bool shuttingDown() const { return ShuttingDown; } // the run's end then changes nothing
 
 protected:
     bool event(QEvent* e) override;
@@ -142,72 +133,31 @@ private:
 
     // Project internals.
 
-    // Count.
-    bool startChecks();
-    void openProgressWindow();
-    void startCalculation();
-    void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)
-    void progressStopRequested(); // the progress window's Stop or close
-    void logStop();
-    bool runActive() const;
-    void runEnded(const Model::TRunEnd& end);
-    void calcTick();
-    void checkRunDir(); // stops the run whose directory was deleted from outside
-    void restoreCursor();
-
     // Shutdown: everything after the questions have allowed the close.
     void shutDown();
 
-    // ---- Another copy of the program on the project (MainFormCopies.cpp) -------------------
-    // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
-    // to open the project all the same (false: the user said no).
-    bool lockProject(const QString& projectDir, bool ask = true);
-    // The project file is as this window loaded or wrote it: remembered with its records.
-    void projectFileOnDisk();
-    void projectSaved(); // the same after a save, and the lock taken if it is free by now
-    // Before a save over a project file another copy has changed since: asks, and on "save
-    // both" takes the other copy's graphs in. False: the save is cancelled.
-    bool settleOtherCopy();
-    void openTheirGraph(std::int32_t graphId);
-    // The project is closed: its lock goes, the ledger is emptied.
-    void projectReleased();
-    // ---- end of another copy ----------------------------------------------------------------
+    // The other copy's graphs come in through the graph functions below.
+    friend class TProjectCopies;
 
     void setUpGraphs(); // the drag and the graph windows, after the menus and the trees exist
     std::unique_ptr<TResultsDrag> Drag;
     std::unique_ptr<TGraphWindows> Graphs;
-
-    Project::TProjectLock Lock;
-    Project::TDiskLedger Ledger;
-    Project::TGraphMap
-        GraphsOnDisk; // the graph records of the project file as last loaded or saved
 
     TSession Session; // refers to Config below, first used once both are built
     Model::TDialogs& Dialogs;
     Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Model_;
     std::unique_ptr<Project::TAppSettings> Settings;
-    Project::TCountDirMaker CountDirs;
-    Model::TProgressRelay* Relay = nullptr;  // child QObject, lives as long as the window
     TProjectCommands* ProjectCmds = nullptr; // child QObject
     TModelCommands* ModelCmds = nullptr;     // child QObject
-    QPointer<QMdiSubWindow> ProgressSub;
-
     std::unique_ptr<TResultsPanel> Results;
     std::unique_ptr<TCalcsList> Calcs;
-    uint64_t RunNumber = 0;         // of the last Start, to match its end
-    QString RunResDir;              // result directory of the last started calculation
-    Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
-    QString RunDirGoneText; // that directory was deleted from outside: what the user was told
+    std::unique_ptr<TRunControl> Run;
+    std::unique_ptr<TProjectCopies> Copies;
     bool InitMax = false;
     bool ShuttingDown = false;
-    bool RunActive = false; // a start whose end has not come back yet
-    Model::TRunEnd LastRunEnd;
-    bool StopLogged = true; // "Stop caculations." was written for the last start
     bool SettingsWritten = false;
     TMainEnabled Enabled;
-    std::atomic<bool> TickPending{false};
-    std::shared_ptr<std::atomic<bool>> WindowAlive;
 
     QMdiArea* Mdi = nullptr;
     QToolBar* ToolBar = nullptr;

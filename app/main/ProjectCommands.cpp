@@ -4,6 +4,7 @@
 #include "main/CalcsList.h"
 #include "main/GraphWindows.h"
 #include "main/MainForm.h"
+#include "main/ProjectCopies.h"
 #include "main/ResultsPanel.h"
 #include "main/core/Session.h"
 #include "project/AppSettings.h"
@@ -77,8 +78,8 @@ void TProjectCommands::create() {
         W.updateMenus();
         return;
     }
-    W.lockProject(Q(config.Path), false);
-    W.projectFileOnDisk();
+    W.copies().lockProject(Q(config.Path), false);
+    W.copies().projectFileOnDisk();
     Session.setLastProject(Q(config.FullFileName()));
     Settings.AddRecentProject(Session.lastProject());
     W.setProjectPanel();
@@ -115,8 +116,9 @@ void TProjectCommands::loadFile(const QString& fileName) {
     TAppConfig& config = Session.project();
     W.calcs().unwatch();
     if (config.Opened) config.Clear();
-    W.projectReleased();
-    if (QFileInfo(fileName).isFile() && !W.lockProject(QFileInfo(fileName).absolutePath())) {
+    W.copies().projectReleased();
+    if (QFileInfo(fileName).isFile() &&
+        !W.copies().lockProject(QFileInfo(fileName).absolutePath())) {
         // Left to the other copy that has it open.
         W.setProjectPanel();
         W.updateMenus();
@@ -131,12 +133,12 @@ void TProjectCommands::loadFile(const QString& fileName) {
                            QStringLiteral("Ошибка!"), TMsgIcon::Warning);
         }
         config.Clear();
-        W.projectReleased();
+        W.copies().projectReleased();
         W.setProjectPanel();
         W.updateMenus();
         return;
     }
-    W.projectFileOnDisk();
+    W.copies().projectFileOnDisk();
     if (config.LoadedInPart) {
         W.log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
               QStringLiteral(" поврежден или обрезан."));
@@ -163,7 +165,7 @@ void TProjectCommands::loadFile(const QString& fileName) {
 
 bool TProjectCommands::save() {
     TAppConfig& config = Session.project();
-    if (!W.settleOtherCopy()) return false;
+    if (!W.copies().settleOtherCopy()) return false;
     if (!W.graphs().saveGraphs()) return false;
     Model::TFileWriteResult saved;
     {
@@ -182,7 +184,7 @@ bool TProjectCommands::save() {
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
-    W.projectSaved();
+    W.copies().projectSaved();
     return true;
 }
 
@@ -218,7 +220,7 @@ bool TProjectCommands::close() {
     W.resultsTree()->setUpdatesEnabled(false);
     W.closeAllChildren();
     Session.project().Clear();
-    W.projectReleased();
+    W.copies().projectReleased();
     W.calcs().clear();
     W.results().clear();
     Session.projectClosed();

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     QElapsedTimer run;
     run.start();
     const qint64 beforeStart = clock.nsecsElapsed();
-    window.count();
+    window.run().count();
     const qint64 startCost = clock.nsecsElapsed() - beforeStart;
     bool shotRunning = o.Shots.isEmpty();
     while (!window.logLines().contains(QStringLiteral("Stop caculations."))) {
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         }
         Settle(300);
         Shot(&window, o.Shots, "main-end.png");
-        Shot(window.progressWindow(), o.Shots, "progress-end.png");
+        Shot(window.run().progressWindow(), o.Shots, "progress-end.png");
     }
     window.close();
     return 0;

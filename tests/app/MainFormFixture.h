@@ -4,7 +4,7 @@
 //     TMainFixture f;                       // program directory made, no Main.ini
 //     f.WriteFastModel();                   // optional: Models/Fast.cfg as the last model
 //     auto& w = f.Open();                   // the window, constructed as the program does
-//     f.Dialogs.Answers.push_back(...);  w.count();  f.WaitFor([&] { ... });
+//     f.Dialogs.Answers.push_back(...);  w.run().count();  f.WaitFor([&] { ... });
 #pragma once
 
 #include "main/CalcsList.h"

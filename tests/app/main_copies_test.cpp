@@ -150,7 +150,7 @@ const QString ConflictQuestion =
 } // namespace
 
 TEST_F(MainCopies, SecondCopyIsAskedAtStartUpAndItsLockAnswerIsHonoured) {
-    ASSERT_TRUE(A().projectLockHeld());
+    ASSERT_TRUE(A().copies().lockHeld());
     const std::optional<TLockInfo> lock = LockOnDisk();
     ASSERT_TRUE(lock);
     EXPECT_EQ(lock->Pid, static_cast<std::int64_t>(getpid()));
@@ -177,7 +177,7 @@ TEST_F(MainCopies, SecondCopyIsAskedAtStartUpAndItsLockAnswerIsHonoured) {
     TMainForm& b = StartB(TMsgButton::Yes);
     EXPECT_EQ(DialogsB.Messages.size(), 1u);
     EXPECT_TRUE(b.config().Opened);
-    EXPECT_FALSE(b.projectLockHeld());
+    EXPECT_FALSE(b.copies().lockHeld());
     DialogsB.Answers.push_back(TMsgButton::Ok);
     EXPECT_TRUE(b.projectCommands().close());
     EXPECT_EQ(LockOnDisk(), lock);
@@ -242,12 +242,12 @@ TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFil
 
     // The lock stays A's while A has the project open; once A has closed it, B's next save
     // takes it.
-    EXPECT_FALSE(b.projectLockHeld());
+    EXPECT_FALSE(b.copies().lockHeld());
     F.Dialogs.Answers = {TMsgButton::Ok};
     EXPECT_TRUE(A().projectCommands().close());
     EXPECT_FALSE(QFileInfo::exists(LockFile()));
     ASSERT_TRUE(b.projectCommands().save());
-    EXPECT_TRUE(b.projectLockHeld());
+    EXPECT_TRUE(b.copies().lockHeld());
     EXPECT_TRUE(LockOnDisk());
     ExpectNothingUnexpected();
 }

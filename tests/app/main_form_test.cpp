@@ -362,7 +362,7 @@ TEST(MainFormCount, GridChecksStopTheStartWithBothMessages) {
     w.model()->Params.Grid.LengthMat = 500000;
     w.model()->Params.Grid.StepTrMat = 5e-5;
     w.model()->Params.Grid.StepMat = 4e-5;
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     ExpectMessage(f.Dialogs.Messages[0], "Общее растоянее больше 1000 мм \n", "Ошибка",
                   {TMsgButton::Ok}, TMsgIcon::Error, TMsgButton::Ok);
@@ -370,7 +370,7 @@ TEST(MainFormCount, GridChecksStopTheStartWithBothMessages) {
                   "Шаг в материале меньше чем шаг в передающей среде.\nРасчет будет не верен!",
                   "Ошибка", {TMsgButton::Ok}, TMsgIcon::Error, TMsgButton::Ok);
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
-    EXPECT_EQ(w.progressWindow(), nullptr);
+    EXPECT_EQ(w.run().progressWindow(), nullptr);
 }
 
 TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
@@ -379,7 +379,7 @@ TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
     OpenNewProject(f, w);
     w.model()->Params.Gen.C = -1e-6;
     w.model()->Params.TrMat.AdiabK = 1;
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text.toStdString(),
               "Параметр «Ёмкоcть батареи» (страница «Генератор») = -1 мкФ недопустим: значение "
@@ -389,7 +389,7 @@ TEST(MainFormCount, ValuesWithoutPhysicalMeaningAreRefusedByTheirLabels) {
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
     EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
-    EXPECT_EQ(w.progressWindow(), nullptr);
+    EXPECT_EQ(w.run().progressWindow(), nullptr);
 }
 
 TEST(MainFormCount, AMaterialShorterThanOneCellIsRefusedBeforeTheStart) {
@@ -398,7 +398,7 @@ TEST(MainFormCount, AMaterialShorterThanOneCellIsRefusedBeforeTheStart) {
     OpenNewProject(f, w);
     w.model()->Params.Grid.LengthMat = 0.04; // micrometres: meant as mm
     w.model()->Params.Grid.StepMat = 40e-6;
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text.toStdString(),
               "Расчет не выполнен: модель отклонена при подготовке расчета.\n"
@@ -407,7 +407,7 @@ TEST(MainFormCount, AMaterialShorterThanOneCellIsRefusedBeforeTheStart) {
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
     EXPECT_EQ(f.Dialogs.Messages[0].Icon, TMsgIcon::Error);
     EXPECT_EQ(w.calcsTree()->topLevelItemCount(), 0);
-    EXPECT_EQ(w.progressWindow(), nullptr);
+    EXPECT_EQ(w.run().progressWindow(), nullptr);
 }
 
 TEST(MainFormCount, ARunWhoseSolutionStopsBeingFiniteIsNotShownAsFinished) {
@@ -417,12 +417,12 @@ TEST(MainFormCount, ARunWhoseSolutionStopsBeingFiniteIsNotShownAsFinished) {
     OpenNewProject(f, w);
     w.model()->Params.Gen.U = 1e30;
     f.Dialogs.Answers.push_back(TMsgButton::Ok);
-    w.count();
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    w.run().count();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.run().lastEnd().RunNumber == 1; }));
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith("Расчет прерван на модельном времени "))
         << f.Dialogs.Messages[0].Text.toStdString();
-    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    EXPECT_NE(w.run().progressForm()->PercentText(), "100%");
     EXPECT_TRUE(w.logLines().join("\n").contains("решение перестало быть конечным"));
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
@@ -433,7 +433,7 @@ TEST(MainFormCount, MissingEngineIsReportedBeforeAnythingIsMade) {
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
     w.model()->EngineChoice = 0;
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith("Ошибка загрузки библиотеки: Kelvaro_alt"));
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Ошибка");
@@ -449,7 +449,7 @@ TEST(MainFormCount, ADirectoryTheStartCannotUseIsReportedAndLeavesNoCalculation)
     // away again.
     OpenNewProject(f, w, "A  B");
     const QString project = f.Dir + "/Projects/A  B";
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(f.Dialogs.Messages[0].Text.startsWith(
         "Расчет не выполнен: в каталог результатов нельзя записать.\nthe engine cannot write "
@@ -468,7 +468,7 @@ TEST(MainFormCount, ADirectoryTheStartCannotUseIsReportedAndLeavesNoCalculation)
     f.Dialogs.Messages.clear();
     std::filesystem::permissions(project.toStdString(), std::filesystem::perms::owner_read |
                                                             std::filesystem::perms::owner_exec);
-    w.count();
+    w.run().count();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     const QString text = f.Dialogs.Messages[0].Text;
     EXPECT_TRUE(text.startsWith("Ошибка создания каталога \n" + project + "/"))
@@ -482,14 +482,14 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     f.WriteFastModel();
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
-    ASSERT_NE(w.progressForm(), nullptr);
-    EXPECT_TRUE(w.progressWindow()->windowTitle().startsWith("Прогресс... [Kelvaro_eng]"));
+    w.run().count();
+    ASSERT_NE(w.run().progressForm(), nullptr);
+    EXPECT_TRUE(w.run().progressWindow()->windowTitle().startsWith("Прогресс... [Kelvaro_eng]"));
     EXPECT_EQ(w.logLines().last(), "Start caculations...");
     EXPECT_EQ(w.cursor().shape(), Qt::BusyCursor);
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.run().lastEnd().RunNumber == 1; }));
     EXPECT_EQ(w.logLines().last(), "Stop caculations.");
-    EXPECT_EQ(w.progressForm()->PercentText(), "100%");
+    EXPECT_EQ(w.run().progressForm()->PercentText(), "100%");
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     const QString first = w.session().calcName();
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
@@ -500,9 +500,9 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_TRUE(QFile::exists(f.Dir + "/Projects/P/" + first + "/Fast.cfg"));
 
     // The progress window is reused for the next start.
-    QMdiSubWindow* sub = w.progressWindow();
-    w.count();
-    EXPECT_EQ(w.progressWindow(), sub);
+    QMdiSubWindow* sub = w.run().progressWindow();
+    w.run().count();
+    EXPECT_EQ(w.run().progressWindow(), sub);
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] { return !w.model()->IsRunning() && w.logLines().count("Stop caculations.") == 2; }));
     const QString second = w.session().calcName();
@@ -517,7 +517,7 @@ TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
     f.WriteLongModel(); // long enough to watch
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
+    w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
     // The results tree shows the running calculation's files as they appear.
     ASSERT_TRUE(TMainFixture::WaitFor(
@@ -528,12 +528,12 @@ TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
         EXPECT_FALSE(w.enabledState().RenameCalc);
         EXPECT_FALSE(w.enabledState().DelCalc);
     }
-    w.progressForm()->StopButton()->click();
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    w.run().progressForm()->StopButton()->click();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.run().lastEnd().RunNumber == 1; }));
     EXPECT_EQ(w.logLines().last(), "Stop caculations.");
     EXPECT_FALSE(w.model()->IsRunning());
-    EXPECT_TRUE(w.lastRunEnd().Stopped);
-    EXPECT_EQ(w.lastRunEnd().InitResult, 1);
+    EXPECT_TRUE(w.run().lastEnd().Stopped);
+    EXPECT_EQ(w.run().lastEnd().InitResult, 1);
 }
 
 TEST(MainFormCount, CountWhileRunningAbortsFirst) {
@@ -541,11 +541,11 @@ TEST(MainFormCount, CountWhileRunningAbortsFirst) {
     f.WriteLongModel();
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
+    w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
     // A model made invalid meanwhile does not keep the abort from coming first.
     w.model()->Params.Grid.StepTrMat = 1;
-    w.count();
+    w.run().count();
     EXPECT_TRUE(f.Dialogs.Messages.empty());
     EXPECT_EQ(w.logLines().last(), "Abort caculations.");
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().last() == "Stop caculations."; }));
@@ -556,7 +556,7 @@ TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
     f.WriteLongModel();
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
+    w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
     EXPECT_TRUE(w.close());
     EXPECT_EQ(w.model(), nullptr);
@@ -564,7 +564,7 @@ TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
     // Posted messages of the finished run reach a window without a model; the closed progress
     // window is deleted meanwhile.
     TMainFixture::WaitFor([] { return false; }, 300);
-    EXPECT_EQ(w.progressWindow(), nullptr);
+    EXPECT_EQ(w.run().progressWindow(), nullptr);
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
@@ -768,7 +768,7 @@ TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
     f.WriteLongModel();
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
+    w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
     const QString calcDir = f.Dir + "/Projects/P/" + w.session().calcName();
     ASSERT_TRUE(TMainFixture::WaitFor(
@@ -776,10 +776,10 @@ TEST(MainFormCount, DeletingTheRunningCalculationsDirectoryStopsTheRun) {
     ASSERT_TRUE(w.model()->IsRunning());
     f.Dialogs.Answers = {TMsgButton::Ok};
     ASSERT_TRUE(QDir(calcDir).removeRecursively());
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.lastRunEnd().RunNumber == 1; }));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.run().lastEnd().RunNumber == 1; }));
     const QString text = "Каталог расчета удален: " + calcDir;
     EXPECT_TRUE(w.logLines().contains(text)) << w.logLines().join("\n").toStdString();
-    EXPECT_NE(w.progressForm()->PercentText(), "100%");
+    EXPECT_NE(w.run().progressForm()->PercentText(), "100%");
     // Said once, whether the tick or the engine's failed write came first.
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     ExpectMessage(f.Dialogs.Messages[0], text, "Ошибка", {TMsgButton::Ok}, TMsgIcon::Error,
@@ -943,19 +943,19 @@ TEST(MainFormCount, ProgressWindowClosedDuringARunStopsItAndIsNotTouchedAgain) {
     f.WriteLongModel();
     TMainForm& w = f.Open();
     OpenNewProject(f, w);
-    w.count();
+    w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
-    w.progressWindow()->close();
+    w.run().progressWindow()->close();
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] { return !w.model()->IsRunning() && w.logLines().last() == "Stop caculations."; },
         20000))
         << w.logLines().join(" | ").toStdString() << " running " << w.model()->IsRunning();
-    TMainFixture::WaitFor([&] { return w.progressWindow() == nullptr; }, 5000);
-    EXPECT_EQ(w.progressWindow(), nullptr);
+    TMainFixture::WaitFor([&] { return w.run().progressWindow() == nullptr; }, 5000);
+    EXPECT_EQ(w.run().progressWindow(), nullptr);
     // The next start makes a new progress window.
-    w.count();
-    ASSERT_NE(w.progressWindow(), nullptr);
+    w.run().count();
+    ASSERT_NE(w.run().progressWindow(), nullptr);
     EXPECT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
-    w.count(); // abort
+    w.run().count(); // abort
     EXPECT_TRUE(TMainFixture::WaitFor([&] { return !w.model()->IsRunning(); }));
 }

@@ -1,6 +1,4 @@
-// The count command: abort a running calculation, or check the model, open the progress
-// window, make the calculation directory and start the calculation with its watchers; and what
-// comes back from the run: the tick, the stop message, the end of the run.
+#include "main/RunControl.h"
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/ResultsPanel.h"
@@ -20,7 +18,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace Main {
 
@@ -30,24 +27,6 @@ using namespace Project;
 namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
-
-// A run the engine broke off: never shown as a finished calculation.
-QString FaultText(const Model::TRunEnd& end) {
-    switch (end.Fault) {
-    case Model::TRunFault::WriteFailed:
-        return QStringLiteral("Расчет прерван: не удалось записать файл результатов.\n") +
-               QString::fromStdString(end.FaultText) +
-               QStringLiteral("\nСтроки, записанные до этого, сохранены; результаты неполные.");
-    case Model::TRunFault::NotFinite:
-        return QStringLiteral("Расчет прерван на модельном времени ") +
-               QString::fromStdString(end.FaultText) +
-               QStringLiteral(" мкс: решение перестало быть конечным.\nМодель далеко вне области "
-                              "применимости: проверьте параметры модели.");
-    case Model::TRunFault::None:
-        break;
-    }
-    return {};
-}
 
 // A refused start in the program's words; the engine's own reasons stay as they are.
 QString RefusalText(const TLaunchRefusal& r) {
@@ -78,151 +57,160 @@ QString RefusalText(const TLaunchRefusal& r) {
 
 } // namespace
 
-void TMainForm::count() {
+TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
+                         Model::TDialogs& dialogs)
+    : W(window), Model_(model), Dialogs(dialogs) {
+    // Both callbacks come on the calculation thread: they only post to the GUI thread.
+    Model_->OnEnd = [this](const Model::TRunEnd& end) {
+        QMetaObject::invokeMethod(
+            this, [this, end] { runEnded(end); }, Qt::QueuedConnection);
+    };
+    Model_->OnError = [this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(message)] { W.log(text); },
+            Qt::QueuedConnection);
+    };
+    Relay = new Model::TProgressRelay(this);
+    connect(Relay, &Model::TProgressRelay::CalcStop, this, &TRunControl::calcStopped);
+}
+
+TRunControl::~TRunControl() = default;
+
+void TRunControl::count() {
     if (!Model_) return;
     // While a calculation runs (or is still starting) the command aborts it, whatever the
     // model now says.
-    if (runActive()) {
+    if (active()) {
         Model_->RequestStop();
         restoreCursor();
-        log(QStringLiteral("Abort caculations."));
-        updateMenus();
+        W.log(QStringLiteral("Abort caculations."));
+        W.updateMenus();
         return;
     }
-    if (!Config.Opened) return;
+    if (!W.config().Opened) return;
     if (!startChecks()) return;
     startCalculation();
-    updateMenus();
+    W.updateMenus();
 }
 
-bool TMainForm::startChecks() {
+bool TRunControl::startChecks() {
     // The grid (both messages), the physical checks (a value without physical meaning would
     // compute a plausible-looking wrong result) and the engine, before anything is made on disk.
     const TLaunchResult checked = CheckLaunch(*Model_);
     for (const TLaunchRefusal& refusal : checked.Refusals)
-        Dialogs.Inform(this, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
+        Dialogs.Inform(&W, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
                        Model::TMsgIcon::Error);
     return checked.Ok();
 }
 
-void TMainForm::openProgressWindow() {
+void TRunControl::openProgressWindow() {
+    QMdiArea* mdi = W.mdiArea();
     if (ProgressSub) {
         if (ProgressSub->isMinimized() || ProgressSub->isMaximized()) ProgressSub->showNormal();
-        Mdi->setActiveSubWindow(ProgressSub);
+        mdi->setActiveSubWindow(ProgressSub);
         ProgressSub->raise();
         ProgressSub->setFocus();
         return;
     }
     auto* form = new Model::TProgressForm;
-    ProgressSub = Model::TProgressForm::AddToArea(*Mdi, form);
+    ProgressSub = Model::TProgressForm::AddToArea(*mdi, form);
     ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
-    ProgressSub->setWindowIcon(windowIcon());
-    connect(form, &Model::TProgressForm::StopRequested, this, &TMainForm::progressStopRequested);
+    ProgressSub->setWindowIcon(W.windowIcon());
+    connect(form, &Model::TProgressForm::StopRequested, this, &TRunControl::progressStopRequested);
     // The enabled state of the window commands follows the children.
     connect(ProgressSub, &QObject::destroyed, this,
-            [this] { QTimer::singleShot(0, this, [this] { updateMenus(); }); });
+            [this] { QTimer::singleShot(0, &W, [this] { W.updateMenus(); }); });
 }
 
-void TMainForm::startCalculation() {
+void TRunControl::startCalculation() {
     const QChar sep = QLocale().decimalPoint().front();
     const Model::TProgressSetup setup = Model::MakeProgressSetup(
         Model_->Params.Grid, Model_->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
     openProgressWindow();
     Model::TProgressForm* form = progressForm();
     form->Setup(setup);
-    setCursor(Qt::BusyCursor);
+    W.setCursor(Qt::BusyCursor);
     ProgressSub->show();
 
     // The calculation directory, the output directory and the engine's set-up.
-    const TLaunchResult launch =
-        LaunchInProject(*Model_, CountDirs, Config.Path, Session.modelFileName().toStdString());
+    const TLaunchResult launch = LaunchInProject(*Model_, CountDirs, W.config().Path,
+                                                 W.session().modelFileName().toStdString());
     if (!launch.CalcDir.empty()) {
-        Session.calcStarted(QString::fromStdString(launch.CalcName),
-                            QString::fromStdString(launch.ResultDir));
-        RunResDir = Session.resDir();
-        calcs().fill();
-        calcs().select(Session.calcName());
+        RunResDir = QString::fromStdString(launch.ResultDir);
+        W.session().calcStarted(QString::fromStdString(launch.CalcName), RunResDir);
+        W.calcs().fill();
+        W.calcs().select(W.session().calcName());
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
-        Dialogs.Inform(this, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        Dialogs.Inform(&W, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
         if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
         restoreCursor();
         // A directory that could not be made, or was taken away again.
-        if (launch.CalcDir.empty()) calcs().fill();
+        if (launch.CalcDir.empty()) W.calcs().fill();
         return;
     }
 
     // So that a model of millions of steps is seen before one waits for it.
-    log(QStringLiteral("Оценка длины расчета: около ") +
-        QString::fromStdString(
-            Model::RoundedCountText(Model::EstimateSteps(Model_->Params).Steps)) +
-        QStringLiteral(" шагов по времени"));
+    W.log(QStringLiteral("Оценка длины расчета: около ") +
+          QString::fromStdString(
+              Model::RoundedCountText(Model::EstimateSteps(Model_->Params).Steps)) +
+          QStringLiteral(" шагов по времени"));
 
     Relay->Attach(progressForm());
     if (!Model_->Start()) {
         restoreCursor();
         return;
     }
-    RunNumber = Model_->RunNumber();
-    RunActive = true;
+    State.Started(Model_->RunNumber());
     RunDirWatch = TDirWatch({launch.CalcDir, launch.ResultDir});
     RunDirGoneText.clear();
-    StopLogged = false;
     Model_->StartProgress(*Relay, setup);
-    // The tick thread asks for a refresh once a second; at most one request waits in the
-    // queue, so a busy GUI thread never piles them up.
-    Model_->StartTick([this] {
-        if (!TickPending.exchange(true))
-            QCoreApplication::postEvent(this, new QEvent(CalcTickEvent));
-    });
+    // The tick thread asks for a refresh once a second.
+    Model_->StartTick([this] { requestTick(); });
     if (ProgressSub)
         ProgressSub->setWindowTitle(QStringLiteral("Прогресс... [") +
                                     QString::fromLatin1(Model_->LibName) + QStringLiteral("]"));
-    log(QStringLiteral("Start caculations..."));
+    W.log(QStringLiteral("Start caculations..."));
 }
 
-bool TMainForm::runActive() const {
+void TRunControl::requestTick() {
+    // At most one request waits in the queue, so a busy GUI thread never piles them up.
+    if (!TickPending.exchange(true)) QCoreApplication::postEvent(&W, new QEvent(CalcTickEvent));
+}
+
+bool TRunControl::active() const {
     // Once "Stop caculations." is written the run is over for the user, although its threads
     // take a few more milliseconds to report the end (the next Start waits for them).
-    return Model_ && (Model_->IsRunning() || (RunActive && !StopLogged));
+    return Model_ && State.Active(Model_->IsRunning());
 }
 
-void TMainForm::calcStopped() {
+void TRunControl::calcStopped() {
     // The run is over (after the progress window's last values), or the engine never started.
     // Once per start: the end of the run also comes as runEnded when no window took the end.
-    if (!StopLogged) logStop();
+    if (State.StopDue()) logStop();
 }
 
-void TMainForm::logStop() {
-    StopLogged = true;
-    log(QStringLiteral("Stop caculations."));
+void TRunControl::logStop() {
+    State.StopWritten();
+    W.log(QStringLiteral("Stop caculations."));
     restoreCursor();
-    updateMenus();
+    W.updateMenus();
 }
 
-void TMainForm::progressStopRequested() {
+void TRunControl::progressStopRequested() {
     // A run that is still starting takes the request as soon as the engine is set up.
-    if (runActive()) {
+    if (active()) {
         Model_->RequestStop();
-        updateMenus();
+        W.updateMenus();
     } else {
         logStop();
     }
 }
 
-void TMainForm::runEnded(const Model::TRunEnd& end) {
-    if (ShuttingDown || end.RunNumber != RunNumber) return;
-    RunActive = false;
-    LastRunEnd = end;
-    QString failure;
-    if (end.ExitCode != 0)
-        failure = QString::fromStdString(end.Error);
-    else if (end.InitResult == 0)
-        failure = QStringLiteral("Расчет не выполнен: модель отклонена при подготовке расчета.\n") +
-                  QString::fromStdString(end.SetupRefusal);
-    else
-        failure = FaultText(end);
+void TRunControl::runEnded(const Model::TRunEnd& end) {
+    if (W.shuttingDown() || !State.Ended(end)) return;
+    QString failure = RunEndFailure(end);
     // A directory deleted under the run: the engine may have broken off on a file it could no
     // longer create before the tick noticed. The deleted directory is the reason given, and the
     // user is told it once.
@@ -233,42 +221,52 @@ void TMainForm::runEnded(const Model::TRunEnd& end) {
         failure = RunDirGoneText = QString::fromStdString(DirGoneText(gone));
     }
     if (!failure.isEmpty()) {
-        if (!toldAtTick) log(failure.section(QLatin1Char('\n'), 0, 0));
-        if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
-            f->ShowFailure(failure);
+        if (!toldAtTick) W.log(failure.section(QLatin1Char('\n'), 0, 0));
+        showFailure(failure);
         if (!toldAtTick)
-            Dialogs.Inform(this, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+            Dialogs.Inform(&W, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
     }
     // A progress window closed during the run never reported the end.
-    if (!StopLogged) logStop();
+    if (State.StopDue()) logStop();
     restoreCursor();
-    if (Session.resDir() == RunResDir) results().refresh();
-    updateMenus();
+    if (W.session().resDir() == RunResDir) W.results().refresh();
+    W.updateMenus();
 }
 
-void TMainForm::calcTick() {
+void TRunControl::calcTick() {
     TickPending = false;
     checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
-    if (!Config.Opened || Session.resDir() != RunResDir || calcs().renaming()) return;
-    results().refresh();
+    if (!W.config().Opened || W.session().resDir() != RunResDir || W.calcs().renaming()) return;
+    W.results().refresh();
 }
 
-void TMainForm::checkRunDir() {
-    if (!RunDirGoneText.isEmpty() || !runActive()) return;
+void TRunControl::checkRunDir() {
+    if (!RunDirGoneText.isEmpty() || !active()) return;
     const std::string gone = RunDirWatch.Gone();
     if (gone.empty()) return;
     // The engine would go on writing into files nobody can reach: the run is stopped.
     Model_->RequestStop();
     RunDirGoneText = QString::fromStdString(DirGoneText(gone));
-    log(RunDirGoneText);
-    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f)
-        f->ShowFailure(RunDirGoneText);
-    Dialogs.Inform(this, RunDirGoneText, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+    W.log(RunDirGoneText);
+    showFailure(RunDirGoneText);
+    Dialogs.Inform(&W, RunDirGoneText, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
 }
 
-void TMainForm::restoreCursor() {
-    unsetCursor();
+void TRunControl::showFailure(const QString& text) {
+    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f) f->ShowFailure(text);
+}
+
+Model::TProgressForm* TRunControl::progressForm() const {
+    return ProgressSub ? qobject_cast<Model::TProgressForm*>(ProgressSub->widget()) : nullptr;
+}
+
+void TRunControl::detachProgress() {
+    Relay->Attach(nullptr);
+}
+
+void TRunControl::restoreCursor() {
+    W.unsetCursor();
 }
 
 } // namespace Main

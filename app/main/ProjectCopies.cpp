@@ -1,6 +1,4 @@
-// The main window and another copy of the program on the same project: the project lock and its
-// question when the project is opened, the ledger of what this window last saw on disk, and the
-// question before a save over a project file that the other copy has changed since.
+#include "main/ProjectCopies.h"
 #include "main/MainForm.h"
 #include "main/core/GraphFileNames.h"
 #include "project/GraphMerge.h"
@@ -30,7 +28,10 @@ using Model::Q;
 
 } // namespace
 
-bool TMainForm::lockProject(const QString& projectDir, bool ask) {
+TProjectCopies::TProjectCopies(TMainForm& window, TAppConfig& config, Model::TDialogs& dialogs)
+    : W(window), Config(config), Dialogs(dialogs) {}
+
+bool TProjectCopies::lockProject(const QString& projectDir, bool ask) {
     const TLockResult result = Lock.Acquire(projectDir.toStdString());
     if (result != TLockResult::HeldByOther || !ask) return true;
     const TMessageRequest m = Model::RiskQuestion(
@@ -38,28 +39,28 @@ bool TMainForm::lockProject(const QString& projectDir, bool ask) {
             Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?"),
         QStringLiteral("Внимание!"));
     // Opened all the same, the project stays the other copy's to lock.
-    return Model::AskOverBusyWork(Dialogs, this, m) == TMsgButton::Yes;
+    return Model::AskOverBusyWork(Dialogs, &W, m) == TMsgButton::Yes;
 }
 
-void TMainForm::projectFileOnDisk() {
+void TProjectCopies::projectFileOnDisk() {
     Ledger.RememberFile(Config.FullFileName());
     GraphsOnDisk = Config.Graphs;
 }
 
-void TMainForm::projectSaved() {
+void TProjectCopies::projectSaved() {
     projectFileOnDisk();
     // Opened beside another copy, the project becomes this window's to lock once that copy
     // has let it go.
     if (!Lock.Held()) Lock.Acquire(Config.Path);
 }
 
-void TMainForm::projectReleased() {
+void TProjectCopies::projectReleased() {
     Lock.Release();
     Ledger.Clear();
     GraphsOnDisk.clear();
 }
 
-bool TMainForm::settleOtherCopy() {
+bool TProjectCopies::settleOtherCopy() {
     const std::string file = Config.FullFileName();
     if (Ledger.State(file) != TDiskState::Changed) return true;
     TAppConfig onDisk;
@@ -90,7 +91,7 @@ bool TMainForm::settleOtherCopy() {
     m.Icon = TMsgIcon::Warning;
     m.Default = TMsgButton::Yes;
     m.Escape = TMsgButton::Cancel;
-    const TMsgButton answer = Model::AskOverBusyWork(Dialogs, this, m);
+    const TMsgButton answer = Model::AskOverBusyWork(Dialogs, &W, m);
     if (answer == TMsgButton::No) return true; // replace: this window's graphs as they are
     if (answer != TMsgButton::Yes) return false;
 
@@ -98,8 +99,8 @@ bool TMainForm::settleOtherCopy() {
     // before any id changes), then the other copy's graphs come in with windows of their own.
     std::map<std::int32_t, Graph::TGraphForm*> moving;
     for (const auto& [from, to] : merge.Renumbered)
-        moving[from] = Graphs->findGraphWindow(from);
-    Graphs->keptFiles().Renumber(merge.Renumbered);
+        moving[from] = W.graphs().findGraphWindow(from);
+    W.graphs().keptFiles().Renumber(merge.Renumbered);
     for (const auto& [from, form] : moving) {
         if (!form) continue;
         const std::int32_t to = merge.Renumbered.at(from);
@@ -110,22 +111,22 @@ bool TMainForm::settleOtherCopy() {
     Config.MarkChanged();
     for (const std::int32_t id : merge.TheirIds)
         openTheirGraph(id);
-    Graphs->graphsChanged();
+    W.graphs().graphsChanged();
     return true;
 }
 
-void TMainForm::openTheirGraph(std::int32_t graphId) {
+void TProjectCopies::openTheirGraph(std::int32_t graphId) {
     const TGraphParams& record = Config.Graphs.at(graphId);
     const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A record without its file has no window; the save drops it, as at a reopening.
     if (!IsPlainGraphFileName(record.FileName) || !QFileInfo(file).isFile()) return;
-    Graph::TGraphForm* form = Graphs->newGraphWindow(graphId, Q(record.Caption));
-    if (QMdiSubWindow* sub = Graphs->graphSubWindow(graphId))
-        Graphs->placeRestoredGraph(*sub, record);
+    Graph::TGraphForm* form = W.graphs().newGraphWindow(graphId, Q(record.Caption));
+    if (QMdiSubWindow* sub = W.graphs().graphSubWindow(graphId))
+        W.graphs().placeRestoredGraph(*sub, record);
     if (form->ReadGraphFile(file))
         Ledger.RememberFile(file.toStdString());
     else
-        Graphs->keptFiles().Keep(graphId); // left as the other copy wrote it
+        W.graphs().keptFiles().Keep(graphId); // left as the other copy wrote it
 }
 
 } // namespace Main

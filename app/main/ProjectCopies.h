@@ -1,0 +1,64 @@
+// The main window and another copy of the program on the same project: the project lock and its
+// question when the project is opened, the ledger of what this window last saw on disk, and the
+// question before a save over a project file that the other copy has changed since ("save
+// both" takes the other copy's graphs in, with windows of their own).
+//
+//     TProjectCopies copies(window, config, dialogs);     // the window owns it
+//     if (!copies.lockProject(dir)) return;               // the user would not share the project
+//     ...load...;  copies.projectFileOnDisk();            // remembered as loaded
+//     if (!copies.settleOtherCopy()) return;              // before a save: cancelled
+//     ...save...;  copies.projectSaved();
+//     copies.projectReleased();                           // the project is closed
+//     copies.ledger().MayOverwrite(path);                 // a graph file is this window's to write
+#pragma once
+
+#include "project/AppConfig.h"
+#include "project/DiskLedger.h"
+#include "project/ProjectLock.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace Model {
+class TDialogs;
+} // namespace Model
+
+namespace Main {
+
+class TMainForm;
+
+class TProjectCopies {
+public:
+    TProjectCopies(TMainForm& window, Project::TAppConfig& config, Model::TDialogs& dialogs);
+
+    // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
+    // to open the project all the same (false: the user said no).
+    bool lockProject(const QString& projectDir, bool ask = true);
+    // The project file is as this window loaded or wrote it: remembered with its records.
+    void projectFileOnDisk();
+    void projectSaved(); // the same after a save, and the lock taken if it is free by now
+    // Before a save over a project file another copy has changed since: asks, and on "save
+    // both" takes the other copy's graphs in. False: the save is cancelled.
+    bool settleOtherCopy();
+    // The project is closed: its lock goes, the ledger is emptied.
+    void projectReleased();
+
+    // What this window knows of its project's files on disk.
+    Project::TDiskLedger& ledger() { return Ledger; }
+    const Project::TDiskLedger& ledger() const { return Ledger; }
+    bool lockHeld() const { return Lock.Held(); }
+
+private:
+    void openTheirGraph(std::int32_t graphId);
+
+    TMainForm& W;
+    Project::TAppConfig& Config;
+    Model::TDialogs& Dialogs;
+    Project::TProjectLock Lock;
+    Project::TDiskLedger Ledger;
+    Project::TGraphMap
+        GraphsOnDisk; // the graph records of the project file as last loaded or saved
+};
+
+} // namespace Main

@@ -1,0 +1,100 @@
+// The count command's run in the main window: the checks before a start, the progress window,
+// the calculation directory, the start with its watchers, and what comes back from the run -
+// the once-a-second tick, the progress window's stop message, the end of the run. This object
+// carries out on the window what TRunState (main/core/RunState.h) says of the run:
+//   Idle     - nothing started, or the last start's end came back: the count command starts;
+//   Running  - started (the engine may still be setting up): the count command and the progress
+//              window's Stop ask it to stop, the tick refreshes its results tree and watches its
+//              directories;
+//   Ending   - "Stop caculations." is written: over for the user, its end still to come
+//              (runEnded shows what went wrong, RunEndFailure, and refreshes the results).
+//
+//     TRunControl run(window, model, dialogs);  // the window owns it; model: the window's model
+//     countAction -> run.count();              // starts a calculation, or aborts the running one
+//     WM_CALC_TICK in the window's event() -> run.calcTick();  // or run.tickPutOff() meanwhile
+//     run.active();  run.lastEnd();  run.progressForm();   // for the enabled states and tests
+//
+// Threads: the model's end and error callbacks and the tick come on the calculation's threads;
+// they only post (queued calls, an event to the window), never wait on the GUI thread.
+#pragma once
+
+#include "main/core/RunState.h"
+#include "project/calcdir/CountDir.h"
+#include "project/calcdir/DirWatch.h"
+
+#include <QMdiSubWindow>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+namespace Model {
+class TBurstModel;
+class TDialogs;
+class TProgressForm;
+class TProgressRelay;
+struct TRunEnd;
+} // namespace Model
+
+namespace Main {
+
+class TMainForm;
+
+class TRunControl : public QObject {
+    Q_OBJECT
+
+public:
+    // `model` is the window's model object, empty once the window has shut down. The window
+    // keeps this object as a member: it goes before the window's children, and after the model.
+    TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
+                Model::TDialogs& dialogs);
+    ~TRunControl() override;
+
+    // The count command: aborts the running calculation, or checks the model, makes the
+    // calculation directory and starts it.
+    void count();
+    // The tick of the running calculation (WM_CALC_TICK, through the window's event()): the
+    // deleted-directory check and the results tree of the running calculation.
+    void calcTick();
+    // The tick was taken off the queue without its refresh: the next request posts again.
+    void tickPutOff() { TickPending = false; }
+    // Asks the window for a tick; any thread. At most one waits in the queue.
+    void requestTick();
+
+    // A calculation was started and its end has not been reported yet (see TRunState::Active).
+    bool active() const;
+    // How the last calculation that ended went (as the model reported it).
+    const Model::TRunEnd& lastEnd() const { return State.LastEnd(); }
+    TRunPhase phase() const { return State.Phase(); }
+    Model::TProgressForm* progressForm() const;
+    QMdiSubWindow* progressWindow() const { return ProgressSub; }
+    // The window closes: the progress window is no longer fed.
+    void detachProgress();
+    void restoreCursor();
+
+private:
+    bool startChecks();
+    void openProgressWindow();
+    void startCalculation();
+    void calcStopped();           // the run is over, or it never started (WM_CALC_STOP)
+    void progressStopRequested(); // the progress window's Stop or close
+    void logStop();
+    void runEnded(const Model::TRunEnd& end);
+    void checkRunDir();                    // stops the run whose directory was deleted from outside
+    void showFailure(const QString& text); // in the progress window that watches this run
+
+    TMainForm& W;
+    const std::unique_ptr<Model::TBurstModel>& Model_;
+    Model::TDialogs& Dialogs;
+    TRunState State;
+    Project::TCountDirMaker CountDirs;
+    Model::TProgressRelay* Relay = nullptr; // child QObject
+    QPointer<QMdiSubWindow> ProgressSub;
+    QString RunResDir;              // result directory of the last started calculation
+    Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
+    QString RunDirGoneText; // that directory was deleted from outside: what the user was told
+    std::atomic<bool> TickPending{false};
+};
+
+} // namespace Main
