@@ -5,6 +5,7 @@
 
 #include "graph/ui/GraphMessages.h"
 #include "main/CalcsList.h"
+#include "main/MainActions.h"
 #include "main/MainHelp.h"
 #include "main/MainIcons.h"
 #include "main/ResultsPanel.h"
@@ -49,15 +50,15 @@ constexpr int StatusPanelWidths[3] = {300, 300, 200};
 
 TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), Session(programDir, Config), Dialogs(dialogs),
-      Model_(std::make_unique<Model::TBurstModel>()),
+      Burst(std::make_unique<Model::TBurstModel>()),
       Settings(std::make_unique<TAppSettings>(Session.programDir())),
       Results(std::make_unique<TResultsPanel>(*this, Config, Session)),
       Calcs(std::make_unique<TCalcsList>(*this, Config, Dialogs, Session, *Results)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
-    Model_->LibDir = Session.programDir().toStdString();
-    Run = std::make_unique<TRunControl>(*this, Model_, Dialogs);
+    Burst->LibDir = Session.programDir().toStdString();
+    Run = std::make_unique<TRunControl>(*this, Burst, Dialogs);
     Copies = std::make_unique<TProjectCopies>(*this, Config, Dialogs);
 
     ProjectCmds = new TProjectCommands(*this, Session, Dialogs, *Settings);
@@ -81,125 +82,66 @@ TMainForm::~TMainForm() {
         child->disconnect(this);
     // The calculation thread and its watchers post to this window and to the relay: they end
     // before either goes.
-    if (Model_) {
-        Model_->RequestStop();
-        Model_->WaitForEnd();
-        Model_.reset();
+    if (Burst) {
+        Burst->RequestStop();
+        Burst->WaitForEnd();
+        Burst.reset();
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Construction
 
-QAction* TMainForm::makeAction(const char* name, const QString& caption, const QString& hint) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty()) {
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-    } else {
-        // The tool tip would otherwise be the caption with its access key.
-        a->setToolTip(QString(caption).remove(QLatin1Char('&')));
-    }
-    return a;
-}
-
 void TMainForm::createActions() {
-    NewProjectAction = makeAction("NewProjectAction", "&Новый", "Создать новый проект");
-    LoadProjectAction = makeAction("LoadProjectAction", "&Загрузить", "Загрузить проект");
-    SaveProjectAction = makeAction("SaveProjectAction", "&Сохранить", "Сохранить проект");
-    CloseProjectAction = makeAction("CloseProjectAction", "За&крыть", "Закрыть текущий проект");
-    ExitAction = makeAction("ExitAction", "&Выход", "Выход из программы");
-    NewModelAction = makeAction("NewModelAction", "&Новая модель", "Задать новые параметры модели");
-    SaveModelAction =
-        makeAction("SaveModelAction", "&Сохранить модель", "Сохранить параметры модели");
-    LoadModelAction =
-        makeAction("LoadModelAction", "&Загрузить модель", "Загрузить параметры модели");
-    EditModelAction = makeAction("EditModelAction", "&Изменить", "Изменить параметры модели");
-    // The fourth letter of the hint is a Latin c, as the program has always shown it.
-    CountAction = makeAction("CountAction", "&Расчет", "Расcчитать");
-    ParamsAction = makeAction("ParamsAction", "&Настройки", QString());
-    WindowCascade = makeAction("WindowCascade", "&Каскад", "Расположить окна каскадом");
-    WindowTileHorizontal = makeAction("WindowTileHorizontal", "Упорядочить по &горизонтали",
-                                      "Упорядочить окна по горизонтали");
-    WindowTileVertical = makeAction("WindowTileVertical", "Упорядочить по &вертикали",
-                                    "Упорядочить окна по вертикали");
-    ChildrenClose = makeAction("ChildrenClose", "&Закрыть все окна", "Закрыть все окна");
-    AboutAction = makeAction("AboutAction", "&О программе", "О программе");
-    HelpAction = makeAction("HelpAction", "Файл &справки", QString());
-    ExpandAllAction = makeAction("ExpandAllAction", "Раскрыть все", "Развернуть все узлы");
-    CollapseAllAction = makeAction("CollapseAllAction", "Свернуть все", "Свернуть все узлы");
-    LeafShowGraphAction =
-        makeAction("LeafShowGraphAction", "Новый график", "Построить график данных");
-    NodeShowGraphsAction =
-        makeAction("NodeShowGraphsAction", "Отдельные графики", "Вывести графики всех полей");
-    AllCurvesInOneGraphAction = makeAction("AllCurvesInOneGraphAction", "Общий график", QString());
-    RenameCalcAction = makeAction("RenameCalcAction", "&Переименовать", "Переименовать расчет");
-    DelCalcAction = makeAction("DelCalcAction", "&Удалить", "Удалить текущий расчет");
-
-    NewProjectAction->setIcon(ToolIcon(TToolPicture::NewProject));
-    LoadProjectAction->setIcon(ToolIcon(TToolPicture::LoadProject));
-    SaveProjectAction->setIcon(ToolIcon(TToolPicture::SaveProject));
-    CountAction->setIcon(ToolIcon(TToolPicture::Count));
-    EditModelAction->setIcon(ToolIcon(TToolPicture::EditModel));
-    WindowCascade->setIcon(ToolIcon(TToolPicture::Cascade));
-    WindowTileHorizontal->setIcon(ToolIcon(TToolPicture::TileHorizontal));
-    WindowTileVertical->setIcon(ToolIcon(TToolPicture::TileVertical));
-    ExitAction->setIcon(ToolIcon(TToolPicture::Exit));
-    // Menus show the captions only, as the program always has.
-    for (QAction* a :
-         {NewProjectAction, LoadProjectAction, SaveProjectAction, CountAction, EditModelAction,
-          WindowCascade, WindowTileHorizontal, WindowTileVertical, ExitAction})
-        a->setIconVisibleInMenu(false);
-
-    connect(NewProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::create);
-    connect(LoadProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::load);
-    connect(SaveProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::save);
-    connect(CloseProjectAction, &QAction::triggered, ProjectCmds, &TProjectCommands::close);
+    Actions = MakeMainActions(*this);
+    connect(Actions.NewProject, &QAction::triggered, ProjectCmds, &TProjectCommands::create);
+    connect(Actions.LoadProject, &QAction::triggered, ProjectCmds, &TProjectCommands::load);
+    connect(Actions.SaveProject, &QAction::triggered, ProjectCmds, &TProjectCommands::save);
+    connect(Actions.CloseProject, &QAction::triggered, ProjectCmds, &TProjectCommands::close);
     // The questions come first, in the close handler; Main.ini is written once the close is sure.
-    connect(ExitAction, &QAction::triggered, this, &QWidget::close);
-    connect(NewModelAction, &QAction::triggered, ModelCmds, &TModelCommands::create);
-    connect(SaveModelAction, &QAction::triggered, ModelCmds, &TModelCommands::save);
-    connect(LoadModelAction, &QAction::triggered, ModelCmds, &TModelCommands::load);
-    connect(EditModelAction, &QAction::triggered, ModelCmds, &TModelCommands::edit);
-    connect(CountAction, &QAction::triggered, Run.get(), &TRunControl::count);
-    connect(ParamsAction, &QAction::triggered, ModelCmds, &TModelCommands::params);
-    connect(WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
-    connect(WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
-    connect(WindowTileVertical, &QAction::triggered, this, &TMainForm::tileVertically);
-    connect(ChildrenClose, &QAction::triggered, this, &TMainForm::closeAllChildren);
-    connect(AboutAction, &QAction::triggered, this, &TMainForm::showAbout);
-    connect(HelpAction, &QAction::triggered, this, &TMainForm::showHelp);
-    connect(ExpandAllAction, &QAction::triggered, Results.get(), &TResultsPanel::expandAll);
-    connect(CollapseAllAction, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
-    connect(RenameCalcAction, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
-    connect(DelCalcAction, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
+    connect(Actions.Exit, &QAction::triggered, this, &QWidget::close);
+    connect(Actions.NewModel, &QAction::triggered, ModelCmds, &TModelCommands::create);
+    connect(Actions.SaveModel, &QAction::triggered, ModelCmds, &TModelCommands::save);
+    connect(Actions.LoadModel, &QAction::triggered, ModelCmds, &TModelCommands::load);
+    connect(Actions.EditModel, &QAction::triggered, ModelCmds, &TModelCommands::edit);
+    connect(Actions.Count, &QAction::triggered, Run.get(), &TRunControl::count);
+    connect(Actions.Params, &QAction::triggered, ModelCmds, &TModelCommands::params);
+    connect(Actions.WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
+    connect(Actions.WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
+    connect(Actions.WindowTileVertical, &QAction::triggered, this, &TMainForm::tileVertically);
+    connect(Actions.ChildrenClose, &QAction::triggered, this, &TMainForm::closeAllChildren);
+    connect(Actions.About, &QAction::triggered, this, &TMainForm::showAbout);
+    connect(Actions.Help, &QAction::triggered, this, &TMainForm::showHelp);
+    connect(Actions.ExpandAll, &QAction::triggered, Results.get(), &TResultsPanel::expandAll);
+    connect(Actions.CollapseAll, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
+    connect(Actions.RenameCalc, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
+    connect(Actions.DelCalc, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
 }
 
 void TMainForm::createMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    file->addAction(NewProjectAction);
-    file->addAction(LoadProjectAction);
+    file->addAction(Actions.NewProject);
+    file->addAction(Actions.LoadProject);
     RecentMenu = file->addMenu(QStringLiteral("&Недавние проекты"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(RecentMenu, &QMenu::aboutToShow, ProjectCmds,
             [this] { ProjectCmds->fillRecentMenu(*RecentMenu); });
-    file->addAction(SaveProjectAction);
-    file->addAction(CloseProjectAction);
+    file->addAction(Actions.SaveProject);
+    file->addAction(Actions.CloseProject);
     file->addSeparator();
-    file->addAction(ExitAction);
+    file->addAction(Actions.Exit);
 
     QMenu* model = menuBar()->addMenu(QStringLiteral("&Модель"));
     model->setObjectName(QStringLiteral("ModelMenu"));
-    model->addAction(NewModelAction);
-    model->addAction(SaveModelAction);
-    model->addAction(LoadModelAction);
-    model->addAction(EditModelAction);
+    model->addAction(Actions.NewModel);
+    model->addAction(Actions.SaveModel);
+    model->addAction(Actions.LoadModel);
+    model->addAction(Actions.EditModel);
     model->addSeparator();
-    model->addAction(CountAction);
+    model->addAction(Actions.Count);
 
-    menuBar()->addAction(ParamsAction);
+    menuBar()->addAction(Actions.Params);
 
     WindowMenu = menuBar()->addMenu(QStringLiteral("&Окно"));
     WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
@@ -208,13 +150,13 @@ void TMainForm::createMenus() {
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("&О программе"));
     about->setObjectName(QStringLiteral("AboutMenu"));
-    about->addAction(AboutAction);
-    about->addAction(HelpAction);
+    about->addAction(Actions.About);
+    about->addAction(Actions.Help);
 
     auto* calcsPopup = new QMenu(this);
     calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
-    calcsPopup->addAction(RenameCalcAction);
-    calcsPopup->addAction(DelCalcAction);
+    calcsPopup->addAction(Actions.RenameCalc);
+    calcsPopup->addAction(Actions.DelCalc);
     Calcs->setPopup(calcsPopup);
 }
 
@@ -227,18 +169,18 @@ void TMainForm::createToolBar() {
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    ToolBar->addAction(NewProjectAction);
-    ToolBar->addAction(LoadProjectAction);
-    ToolBar->addAction(SaveProjectAction);
+    ToolBar->addAction(Actions.NewProject);
+    ToolBar->addAction(Actions.LoadProject);
+    ToolBar->addAction(Actions.SaveProject);
     ToolBar->addSeparator();
-    ToolBar->addAction(CountAction);
-    ToolBar->addAction(EditModelAction);
+    ToolBar->addAction(Actions.Count);
+    ToolBar->addAction(Actions.EditModel);
     ToolBar->addSeparator();
-    ToolBar->addAction(WindowCascade);
-    ToolBar->addAction(WindowTileHorizontal);
-    ToolBar->addAction(WindowTileVertical);
+    ToolBar->addAction(Actions.WindowCascade);
+    ToolBar->addAction(Actions.WindowTileHorizontal);
+    ToolBar->addAction(Actions.WindowTileVertical);
     ToolBar->addSeparator();
-    ToolBar->addAction(ExitAction);
+    ToolBar->addAction(Actions.Exit);
 }
 
 void TMainForm::createLeftPanel() {
@@ -324,8 +266,8 @@ void TMainForm::setUpGraphs() {
         *ResultsTree, [this] { return Session.resDir(); }, [this] { Run->requestTick(); });
     Graphs = std::make_unique<TGraphWindows>(
         *this, Config, Copies->ledger(), Dialogs, *Mdi, *ResultsTree, *Drag,
-        TGraphActions{*LeafShowGraphAction, *NodeShowGraphsAction, *AllCurvesInOneGraphAction,
-                      *CollapseAllAction, *ExpandAllAction});
+        TGraphActions{*Actions.LeafShowGraph, *Actions.NodeShowGraphs, *Actions.AllCurvesInOneGraph,
+                      *Actions.CollapseAll, *Actions.ExpandAll});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,9 +287,9 @@ void TMainForm::readSettings() {
     BottomSplitter->setSizes({qMax(1, s.FormHeight - s.MemoHeight), s.MemoHeight});
     // Then the strings, then the engine choice and priority of the model.
     Session.readFrom(s);
-    Model_->EngineChoice = s.CountFuncNum;
-    Model_->SetPriority(s.CountFuncPriority);
-    Model_->ThreadCount = s.CountThreads;
+    Burst->EngineChoice = s.CountFuncNum;
+    Burst->SetPriority(s.CountFuncPriority);
+    Burst->ThreadCount = s.CountThreads;
 }
 
 void TMainForm::writeSettings() {
@@ -363,10 +305,10 @@ void TMainForm::writeSettings() {
     if (calcsTree()->height() > 0) s.CalcsTreeHeight = calcsTree()->height();
     if (Memo->height() > 0) s.MemoHeight = Memo->height();
     Session.writeTo(s);
-    if (Model_) {
-        s.CountFuncNum = Model_->EngineChoice;
-        s.CountFuncPriority = Model_->PriorityIndex;
-        s.CountThreads = Model_->ThreadCount;
+    if (Burst) {
+        s.CountFuncNum = Burst->EngineChoice;
+        s.CountFuncPriority = Burst->PriorityIndex;
+        s.CountThreads = Burst->ThreadCount;
     }
     if (!s.Save(Session.settingsFile())) {
         // The settings object keeps its old file; the user learns that this session's settings
@@ -412,7 +354,7 @@ void TMainForm::startUp() {
 TMainState TMainForm::currentState() const {
     TMainState s;
     s.ProjectOpen = Config.Opened;
-    s.ModelAlive = Model_ != nullptr;
+    s.ModelAlive = Burst != nullptr;
     s.CalcRunning = Run->active();
     // A closed window stays in the list, hidden, until it is deleted.
     if (Mdi)
@@ -436,28 +378,28 @@ TMainState TMainForm::currentState() const {
 void TMainForm::updateMenus() {
     Enabled = MainEnabled(currentState());
     const TMainEnabled& e = Enabled;
-    NewProjectAction->setEnabled(e.NewProject);
-    LoadProjectAction->setEnabled(e.LoadProject);
-    SaveProjectAction->setEnabled(e.SaveProject);
-    CloseProjectAction->setEnabled(e.CloseProject);
-    ExitAction->setEnabled(e.Exit);
-    NewModelAction->setEnabled(e.NewModel);
-    SaveModelAction->setEnabled(e.SaveModel);
-    LoadModelAction->setEnabled(e.LoadModel);
-    EditModelAction->setEnabled(e.EditModel);
-    CountAction->setEnabled(e.Count);
-    ParamsAction->setEnabled(e.Params);
-    WindowCascade->setEnabled(e.WindowCascade);
-    WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);
-    WindowTileVertical->setEnabled(e.WindowTileVertical);
-    ChildrenClose->setEnabled(e.ChildrenClose);
-    RenameCalcAction->setEnabled(e.RenameCalc);
-    DelCalcAction->setEnabled(e.DelCalc);
-    ExpandAllAction->setEnabled(e.ExpandAll);
-    CollapseAllAction->setEnabled(e.CollapseAll);
-    LeafShowGraphAction->setEnabled(e.LeafShowGraph);
-    NodeShowGraphsAction->setEnabled(e.NodeShowGraphs);
-    AllCurvesInOneGraphAction->setEnabled(e.AllCurvesInOneGraph);
+    Actions.NewProject->setEnabled(e.NewProject);
+    Actions.LoadProject->setEnabled(e.LoadProject);
+    Actions.SaveProject->setEnabled(e.SaveProject);
+    Actions.CloseProject->setEnabled(e.CloseProject);
+    Actions.Exit->setEnabled(e.Exit);
+    Actions.NewModel->setEnabled(e.NewModel);
+    Actions.SaveModel->setEnabled(e.SaveModel);
+    Actions.LoadModel->setEnabled(e.LoadModel);
+    Actions.EditModel->setEnabled(e.EditModel);
+    Actions.Count->setEnabled(e.Count);
+    Actions.Params->setEnabled(e.Params);
+    Actions.WindowCascade->setEnabled(e.WindowCascade);
+    Actions.WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);
+    Actions.WindowTileVertical->setEnabled(e.WindowTileVertical);
+    Actions.ChildrenClose->setEnabled(e.ChildrenClose);
+    Actions.RenameCalc->setEnabled(e.RenameCalc);
+    Actions.DelCalc->setEnabled(e.DelCalc);
+    Actions.ExpandAll->setEnabled(e.ExpandAll);
+    Actions.CollapseAll->setEnabled(e.CollapseAll);
+    Actions.LeafShowGraph->setEnabled(e.LeafShowGraph);
+    Actions.NodeShowGraphs->setEnabled(e.NodeShowGraphs);
+    Actions.AllCurvesInOneGraph->setEnabled(e.AllCurvesInOneGraph);
 }
 
 QAction* TMainForm::action(const QString& name) const {
@@ -524,10 +466,10 @@ bool TMainForm::event(QEvent* e) {
 
 void TMainForm::rebuildWindowMenu() {
     WindowMenu->clear();
-    WindowMenu->addAction(WindowCascade);
-    WindowMenu->addAction(WindowTileHorizontal);
-    WindowMenu->addAction(WindowTileVertical);
-    WindowMenu->addAction(ChildrenClose);
+    WindowMenu->addAction(Actions.WindowCascade);
+    WindowMenu->addAction(Actions.WindowTileHorizontal);
+    WindowMenu->addAction(Actions.WindowTileVertical);
+    WindowMenu->addAction(Actions.ChildrenClose);
     if (!Mdi) return; // still being built
     updateMenus();
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList();
@@ -633,18 +575,18 @@ void TMainForm::shutDown() {
     ShuttingDown = true;
     writeSettings();
     Copies->projectReleased();
-    if (Run->active()) Model_->RequestStop();
+    if (Run->active()) Burst->RequestStop();
     updateMenus();
     // Graph and progress windows close while the model and the project still exist.
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
     Run->detachProgress();
-    if (Model_) {
+    if (Burst) {
         // A stop asked while the engine is still starting is honoured once it is set up.
-        Model_->RequestStop();
-        Model_->WaitForEnd();
-        Model_.reset();
+        Burst->RequestStop();
+        Burst->WaitForEnd();
+        Burst.reset();
     }
     Run->restoreCursor();
 }

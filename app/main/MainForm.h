@@ -14,6 +14,7 @@
 #pragma once
 
 #include "main/GraphWindows.h"
+#include "main/MainActions.h"
 #include "main/ModelCommands.h"
 #include "main/ProjectCommands.h"
 #include "main/ProjectCopies.h"
@@ -57,10 +58,6 @@ class TResultsPanel;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
-    // The file commands drive the lists, the graphs and the lock through the window's own
-    // functions until those parts have objects of their own.
-    friend class TModelCommands;
-    friend class TProjectCommands;
 
 public:
     TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent = nullptr);
@@ -80,7 +77,7 @@ public:
     QMdiArea* mdiArea() const { return Mdi; }
     QAction* action(const QString& name) const; // by the command's name, e.g. "CountAction"
     const Project::TAppConfig& config() const { return Config; }
-    Model::TBurstModel* model() const { return Model_.get(); }
+    Model::TBurstModel* model() const { return Burst.get(); }
     // The program's current state: the project, the calculations, the model file, the paths.
     const TSession& session() const { return Session; }
     TSession& session() { return Session; }
@@ -100,9 +97,12 @@ public:
     void showHelp();
     void showAbout();
 
-    // What the window's parts (calculations list, results panel, graph windows) call back into.
+    // What the window's parts (lists, commands, run, graph windows) call back into: the enabled
+    // states, the log, the status bar's model and project panels.
     void updateMenus();
     void log(const QString& line);
+    void setModelPanel(const QString& text);
+    void setProjectPanel();
 
     // The graph windows with their records and files, and the results tree's drag.
     TGraphWindows& graphs() { return *Graphs; }
@@ -125,19 +125,11 @@ private:
     void startUp();
     void writeSettings();
 
-    QAction* makeAction(const char* name, const QString& caption, const QString& hint);
     TMainState currentState() const;
     void rebuildWindowMenu();
-    void setModelPanel(const QString& text);
-    void setProjectPanel();
-
-    // Project internals.
 
     // Shutdown: everything after the questions have allowed the close.
     void shutDown();
-
-    // The other copy's graphs come in through the graph functions below.
-    friend class TProjectCopies;
 
     void setUpGraphs(); // the drag and the graph windows, after the menus and the trees exist
     std::unique_ptr<TResultsDrag> Drag;
@@ -146,7 +138,7 @@ private:
     TSession Session; // refers to Config below, first used once both are built
     Model::TDialogs& Dialogs;
     Project::TAppConfig Config;
-    std::unique_ptr<Model::TBurstModel> Model_;
+    std::unique_ptr<Model::TBurstModel> Burst;
     std::unique_ptr<Project::TAppSettings> Settings;
     TProjectCommands* ProjectCmds = nullptr; // child QObject
     TModelCommands* ModelCmds = nullptr;     // child QObject
@@ -171,30 +163,7 @@ private:
     QMenu* WindowMenu = nullptr;
     QMenu* RecentMenu = nullptr;
 
-    QAction* NewProjectAction = nullptr;
-    QAction* LoadProjectAction = nullptr;
-    QAction* SaveProjectAction = nullptr;
-    QAction* CloseProjectAction = nullptr;
-    QAction* ExitAction = nullptr;
-    QAction* NewModelAction = nullptr;
-    QAction* SaveModelAction = nullptr;
-    QAction* LoadModelAction = nullptr;
-    QAction* EditModelAction = nullptr;
-    QAction* CountAction = nullptr;
-    QAction* ParamsAction = nullptr;
-    QAction* WindowCascade = nullptr;
-    QAction* WindowTileHorizontal = nullptr;
-    QAction* WindowTileVertical = nullptr;
-    QAction* ChildrenClose = nullptr;
-    QAction* AboutAction = nullptr;
-    QAction* HelpAction = nullptr;
-    QAction* ExpandAllAction = nullptr;
-    QAction* CollapseAllAction = nullptr;
-    QAction* LeafShowGraphAction = nullptr;
-    QAction* NodeShowGraphsAction = nullptr;
-    QAction* AllCurvesInOneGraphAction = nullptr;
-    QAction* RenameCalcAction = nullptr;
-    QAction* DelCalcAction = nullptr;
+    TMainActions Actions;
 };
 
 } // namespace Main

@@ -59,13 +59,13 @@ QString RefusalText(const TLaunchRefusal& r) {
 
 TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
                          Model::TDialogs& dialogs)
-    : W(window), Model_(model), Dialogs(dialogs) {
+    : W(window), Burst(model), Dialogs(dialogs) {
     // Both callbacks come on the calculation thread: they only post to the GUI thread.
-    Model_->OnEnd = [this](const Model::TRunEnd& end) {
+    Burst->OnEnd = [this](const Model::TRunEnd& end) {
         QMetaObject::invokeMethod(
             this, [this, end] { runEnded(end); }, Qt::QueuedConnection);
     };
-    Model_->OnError = [this](const std::string& message) {
+    Burst->OnError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
             this, [this, text = QString::fromStdString(message)] { W.log(text); },
             Qt::QueuedConnection);
@@ -77,11 +77,11 @@ TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstM
 TRunControl::~TRunControl() = default;
 
 void TRunControl::count() {
-    if (!Model_) return;
+    if (!Burst) return;
     // While a calculation runs (or is still starting) the command aborts it, whatever the
     // model now says.
     if (active()) {
-        Model_->RequestStop();
+        Burst->RequestStop();
         restoreCursor();
         W.log(QStringLiteral("Abort caculations."));
         W.updateMenus();
@@ -96,7 +96,7 @@ void TRunControl::count() {
 bool TRunControl::startChecks() {
     // The grid (both messages), the physical checks (a value without physical meaning would
     // compute a plausible-looking wrong result) and the engine, before anything is made on disk.
-    const TLaunchResult checked = CheckLaunch(*Model_);
+    const TLaunchResult checked = CheckLaunch(*Burst);
     for (const TLaunchRefusal& refusal : checked.Refusals)
         Dialogs.Inform(&W, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
                        Model::TMsgIcon::Error);
@@ -125,7 +125,7 @@ void TRunControl::openProgressWindow() {
 void TRunControl::startCalculation() {
     const QChar sep = QLocale().decimalPoint().front();
     const Model::TProgressSetup setup = Model::MakeProgressSetup(
-        Model_->Params.Grid, Model_->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
+        Burst->Params.Grid, Burst->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
     openProgressWindow();
     Model::TProgressForm* form = progressForm();
     form->Setup(setup);
@@ -133,7 +133,7 @@ void TRunControl::startCalculation() {
     ProgressSub->show();
 
     // The calculation directory, the output directory and the engine's set-up.
-    const TLaunchResult launch = LaunchInProject(*Model_, CountDirs, W.config().Path,
+    const TLaunchResult launch = LaunchInProject(*Burst, CountDirs, W.config().Path,
                                                  W.session().modelFileName().toStdString());
     if (!launch.CalcDir.empty()) {
         RunResDir = QString::fromStdString(launch.ResultDir);
@@ -152,25 +152,25 @@ void TRunControl::startCalculation() {
     }
 
     // So that a model of millions of steps is seen before one waits for it.
-    W.log(QStringLiteral("Оценка длины расчета: около ") +
-          QString::fromStdString(
-              Model::RoundedCountText(Model::EstimateSteps(Model_->Params).Steps)) +
-          QStringLiteral(" шагов по времени"));
+    W.log(
+        QStringLiteral("Оценка длины расчета: около ") +
+        QString::fromStdString(Model::RoundedCountText(Model::EstimateSteps(Burst->Params).Steps)) +
+        QStringLiteral(" шагов по времени"));
 
     Relay->Attach(progressForm());
-    if (!Model_->Start()) {
+    if (!Burst->Start()) {
         restoreCursor();
         return;
     }
-    State.Started(Model_->RunNumber());
+    State.Started(Burst->RunNumber());
     RunDirWatch = TDirWatch({launch.CalcDir, launch.ResultDir});
     RunDirGoneText.clear();
-    Model_->StartProgress(*Relay, setup);
+    Burst->StartProgress(*Relay, setup);
     // The tick thread asks for a refresh once a second.
-    Model_->StartTick([this] { requestTick(); });
+    Burst->StartTick([this] { requestTick(); });
     if (ProgressSub)
         ProgressSub->setWindowTitle(QStringLiteral("Прогресс... [") +
-                                    QString::fromLatin1(Model_->LibName) + QStringLiteral("]"));
+                                    QString::fromLatin1(Burst->LibName) + QStringLiteral("]"));
     W.log(QStringLiteral("Start caculations..."));
 }
 
@@ -182,7 +182,7 @@ void TRunControl::requestTick() {
 bool TRunControl::active() const {
     // Once "Stop caculations." is written the run is over for the user, although its threads
     // take a few more milliseconds to report the end (the next Start waits for them).
-    return Model_ && State.Active(Model_->IsRunning());
+    return Burst && State.Active(Burst->IsRunning());
 }
 
 void TRunControl::calcStopped() {
@@ -201,7 +201,7 @@ void TRunControl::logStop() {
 void TRunControl::progressStopRequested() {
     // A run that is still starting takes the request as soon as the engine is set up.
     if (active()) {
-        Model_->RequestStop();
+        Burst->RequestStop();
         W.updateMenus();
     } else {
         logStop();
@@ -246,7 +246,7 @@ void TRunControl::checkRunDir() {
     const std::string gone = RunDirWatch.Gone();
     if (gone.empty()) return;
     // The engine would go on writing into files nobody can reach: the run is stopped.
-    Model_->RequestStop();
+    Burst->RequestStop();
     RunDirGoneText = QString::fromStdString(DirGoneText(gone));
     W.log(RunDirGoneText);
     showFailure(RunDirGoneText);

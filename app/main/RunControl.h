@@ -85,7 +85,7 @@ private:
     void showFailure(const QString& text); // in the progress window that watches this run
 
     TMainForm& W;
-    const std::unique_ptr<Model::TBurstModel>& Model_;
+    const std::unique_ptr<Model::TBurstModel>& Burst;
     Model::TDialogs& Dialogs;
     TRunState State;
     Project::TCountDirMaker CountDirs;

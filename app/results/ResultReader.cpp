@@ -206,6 +206,12 @@ TPointsVector ReadColumnPoints(const std::string& fileName, int xColumn, int yCo
     return ReadColumnPoints(file.get(), xColumn, yColumn);
 }
 
+int ColumnIndex(const std::vector<std::string>& names, std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
 std::vector<std::string> ReadHeaderFields(const std::string& fileName, int line) {
     const TFilePtr file = OpenForReading(fileName);
     if (!file) return {};

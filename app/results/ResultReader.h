@@ -24,6 +24,7 @@
 #include "results/Points.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Results {
@@ -50,6 +51,9 @@ TPointsVector ReadColumnPoints(const std::string& fileName, int xColumn, int yCo
 // as the file holds them apart from the code page. Empty when the file has fewer lines, or for a
 // line number below 1.
 std::vector<std::string> ReadHeaderFields(const std::string& fileName, int line);
+
+// The index of the column called `name` among the names of line 1 (0 is the abscissa), or -1.
+int ColumnIndex(const std::vector<std::string>& names, std::string_view name);
 
 // The units text of a column: field `column` of line 2, or an empty text when there is none.
 std::string ReadColumnUnits(const std::string& fileName, int column);

@@ -16,12 +16,11 @@ namespace {
 std::string FindColumn(const TCurveSource& source, int& index) {
     const std::vector<std::string> names = ReadHeaderFields(source.File, 1);
     if (names.empty()) return source.File + ": not a result table (it has no column names)";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] != source.Column) continue;
-        if (i == 0)
+    if (const int named = ColumnIndex(names, source.Column); named >= 0) {
+        if (named == 0)
             return source.File + ": '" + source.Column +
                    "' is the abscissa of the table; choose one of the other columns";
-        index = static_cast<int>(i);
+        index = named;
         return {};
     }
     const bool digits = source.Column.find_first_not_of("0123456789") == std::string::npos;

@@ -21,15 +21,8 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-int ColumnOf(const std::string& file, std::string_view name) {
-    const auto fields = Results::ReadHeaderFields(file, 1);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (fields[i] == name) return static_cast<int>(i);
-    return -1;
-}
-
 Results::TPointsVector Column(const std::string& file, std::string_view name) {
-    const int c = ColumnOf(file, name);
+    const int c = Results::ColumnIndex(Results::ReadHeaderFields(file, 1), name);
     if (c < 1) return {};
     return Results::ReadColumnPoints(file, 0, c);
 }
