@@ -46,6 +46,30 @@ const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK
 
 constexpr int StatusPanelWidths[3] = {300, 300, 200};
 
+// The bold caption above the calculations list.
+QLabel* Heading(const QString& text) {
+    auto* heading = new QLabel(text);
+    heading->setObjectName(QStringLiteral("CalcsHeading"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setFrameShape(QFrame::StyledPanel);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    return heading;
+}
+
+// Two panes that keep a minimum size; the one at `stretching` takes what the window gains.
+QSplitter* Splitter(Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second,
+                    int stretching) {
+    auto* splitter = new QSplitter(orientation);
+    splitter->setObjectName(QString::fromLatin1(name));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(first);
+    splitter->addWidget(second);
+    splitter->setStretchFactor(stretching, 1);
+    return splitter;
+}
+
 } // namespace
 
 TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
@@ -67,6 +91,7 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     createMenus();
     createToolBar();
     createLeftPanel();
+    createWorkArea();
     createStatusBar();
     setUpGraphs();
     readSettings();
@@ -191,15 +216,7 @@ void TMainForm::createLeftPanel() {
     auto* box = new QVBoxLayout(LeftPanel);
     box->setContentsMargins(2, 2, 0, 2);
     box->setSpacing(2);
-
-    auto* heading = new QLabel(QStringLiteral("Расчет"));
-    heading->setObjectName(QStringLiteral("CalcsHeading"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setFrameShape(QFrame::StyledPanel);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    box->addWidget(heading);
+    box->addWidget(Heading(QStringLiteral("Расчет")));
 
     ResultsTree = &Results->tree();
     // Long file names scroll sideways instead of being cut off in the narrow panel.
@@ -208,43 +225,27 @@ void TMainForm::createLeftPanel() {
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
+    connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
 
-    LeftSplitter = new QSplitter(Qt::Vertical);
-    LeftSplitter->setObjectName(QStringLiteral("LeftSplitter"));
-    LeftSplitter->setChildrenCollapsible(false);
-    LeftSplitter->addWidget(&Calcs->tree());
-    LeftSplitter->addWidget(ResultsTree);
-    LeftSplitter->setStretchFactor(1, 1);
+    LeftSplitter = Splitter(Qt::Vertical, "LeftSplitter", &Calcs->tree(), ResultsTree, 1);
     box->addWidget(LeftSplitter, 1);
+}
 
+void TMainForm::createWorkArea() {
     Mdi = new QMdiArea;
     Mdi->setObjectName(QStringLiteral("MdiArea"));
     Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(Mdi, &QMdiArea::subWindowActivated, this, [this] { updateMenus(); });
-
-    MainSplitter = new QSplitter(Qt::Horizontal);
-    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
-    MainSplitter->setChildrenCollapsible(false);
-    MainSplitter->addWidget(LeftPanel);
-    MainSplitter->addWidget(Mdi);
-    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter = Splitter(Qt::Horizontal, "MainSplitter", LeftPanel, Mdi, 1);
 
     Memo = new QPlainTextEdit;
     Memo->setObjectName(QStringLiteral("BottomMemo"));
     Memo->setReadOnly(true);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setMinimumHeight(TAppSettings::MinMemoHeight);
-
-    BottomSplitter = new QSplitter(Qt::Vertical);
-    BottomSplitter->setObjectName(QStringLiteral("BottomSplitter"));
-    BottomSplitter->setChildrenCollapsible(false);
-    BottomSplitter->addWidget(MainSplitter);
-    BottomSplitter->addWidget(Memo);
-    BottomSplitter->setStretchFactor(0, 1);
+    BottomSplitter = Splitter(Qt::Vertical, "BottomSplitter", MainSplitter, Memo, 0);
     setCentralWidget(BottomSplitter);
-
-    connect(ResultsTree, &QTreeWidget::itemSelectionChanged, this, [this] { updateMenus(); });
 }
 
 void TMainForm::createStatusBar() {

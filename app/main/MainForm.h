@@ -120,6 +120,7 @@ private:
     void createMenus();
     void createToolBar();
     void createLeftPanel();
+    void createWorkArea(); // the graph and progress windows' area beside the panel, the log below
     void createStatusBar();
     void readSettings();
     void startUp();
