@@ -132,21 +132,13 @@ bool TModelCommands::save() {
 
 bool TModelCommands::querySave() {
     if (Session.modelSaved() || !W.model()) return true;
-    const TMsgButton answer = Dialogs.AskSave(
+    // A cancelled save dialog or a failed write keeps the program open: the changes would
+    // otherwise be lost although the user asked to keep them.
+    return Dialogs.SettleUnsaved(
         &W,
         QStringLiteral(
             "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n "),
-        QStringLiteral("Будем сохранять или нет?"));
-    switch (answer) {
-    case TMsgButton::Yes:
-        // A cancelled save dialog or a failed write keeps the program open: the changes
-        // would otherwise be lost although the user asked to keep them.
-        return save();
-    case TMsgButton::No:
-        return true;
-    default:
-        return false;
-    }
+        QStringLiteral("Будем сохранять или нет?"), [this] { return save(); });
 }
 
 void TModelCommands::params() {

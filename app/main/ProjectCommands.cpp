@@ -199,17 +199,8 @@ bool TProjectCommands::confirmClose() {
 
 bool TProjectCommands::querySave() {
     if (Session.project().IsSaved()) return true;
-    const TMsgButton answer =
-        Dialogs.AskSave(&W, QStringLiteral("Сохранить изменения в текущем проекте?"),
-                        QStringLiteral("Проект не сохранен!"));
-    switch (answer) {
-    case TMsgButton::Yes:
-        return save();
-    case TMsgButton::No:
-        return true;
-    default:
-        return false;
-    }
+    return Dialogs.SettleUnsaved(&W, QStringLiteral("Сохранить изменения в текущем проекте?"),
+                                 QStringLiteral("Проект не сохранен!"), [this] { return save(); });
 }
 
 bool TProjectCommands::close() {

@@ -68,6 +68,18 @@ TMsgButton TDialogs::AskSave(QWidget* parent, const QString& text, const QString
     return Message(parent, SaveQuestion(text, caption));
 }
 
+bool TDialogs::SettleUnsaved(QWidget* parent, const QString& text, const QString& caption,
+                             const std::function<bool()>& save) {
+    switch (AskSave(parent, text, caption)) {
+    case TMsgButton::Yes:
+        return save();
+    case TMsgButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TMessageRequest Notice(const QString& text, const QString& caption, TMsgIcon icon) {
     return {text, caption, {TMsgButton::Ok}, icon, TMsgButton::Ok, TMsgButton::Ok};
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     // The save question before something is closed: Yes, No and Cancel, question icon, Cancel
     // as the default and on Escape.
     TMsgButton AskSave(QWidget* parent, const QString& text, const QString& caption);
+    // The save question answered: Yes runs `save` and gives its result (a cancelled save dialog
+    // or a failed write keeps what was to be closed), No gives true, Cancel false.
+    bool SettleUnsaved(QWidget* parent, const QString& text, const QString& caption,
+                       const std::function<bool()>& save);
 };
 
 // The real dialogs: QMessageBox with Russian button texts, QFileDialog, QDialog::exec.
