@@ -111,6 +111,21 @@ TEST(Trees, ResultsTreeFollowsFilesAndColumns) {
     EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
+TEST(Trees, ResultsTreeSaysWhatTheEnginesTablesHold) {
+    TTempDir res;
+    WriteTable(res / "301_ElectricParams.dat", "t rCh IGit");
+    WriteTable(res / "IGit.dat", "t IGit");
+    QTreeWidget tree;
+    FillResultsTree(tree, QString::fromStdString(res.Path()));
+    ASSERT_EQ(Texts(tree), (QStringList{"301_ElectricParams.dat", "IGit.dat"}));
+    QTreeWidgetItem* electric = tree.topLevelItem(0);
+    EXPECT_FALSE(electric->toolTip(0).isEmpty());
+    ASSERT_EQ(Texts(*electric), (QStringList{"rCh", "IGit"}));
+    EXPECT_EQ(electric->child(1)->toolTip(0), "ток генератора, кА");
+    // Not a table of the engine's: no guess from the column's name alone.
+    EXPECT_TRUE(tree.topLevelItem(1)->child(0)->toolTip(0).isEmpty());
+}
+
 TEST(Trees, PlottedMarksAndExpansion) {
     TTempDir res;
     WriteTable(res / "a.dat", "t X Y");

@@ -1,6 +1,7 @@
 #include "project/ui/Trees.h"
 
 #include "project/TreeSync.h"
+#include "results/ColumnMeaning.h"
 #include "results/ResultListing.h"
 
 #include <QDir>
@@ -89,11 +90,19 @@ void FillResultsTree(QTreeWidget& tree, const QString& resDir) {
     const QDir base(resDir);
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         QTreeWidgetItem* node = tree.topLevelItem(i);
+        const std::string file = node->text(0).toStdString();
+        node->setToolTip(0, QString::fromStdString(Results::TableMeaning(file)));
         const std::vector<std::string> columns =
             Results::ResultColumnNames(base.filePath(node->text(0)).toStdString());
         if (columns.empty()) continue; // unreadable now: what it showed before stays
         SyncTreeLevel(tree, node, columns,
                       [](QTreeWidgetItem& item) { SetIcon(item, TResultIcon::Column); });
+        // What each column means and in which unit, where the engine's label does not say.
+        for (int c = 0; c < node->childCount(); ++c) {
+            QTreeWidgetItem* column = node->child(c);
+            column->setToolTip(0, QString::fromStdString(
+                                      Results::ColumnMeaning(file, column->text(0).toStdString())));
+        }
     }
 }
 
