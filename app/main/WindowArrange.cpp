@@ -45,7 +45,11 @@ void FitNow(QWidget& window) {
 // after it has been shown.
 class TFrameWatch : public QObject {
 public:
-    explicit TFrameWatch(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    explicit TFrameWatch(QWidget& window) : QObject(&window) {
+        setObjectName(Name);
+        window.installEventFilter(this);
+    }
+    static constexpr const char* Name = "FrameWatch";
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         const bool moved = e->type() == QEvent::Move || e->type() == QEvent::Resize;
@@ -73,7 +77,7 @@ QRect SavedPlace(const QWidget& window) {
 
 void FitToItsScreen(QWidget& window) {
     FitNow(window);
-    if (!window.findChild<TFrameWatch*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window.findChild<QObject*>(TFrameWatch::Name, Qt::FindDirectChildrenOnly))
         new TFrameWatch(window);
 }
 
