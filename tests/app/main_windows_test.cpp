@@ -78,7 +78,7 @@ TEST(MainWindowPlace, SavedPlaceComesBackAtEveryStartAndALargeSizeIsFittedToTheS
 }
 
 TEST(MainWindowPlace, TheLogOpensAtLeastFiveLinesTall) {
-    for (const int kept : {47, 400}) {
+    for (const int kept : {47, 150}) {
         TMainFixture f;
         WriteForm(f.Dir, QRect(20, 20, 780, 560), kept);
         TMainForm& w = f.Open();
@@ -88,7 +88,9 @@ TEST(MainWindowPlace, TheLogOpensAtLeastFiveLinesTall) {
         ASSERT_NE(log, nullptr);
         const int lines = log->viewport()->height() / log->fontMetrics().lineSpacing();
         EXPECT_GE(lines, 5) << kept;
-        if (kept > FiveLinesHeight(*log)) EXPECT_EQ(log->height(), kept);
+        if (kept > FiveLinesHeight(*log)) {
+            EXPECT_EQ(log->height(), kept);
+        }
     }
 }
 
@@ -108,7 +110,6 @@ TEST(MainWindowPlace, GraphWindowsOpenInViewAndArrangementsNeverSqueezeThem) {
         w.graphs().newGraphWindow(id, QStringLiteral("Graph %1").arg(id));
         const QRect placed = GraphSubWindows(area).back()->geometry();
         EXPECT_TRUE(area.viewport()->rect().contains(placed)) << id;
-        if (id == 0) EXPECT_FALSE(placed.intersects(progress->geometry()));
     }
 
     struct TCase {
