@@ -75,7 +75,9 @@ QRect NewWindowPlace(const QRect& area, const QList<QRect>& others, QSize wanted
         if (Overlap(QRect(p, size), others) == 0 && (!best || ReadsBefore(p, *best))) best = &p;
     if (best) return QRect(*best, size);
 
-    // Else the least overlap, keeping the other windows' title bars in sight where it can.
+    // Else the least overlap, keeping the other windows' title bars in sight where it can;
+    // when even that hides much of the window, the cascade's first step left clear, so that
+    // many windows stand in order, each title bar under the last.
     const bool anyClear = std::any_of(places.begin(), places.end(),
                                       [&](const QPoint& p) { return !CoversATitleBar(p, others); });
     long long least = std::numeric_limits<long long>::max();
@@ -86,6 +88,13 @@ QRect NewWindowPlace(const QRect& area, const QList<QRect>& others, QSize wanted
             least = overlap;
             best = &p;
         }
+    }
+    if (least * 2 <= Area(QRect(*best, size))) return QRect(*best, size);
+    for (int k = 0; area.left() + k * CascadeStep + size.width() <= area.right() + 1 &&
+                    area.top() + k * CascadeStep + size.height() <= area.bottom() + 1;
+         ++k) {
+        const QPoint step = area.topLeft() + QPoint(k * CascadeStep, k * CascadeStep);
+        if (!CoversATitleBar(step, others)) return QRect(step, size);
     }
     return QRect(*best, size);
 }

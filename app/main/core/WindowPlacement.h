@@ -27,7 +27,8 @@ inline constexpr int CascadeStep = 24;
 // A window of `wanted` size (not below `minimum`, not above the area when the minimum allows)
 // placed in `area` among the `others`: the first free place in reading order where it lies
 // wholly inside and overlaps none of them; else the place inside that overlaps them least,
-// never with its title bar on another window's title bar where another place is left.
+// never with its title bar on another window's title bar where another place is left; when
+// that would still hide half of it, the first cascade step whose title bar is clear.
 QRect NewWindowPlace(const QRect& area, const QList<QRect>& others, QSize wanted, QSize minimum);
 
 // A window put back where it was, made smaller to fit the area (not below `minimum`) and moved
