@@ -17,8 +17,6 @@
 #include <QScrollBar>
 #include <QSettings>
 
-#include <functional>
-
 using namespace Main;
 
 namespace {
@@ -112,21 +110,18 @@ TEST(MainWindowPlace, GraphWindowsOpenInViewAndArrangementsNeverSqueezeThem) {
         EXPECT_TRUE(area.viewport()->rect().contains(placed)) << id;
     }
 
-    struct TCase {
-        const char* What;
-        std::function<void()> Arrange;
-    };
-    const TCase cases[] = {
-        {"cascade", [&] { w.action("WindowCascade")->trigger(); }},
-        {"one above another", [&] { w.tileHorizontally(); }},
-        {"side by side", [&] { w.tileVertically(); }},
-    };
-    for (const TCase& c : cases) {
-        c.Arrange();
+    for (const TArrangement arrangement :
+         {TArrangement::Cascade, TArrangement::OneAboveAnother, TArrangement::SideBySide}) {
+        if (arrangement == TArrangement::Cascade)
+            w.action("WindowCascade")->trigger();
+        else if (arrangement == TArrangement::OneAboveAnother)
+            w.tileHorizontally();
+        else
+            w.tileVertically();
         Settle();
         for (QMdiSubWindow* sub : GraphSubWindows(area)) {
-            EXPECT_GE(sub->width(), ArrangedGraphFloor.width()) << c.What;
-            EXPECT_GE(sub->height(), ArrangedGraphFloor.height()) << c.What;
+            EXPECT_GE(sub->width(), ArrangedGraphFloor.width()) << int(arrangement);
+            EXPECT_GE(sub->height(), ArrangedGraphFloor.height()) << int(arrangement);
         }
     }
     // Nine windows side by side do not fit: the work area scrolls to them.
