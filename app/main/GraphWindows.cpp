@@ -5,6 +5,7 @@
 #include "main/ResultsDrag.h"
 #include "main/ResultsPanel.h"
 #include "main/core/GraphFileNames.h"
+#include "main/core/WindowPlacement.h"
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
@@ -212,6 +213,14 @@ void TGraphWindows::addCurveToGraph(std::int32_t graphId, const QString& name, i
 Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QString& caption) {
     auto* form = new Graph::TGraphForm(graphId, caption, &Window, Dialogs, *CursorMover);
     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(Mdi, form);
+    // Wholly in the visible work area, beside the open windows where there is room.
+    QList<QRect> others;
+    for (const QMdiSubWindow* w : Mdi.subWindowList())
+        if (w != sub && w->isVisible() && !w->isMinimized()) others << w->geometry();
+    using Graph::TGraphForm;
+    sub->setGeometry(NewWindowPlace(Mdi.viewport()->rect(), others,
+                                    {TGraphForm::InitialWidth, TGraphForm::InitialHeight},
+                                    {TGraphForm::MinimumWidth, TGraphForm::MinimumHeight}));
     sub->show();
     Window.updateMenus();
     return form;
@@ -358,16 +367,11 @@ bool TGraphWindows::saveGraphs() {
 void TGraphWindows::placeRestoredGraph(QMdiSubWindow& sub, const TGraphParams& record) const {
     using Graph::TGraphForm;
     // Saved on a larger screen or a larger window, the graph is still put where it is seen.
-    const QSize area = Mdi.viewport()->size();
-    const int width = record.Width > 0 ? record.Width : TGraphForm::InitialWidth;
-    const int height = record.Height > 0 ? record.Height : TGraphForm::InitialHeight;
-    const int w = std::clamp(width, TGraphForm::MinimumWidth,
-                             std::max(TGraphForm::MinimumWidth, area.width()));
-    const int h = std::clamp(height, TGraphForm::MinimumHeight,
-                             std::max(TGraphForm::MinimumHeight, area.height()));
-    const int x = std::clamp(record.Left, 0, std::max(0, area.width() - w));
-    const int y = std::clamp(record.Top, 0, std::max(0, area.height() - h));
-    sub.setGeometry(x, y, w, h);
+    const QRect saved(record.Left, record.Top,
+                      record.Width > 0 ? record.Width : TGraphForm::InitialWidth,
+                      record.Height > 0 ? record.Height : TGraphForm::InitialHeight);
+    sub.setGeometry(MovedInside(saved, Mdi.viewport()->rect(),
+                                {TGraphForm::MinimumWidth, TGraphForm::MinimumHeight}));
 }
 
 void TGraphWindows::restoreGraphs() {

@@ -9,6 +9,7 @@
 #include "main/MainHelp.h"
 #include "main/MainIcons.h"
 #include "main/ResultsPanel.h"
+#include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/ui/Dialogs.h"
@@ -131,7 +132,8 @@ void TMainForm::createActions() {
     connect(Actions.EditModel, &QAction::triggered, ModelCmds, &TModelCommands::edit);
     connect(Actions.Count, &QAction::triggered, Run.get(), &TRunControl::count);
     connect(Actions.Params, &QAction::triggered, ModelCmds, &TModelCommands::params);
-    connect(Actions.WindowCascade, &QAction::triggered, this, [this] { Mdi->cascadeSubWindows(); });
+    connect(Actions.WindowCascade, &QAction::triggered, this,
+            [this] { ArrangeWindows(*Mdi, TArrangement::Cascade); });
     connect(Actions.WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
     connect(Actions.WindowTileVertical, &QAction::triggered, this, &TMainForm::tileVertically);
     connect(Actions.ChildrenClose, &QAction::triggered, this, &TMainForm::closeAllChildren);
@@ -285,7 +287,9 @@ void TMainForm::readSettings() {
     InitMax = s.InitMax;
     MainSplitter->setSizes({s.PanelWidth, qMax(1, s.FormWidth - s.PanelWidth)});
     LeftSplitter->setSizes({s.CalcsTreeHeight, qMax(1, s.FormHeight - s.CalcsTreeHeight)});
-    BottomSplitter->setSizes({qMax(1, s.FormHeight - s.MemoHeight), s.MemoHeight});
+    // The log opens at least five lines tall, whatever height was kept.
+    const int memoHeight = qMax(s.MemoHeight, FiveLinesHeight(*Memo));
+    BottomSplitter->setSizes({qMax(1, s.FormHeight - memoHeight), memoHeight});
     // Then the strings, then the engine choice and priority of the model.
     Session.readFrom(s);
     Burst->EngineChoice = s.CountFuncNum;
@@ -295,8 +299,8 @@ void TMainForm::readSettings() {
 
 void TMainForm::writeSettings() {
     TAppSettings& s = *Settings;
-    // A maximised window keeps the geometry it returns to.
-    const QRect g = isMaximized() ? normalGeometry() : geometry();
+    // The outer corner, as move() takes it back at the next start, and the client size.
+    const QRect g = SavedPlace(*this);
     s.FormTop = g.top();
     s.FormLeft = g.left();
     s.FormHeight = g.height();
@@ -322,6 +326,8 @@ void TMainForm::writeSettings() {
 }
 
 void TMainForm::showAtStart() {
+    // Kept on a larger screen or at a smaller scale, the window still opens in view.
+    FitToItsScreen(*this);
     if (InitMax)
         showMaximized();
     else
@@ -495,44 +501,12 @@ void TMainForm::rebuildWindowMenu() {
     }
 }
 
-namespace {
-
-// The windows a tiling arranges: the visible ones that are not minimised.
-QList<QMdiSubWindow*> TiledWindows(QMdiArea* area) {
-    QList<QMdiSubWindow*> out;
-    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
-        if (w->isVisible() && !w->isMinimized()) out << w;
-    return out;
-}
-
-} // namespace
-
 void TMainForm::tileHorizontally() {
-    // One window above another, each as wide as the work area.
-    const QList<QMdiSubWindow*> windows = TiledWindows(Mdi);
-    if (windows.isEmpty()) return;
-    const QRect area = Mdi->viewport()->rect();
-    const int h = area.height() / windows.size();
-    int y = 0;
-    for (QMdiSubWindow* w : windows) {
-        if (w->isMaximized()) w->showNormal();
-        w->setGeometry(0, y, area.width(), qMax(h, w->minimumHeight()));
-        y += h;
-    }
+    ArrangeWindows(*Mdi, TArrangement::OneAboveAnother);
 }
 
 void TMainForm::tileVertically() {
-    // Side by side, each as high as the work area.
-    const QList<QMdiSubWindow*> windows = TiledWindows(Mdi);
-    if (windows.isEmpty()) return;
-    const QRect area = Mdi->viewport()->rect();
-    const int w = area.width() / windows.size();
-    int x = 0;
-    for (QMdiSubWindow* s : windows) {
-        if (s->isMaximized()) s->showNormal();
-        s->setGeometry(x, 0, qMax(w, s->minimumWidth()), area.height());
-        x += w;
-    }
+    ArrangeWindows(*Mdi, TArrangement::SideBySide);
 }
 
 void TMainForm::closeAllChildren() {

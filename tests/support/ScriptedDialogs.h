@@ -78,7 +78,8 @@ private:
             Unexpected << "file dialog: " + call.Request.Caption;
             return {};
         }
-        auto path = Paths.front();
+        std::optional<QString> path;
+        path.swap(Paths.front());
         Paths.pop_front();
         return path;
     }
