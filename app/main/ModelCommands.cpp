@@ -148,8 +148,8 @@ bool TModelCommands::querySaveBefore(const QString& incoming) {
 
 bool TModelCommands::querySave() {
     if (!changed()) return true;
-    // A cancelled save dialog or a failed write keeps the program open: the changes would
-    // otherwise be lost although the user asked to keep them.
+    // A cancelled save dialog or a failed write keeps the program open and the model in place:
+    // the changes would otherwise be lost although the user asked to keep them.
     return Dialogs.SettleUnsaved(
         &W,
         QStringLiteral(
