@@ -140,7 +140,8 @@ void TCalcsList::forgetCurrent() {
              QStringLiteral(" удален или переименован вне программы"));
 }
 
-void TCalcsList::select(const QString& name) {
+void TCalcsList::select(const QString& name, TModelQuestion question) {
+    const QScopedValueRollback<bool> asked(ModelAsked, question == TModelQuestion::Asked);
     if (QTreeWidgetItem* item = entryNamed(name)) Tree->setCurrentItem(item);
 }
 
@@ -158,8 +159,33 @@ void TCalcsList::clear() {
 void TCalcsList::selectionChanged() {
     if (OwnSelection) return;
     const QList<QTreeWidgetItem*> items = Tree->selectedItems();
-    if (!items.isEmpty()) makeCurrent(*items.front());
+    if (!items.isEmpty()) {
+        const QString name = items.front()->text(0);
+        // The question's event loop may have refilled the list: the entry is found again.
+        QTreeWidgetItem* item = mayReplaceModel(name) ? entryNamed(name) : nullptr;
+        if (item)
+            makeCurrent(*item);
+        else
+            selectCurrentAgain();
+    }
     Main.updateMenus();
+}
+
+bool TCalcsList::mayReplaceModel(const QString& name) {
+    if (!Config.Opened || ModelAsked) return true;
+    // A calculation without a cfg copy becomes current without touching the model.
+    const QString cfg = Session.firstCfgOf(name);
+    return cfg.isEmpty() || Main.modelCommands().querySaveBefore(cfg);
+}
+
+void TCalcsList::selectCurrentAgain() {
+    const TOwnChange own(OwnSelection, true);
+    if (QTreeWidgetItem* current = entryNamed(Session.currentCalc())) {
+        Tree->setCurrentItem(current);
+    } else {
+        Tree->clearSelection();
+        Tree->setCurrentItem(nullptr);
+    }
 }
 
 void TCalcsList::makeCurrent(QTreeWidgetItem& item) {
@@ -245,6 +271,7 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
         if (effect.ResDir) Session.calcRenamed(oldName, newName, *effect.ResDir);
         if (item) item->setText(0, effect.EntryText);
     }
+    if (effect.ResDir) Main.modelCommands().showModelName(); // the path under the model's name
     endRename();
 }
 
@@ -258,6 +285,7 @@ void TCalcsList::deleteSelected() {
         Model::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
                                QString::fromUtf8(DeleteCalcCaption));
     if (Dialogs.Message(&Main, question) != Model::TMsgButton::Ok) return;
+    if (!mayDeleteUnderModel(name)) return;
 
     const bool running = Main.run().active() && name == Session.calcName();
     TDeleteOutcome d;
@@ -279,9 +307,9 @@ void TCalcsList::deleteSelected() {
             const int row =
                 RowAfterDelete(Tree->indexOfTopLevelItem(item), Tree->topLevelItemCount());
             if (row >= 0) {
-                QTreeWidgetItem* next = Tree->topLevelItem(row);
-                Tree->setCurrentItem(next);
-                Session.showResultsOf(next->text(0));
+                const QString next = Tree->topLevelItem(row)->text(0);
+                select(next, TModelQuestion::Asked);
+                Session.showResultsOf(next);
             }
         }
         // The only calculation deleted here: no calculation is current any more.
@@ -294,6 +322,19 @@ void TCalcsList::deleteSelected() {
                        Model::TMsgIcon::Warning);
     if (!d.LogLine.empty()) Main.log(QString::fromStdString(d.LogLine));
     Main.updateMenus();
+}
+
+bool TCalcsList::mayDeleteUnderModel(const QString& name) {
+    // The entry after the deleted one (or before it) becomes current, and its cfg copy replaces
+    // the model; with none to follow, a model whose file goes with the directory is asked about.
+    QTreeWidgetItem* item = entryNamed(name);
+    const int row =
+        item ? RowAfterDelete(Tree->indexOfTopLevelItem(item), Tree->topLevelItemCount()) : -1;
+    const QString nextCfg =
+        row >= 0 ? Session.firstCfgOf(Tree->topLevelItem(row)->text(0)) : QString();
+    if (!nextCfg.isEmpty()) return Main.modelCommands().querySaveBefore(nextCfg);
+    const bool fileGoes = QFileInfo(Session.modelFileName()).path() == Session.calcDir(name);
+    return !fileGoes || Main.modelCommands().querySave();
 }
 
 // ---------------------------------------------------------------------------------------------

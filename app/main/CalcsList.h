@@ -6,9 +6,14 @@
 //
 //     TCalcsList calcs(mainForm, config, dialogs, session, results);  // makes its tree
 //     calcs.watch(projectDir);  calcs.fill();  calcs.select("B");    // B is current
+//     calcs.select("C", TModelQuestion::Asked);  // the command asked about the model already
 //     calcs.renameSelected();   // the label editor; its committed text renames the directory
 //     calcs.deleteSelected();   // asks first
 //     calcs.clear();  calcs.unwatch();                                // the project closed
+//
+// Making a calculation current loads its cfg copy over the model: a changed model is asked
+// about first (TModelCommands::querySaveBefore); kept, the selection goes back to the current
+// calculation and nothing else changes.
 //
 // The rename follows TCalcRename (main/core/CalcsRules.h): Idle -> Editing when the editor
 // opens, back to Idle when it closes or the rename is done. The list's own changes of its
@@ -42,6 +47,10 @@ class TMainForm;
 class TResultsPanel;
 class TSession;
 
+// Whether selecting a calculation asks about a changed model first: a command that asked
+// already (opening a project, deleting a calculation) selects without a second question.
+enum class TModelQuestion { Ask, Asked };
+
 class TCalcsList : public QObject {
     Q_OBJECT
 
@@ -62,8 +71,8 @@ public:
 
     // Brings the list in step with the project directory; the selection and the tick stay.
     void fill();
-    // Selects the entry `name`, which makes it current.
-    void select(const QString& name);
+    // Selects the entry `name`, which makes it current, as a click does.
+    void select(const QString& name, TModelQuestion question = TModelQuestion::Ask);
     // The project is gone: the list empty, nothing current.
     void clear();
     // The project directory whose changes refill the list; unwatch: none.
@@ -87,6 +96,9 @@ private:
     void tickCurrent(); // every box after the current calculation's name
     void forgetCurrent();
     void selectionChanged();
+    bool mayReplaceModel(const QString& name); // false: the user keeps the model
+    void selectCurrentAgain();
+    bool mayDeleteUnderModel(const QString& name); // false: the user keeps the model
     void makeCurrent(QTreeWidgetItem& item);
     void entryChanged(QTreeWidgetItem* item);
     void endRename();
@@ -108,6 +120,7 @@ private:
     // The list's own changes under way: its selection, its entries' texts, boxes and flags.
     bool OwnSelection = false;
     bool OwnEntries = false;
+    bool ModelAsked = false; // a command's selection, after its own question
 };
 
 } // namespace Main

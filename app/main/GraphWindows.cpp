@@ -212,6 +212,7 @@ void TGraphWindows::addCurveToGraph(std::int32_t graphId, const QString& name, i
 
 Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QString& caption) {
     auto* form = new Graph::TGraphForm(graphId, caption, &Window, Dialogs, *CursorMover);
+    if (Config.Opened) form->SetStartDir(QString::fromStdString(Config.Path));
     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(Mdi, form);
     // Wholly in the visible work area, beside the open windows where there is room.
     QList<QRect> others;

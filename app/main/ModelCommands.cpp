@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace Main {
 
 namespace {
@@ -30,7 +32,13 @@ TModelCommands::TModelCommands(TMainForm& window, TSession& session, Model::TDia
 }
 
 void TModelCommands::showModelName() {
-    W.setModelPanel(QStringLiteral(" Модель:  ") + QFileInfo(Session.modelFileName()).fileName());
+    if (const Model::TBurstModel* model = W.model())
+        W.setModelPanel(Session.modelPanelText(model->Params));
+}
+
+bool TModelCommands::changed() const {
+    const Model::TBurstModel* model = W.model();
+    return model && Session.modelChanged(model->Params);
 }
 
 void TModelCommands::loadCfg(const QString& path) {
@@ -52,7 +60,7 @@ void TModelCommands::loadCfg(const QString& path) {
         return;
     }
     model.Params = read;
-    Session.modelRead(path);
+    Session.modelRead(path, read);
     if (result == Model::CfgReadWrongSize)
         Dialogs.Inform(&W,
                        QStringLiteral("Неверный размер cfg-файла. \nПроверьте параметры модели"),
@@ -68,22 +76,22 @@ bool TModelCommands::saveCfg(const QString& path) {
                        QStringLiteral("Ошибка ввода/вывода!!!"), TMsgIcon::Error);
         return false;
     }
-    Session.modelWritten(path);
+    Session.modelWritten(path, W.model()->Params);
     showModelName();
     return true;
 }
 
 void TModelCommands::create() {
     Model::TBurstModel* model = W.model();
-    if (!model) return;
+    if (!model || !querySave()) return;
     Model::TCfgForm form(Dialogs, &W);
     form.SetPage(Session.cfgTabIndex());
     const bool ok = Dialogs.Exec(form) == QDialog::Accepted;
     Session.setCfgTabIndex(form.CurrentPage());
     if (!ok) return;
-    W.setModelPanel(QStringLiteral(" Модель:  не сохранена"));
-    Session.modelChanged();
+    Session.modelCreated();
     model->Params = form.Values();
+    showModelName();
 }
 
 void TModelCommands::edit() {
@@ -100,8 +108,8 @@ void TModelCommands::edit() {
     const bool ok = Dialogs.Exec(form) == QDialog::Accepted;
     Session.setCfgTabIndex(form.CurrentPage());
     if (!ok) return;
-    Session.modelChanged();
     model->Params = form.Values();
+    showModelName();
 }
 
 void TModelCommands::load() {
@@ -110,7 +118,7 @@ void TModelCommands::load() {
     request.Filter = QStringLiteral("CFG files (*.cfg)");
     request.InitialDir = Session.modelsDir();
     const std::optional<QString> chosen = Dialogs.OpenFile(&W, request);
-    if (!chosen) return;
+    if (!chosen || !querySaveBefore(*chosen)) return;
     loadCfg(*chosen);
 }
 
@@ -118,22 +126,30 @@ bool TModelCommands::save() {
     if (!W.model()) return false;
     Model::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
-    request.InitialDir = Session.modelsDir();
-    request.FileName = QFileInfo(Session.modelFileName()).fileName();
+    request.InitialDir = Session.modelSaveDir();
+    request.FileName = Session.modelSaveName();
     const std::optional<QString> chosen = Dialogs.SaveFile(&W, request);
     if (!chosen) return false;
+    // The file the ".cfg" rule makes of the chosen name is the one asked about.
     const QString path = CfgFileNameRule(*chosen);
-    if (path != *chosen && QFileInfo::exists(path)) {
-        // The dialog confirmed another name; the file the rule makes of it is asked about.
-        if (Dialogs.Message(&W, Model::OverwriteQuestion(path)) != TMsgButton::Yes) return false;
-    }
+    if (QFileInfo::exists(path) &&
+        Dialogs.Message(&W, Model::OverwriteQuestion(path)) != TMsgButton::Yes)
+        return false;
     return saveCfg(path);
 }
 
+bool TModelCommands::querySaveBefore(const QString& incoming) {
+    if (!changed()) return true;
+    Model::TModelParams read{};
+    if (Model::ReadCfg(incoming.toStdString(), read) == Model::CfgReadFailed) return true;
+    if (std::memcmp(&read, &W.model()->Params, sizeof read) == 0) return true;
+    return querySave();
+}
+
 bool TModelCommands::querySave() {
-    if (Session.modelSaved() || !W.model()) return true;
-    // A cancelled save dialog or a failed write keeps the program open: the changes would
-    // otherwise be lost although the user asked to keep them.
+    if (!changed()) return true;
+    // A cancelled save dialog or a failed write keeps the program open and the model in place:
+    // the changes would otherwise be lost although the user asked to keep them.
     return Dialogs.SettleUnsaved(
         &W,
         QStringLiteral(
@@ -167,7 +183,7 @@ void TModelCommands::loadAtStart() {
                                       "cfg-файл описания модели. \n"),
                        QStringLiteral("Предупреждение!"), TMsgIcon::Information);
         Session.modelMissing();
-        W.setModelPanel(QStringLiteral(" Модель:  не сохранена"));
+        showModelName();
     }
 }
 

@@ -7,6 +7,7 @@
 //     connect(editAction, &QAction::triggered, models, &TModelCommands::edit);
 //     models->loadCfg(session.firstCfgOf(name));   // a calculation became current
 //     if (!models->querySave()) ...stay open...    // at close
+//     if (!models->querySaveBefore(cfg)) ...keep the model and all around it as it is...
 //
 // The model object is the window's (TMainForm::model()); without it (shutting down) every
 // command does nothing.
@@ -38,14 +39,22 @@ public:
     // Reads a cfg file into the model; on failure the previous model and its name stay and
     // the user is told why.
     void loadCfg(const QString& path);
-    // The unsaved-model question at close; false: stay open.
+    // The parameters in memory differ from the bytes last read or written.
+    bool changed() const;
+    // The unsaved-model question, at close or before something replaces a changed model; false:
+    // the user keeps the model (Отмена, or Да with a cancelled or failed save) and whatever was
+    // to replace it does not.
     bool querySave();
+    // The same before the cfg file `incoming` replaces the model: a file that cannot be read
+    // (the model stays) or that holds the same bytes loses nothing and is not asked about.
+    bool querySaveBefore(const QString& incoming);
+    // The status bar's model panel, from the session.
+    void showModelName();
     // The last model of Main.ini, else the default model, else a warning: at the start.
     void loadAtStart();
 
 private:
     bool saveCfg(const QString& path);
-    void showModelName(); // " Модель:  <file name>" in the status bar
 
     TMainForm& W;
     TSession& Session;

@@ -51,7 +51,7 @@ TProjectCommands::TProjectCommands(TMainForm& window, TSession& session, Model::
 
 void TProjectCommands::create() {
     TAppConfig& config = Session.project();
-    if (!close()) return;
+    if (!closeForAnother()) return;
     TNewProjectForm form(&W, Dialogs);
     form.SetPath(Session.projectsDir());
     // Clear keeps the name: the dialog proposes the last project's.
@@ -99,7 +99,7 @@ void TProjectCommands::load() {
     request.DefaultSuffix = QStringLiteral("kvpr");
     const std::optional<QString> chosen = Dialogs.OpenFile(&W, request);
     if (!chosen) return;
-    if (!close()) return;
+    if (!closeForAnother()) return;
     if (!QFileInfo(*chosen).isFile()) {
         W.updateMenus();
         return;
@@ -150,8 +150,9 @@ void TProjectCommands::loadFile(const QString& fileName) {
         TBusyCursor busy;
         W.calcs().fill();
         if (W.calcsTree()->topLevelItemCount() > 0) {
-            // Selecting makes it the current calculation: its model and its results.
-            W.calcsTree()->setCurrentItem(W.calcsTree()->topLevelItem(0));
+            // Selecting makes it the current calculation: its model and its results. A changed
+            // model was asked about before the old project went.
+            W.calcs().select(W.calcsTree()->topLevelItem(0)->text(0), TModelQuestion::Asked);
             W.results().fill();
         } else {
             W.results().clear();
@@ -204,8 +205,18 @@ bool TProjectCommands::querySave() {
 }
 
 bool TProjectCommands::close() {
-    if (!confirmClose()) return false;
-    if (!querySave()) return false;
+    if (!confirmClose() || !querySave()) return false;
+    closeNow();
+    return true;
+}
+
+bool TProjectCommands::closeForAnother() {
+    if (!confirmClose() || !querySave() || !W.modelCommands().querySave()) return false;
+    closeNow();
+    return true;
+}
+
+void TProjectCommands::closeNow() {
     TBusyCursor busy;
     W.calcsTree()->setUpdatesEnabled(false);
     W.resultsTree()->setUpdatesEnabled(false);
@@ -220,7 +231,6 @@ bool TProjectCommands::close() {
     W.calcs().unwatch();
     W.updateMenus();
     W.setProjectPanel();
-    return true;
 }
 
 void TProjectCommands::openAtStart() {
@@ -243,7 +253,7 @@ void TProjectCommands::fillRecentMenu(QMenu& menu) {
 }
 
 void TProjectCommands::openRecent(const QString& file) {
-    if (!close()) return;
+    if (!closeForAnother()) return;
     Session.setLastProject(file);
     loadFile(file);
     W.graphs().restoreGraphs();

@@ -50,6 +50,10 @@ public:
 
 private:
     bool confirmClose();
+    // The open project's questions, then the changed model's, before another project takes its
+    // place (whose first calculation replaces the model); false: everything stays.
+    bool closeForAnother();
+    void closeNow();
     void openRecent(const QString& file);
 
     TMainForm& W;

@@ -94,7 +94,7 @@ TEST(MainFormStart, FirstStartWithoutSettingsFileThenEverySettingWritten) {
         EXPECT_EQ(w.logLines()[1], "Путь к проекту:  ");
         EXPECT_EQ(w.statusText(1), " Модель:  DefModel.cfg");
         EXPECT_EQ(w.statusText(2), "Нет активных проектов");
-        EXPECT_TRUE(w.session().modelSaved());
+        EXPECT_FALSE(w.modelCommands().changed());
         EXPECT_TRUE(w.session().modelLoaded());
         const TMainEnabled& e = w.enabledState();
         EXPECT_FALSE(e.SaveProject);
@@ -139,7 +139,7 @@ TEST(MainFormStart, MissingModelWarnsAndMarksTheModelUnsaved) {
                   "Параметры модели не загружены, так как \n не найден cfg-файл описания "
                   "модели. \n",
                   "Предупреждение!", {TMsgButton::Ok}, TMsgIcon::Information, TMsgButton::Ok);
-    EXPECT_FALSE(w.session().modelSaved());
+    EXPECT_TRUE(w.modelCommands().changed());
     EXPECT_FALSE(w.session().modelLoaded());
 }
 
@@ -272,11 +272,13 @@ TEST(MainFormModel, UnsavedModelQuestionAnsweredCancelKeepsTheProgramOpen) {
     TMainFixture f;
     TMainForm& w = f.Open();
     f.Dialogs.Forms.push_back([](QDialog& d) {
+        // The defaults at another voltage: the default model's own values would be no change.
+        static_cast<TCfgForm&>(d).Edit(u"EditUgen")->setText("30");
         static_cast<TCfgForm&>(d).OkButton()->click();
         return d.result();
     });
     w.modelCommands().create();
-    EXPECT_FALSE(w.session().modelSaved());
+    EXPECT_TRUE(w.modelCommands().changed());
     EXPECT_EQ(w.statusText(1), " Модель:  не сохранена");
     EXPECT_DOUBLE_EQ(w.model()->Params.Gen.C, 3e-4);
 
@@ -305,7 +307,8 @@ TEST(MainFormModel, SaveAppliesTheCfgRuleAndAsksBeforeOverwritingTheFileItMakes)
     EXPECT_TRUE(w.modelCommands().save());
     EXPECT_EQ(f.Dialogs.FileCalls.back().Request.Filter, "CFG files (*.cfg)");
     EXPECT_EQ(f.Dialogs.FileCalls.back().Request.InitialDir, models);
-    EXPECT_EQ(f.Dialogs.FileCalls.back().Request.FileName, "DefModel.cfg");
+    // Without a project: the user's models, but the default model is never offered.
+    EXPECT_EQ(f.Dialogs.FileCalls.back().Request.FileName, "");
     EXPECT_TRUE(QFile::exists(models + "/mine.cfg"));
     EXPECT_EQ(w.session().modelFileName(), models + "/mine.cfg");
     EXPECT_EQ(w.statusText(1), " Модель:  mine.cfg");
@@ -321,16 +324,17 @@ TEST(MainFormModel, SaveAppliesTheCfgRuleAndAsksBeforeOverwritingTheFileItMakes)
 
     // A write that fails is reported and the model stays unsaved.
     f.Dialogs.Forms.push_back([](QDialog& d) {
+        static_cast<TCfgForm&>(d).Edit(u"EditUgen")->setText("30");
         static_cast<TCfgForm&>(d).OkButton()->click();
         return d.result();
     });
     w.modelCommands().edit();
-    ASSERT_FALSE(w.session().modelSaved());
+    ASSERT_TRUE(w.modelCommands().changed());
     f.Dialogs.Paths.push_back(f.Dir + "/no/such/dir/x.cfg");
     EXPECT_FALSE(w.modelCommands().save());
     EXPECT_EQ(f.Dialogs.Messages.back().Caption, "Ошибка ввода/вывода!!!");
     EXPECT_EQ(f.Dialogs.Messages.back().Icon, TMsgIcon::Error);
-    EXPECT_FALSE(w.session().modelSaved());
+    EXPECT_TRUE(w.modelCommands().changed());
     EXPECT_EQ(w.session().modelFileName(), models + "/mine.cfg");
 }
 

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using namespace Main;
 
 namespace {
@@ -189,27 +192,85 @@ TEST(Session, SettingsProjectsAndModelsGoToTheUserDirectoriesWhenTheProgramsIsRe
     EXPECT_EQ(TSession("program", project).programDir(), QDir::current().filePath("program"));
 }
 
-TEST(Session, TheModelFlagsFollowWhatHappenedToTheParameters) {
+// A model counts as changed only when its 256 bytes differ from those last read or written: an
+// edit undone, or a value that is not a number, is no change; the status panel says the same.
+TEST(Session, AModelIsChangedOnlyWhenItsBytesDifferFromTheLastReadOrWritten) {
     TScratch s;
     TSession& m = s.Session;
-    EXPECT_TRUE(m.modelSaved()); // nothing to lose before any model
+    Model::TModelParams p{};
+    EXPECT_FALSE(m.modelChanged(p)); // nothing to lose before any model
     EXPECT_FALSE(m.modelLoaded());
-    m.modelChanged();
-    EXPECT_FALSE(m.modelSaved());
-    m.modelRead("/m/a.cfg");
-    EXPECT_EQ(m.modelFileName(), "/m/a.cfg");
-    EXPECT_TRUE(m.modelSaved());
+
+    p.Gen.U = 20000;
+    p.Other.kPist = std::numeric_limits<double>::quiet_NaN(); // never equal as a number
+    m.modelRead("/m/a.cfg", p);
     EXPECT_TRUE(m.modelLoaded());
-    m.modelChanged();
-    EXPECT_FALSE(m.modelSaved());
-    EXPECT_TRUE(m.modelLoaded());
-    m.modelWritten("/m/b.cfg");
+    Model::TModelParams now = p;
+    struct TCase {
+        const char* What;
+        std::function<void(Model::TModelParams&)> Edit;
+        bool Changed;
+        QString Panel;
+    };
+    const TCase cases[] = {
+        {"as read", [](Model::TModelParams&) {}, false, " Модель:  a.cfg"},
+        {"voltage 30 kV", [](Model::TModelParams& q) { q.Gen.U = 30000; }, true,
+         " Модель:  a.cfg*"},
+        {"and back to 20 kV", [](Model::TModelParams& q) { q.Gen.U = 20000; }, false,
+         " Модель:  a.cfg"},
+        {"zero with a sign", [](Model::TModelParams& q) { q.Gen.R = -0.0; }, true,
+         " Модель:  a.cfg*"},
+    };
+    for (const TCase& c : cases) {
+        c.Edit(now);
+        EXPECT_EQ(m.modelChanged(now), c.Changed) << c.What;
+        EXPECT_EQ(m.modelPanelText(now), c.Panel) << c.What;
+    }
+
+    m.modelWritten("/m/b.cfg", now);
     EXPECT_EQ(m.modelFileName(), "/m/b.cfg");
-    EXPECT_TRUE(m.modelSaved());
+    EXPECT_FALSE(m.modelChanged(now));
+    EXPECT_EQ(m.modelPanelText(now), " Модель:  b.cfg");
+
+    // A new model is unsaved while it differs from the file; the same bytes are the file's.
+    m.modelCreated();
+    EXPECT_FALSE(m.modelChanged(now));
+    EXPECT_EQ(m.modelPanelText(now), " Модель:  b.cfg");
+    Model::TModelParams created = now;
+    created.Gen.C = 3e-4;
+    EXPECT_TRUE(m.modelChanged(created));
+    EXPECT_EQ(m.modelPanelText(created), " Модель:  не сохранена");
+
+    // No model file at the start: whatever is in memory is in no file.
     m.modelMissing();
-    EXPECT_FALSE(m.modelSaved());
+    EXPECT_TRUE(m.modelChanged(now));
     EXPECT_FALSE(m.modelLoaded());
+    EXPECT_EQ(m.modelPanelText(now), " Модель:  не сохранена");
     EXPECT_EQ(m.modelFileName(), "/m/b.cfg");
+}
+
+// The save dialog never offers the default model file, which every start falls back to.
+TEST(Session, TheModelIsSavedIntoTheProjectOrTheUsersModelsButNeverOverTheDefault) {
+    TScratch s;
+    TSession& m = s.Session;
+    const QString models = s.Program + "/Models";
+    struct TCase {
+        bool ProjectOpen;
+        QString Model, Dir, Name;
+    };
+    const TCase cases[] = {
+        {true, s.ProjectDir + "/calc 1/DefModel.cfg", s.ProjectDir, "DefModel.cfg"},
+        {true, models + "/DefModel.cfg", s.ProjectDir, "DefModel.cfg"},
+        {false, s.ProjectDir + "/calc 1/DefModel.cfg", models, ""},
+        {false, models + "/DefModel.cfg", models, ""},
+        {false, "/elsewhere/Mine.cfg", models, "Mine.cfg"},
+    };
+    for (const TCase& c : cases) {
+        s.Config.Opened = c.ProjectOpen;
+        m.modelRead(c.Model, {});
+        EXPECT_EQ(m.modelSaveDir(), c.Dir) << c.Model.toStdString();
+        EXPECT_EQ(m.modelSaveName(), c.Name) << c.Model.toStdString();
+    }
 }
 
 TEST(Session, TheCurrentAndTheStartedCalculationFollowRenamesAndDeletes) {
@@ -222,12 +283,15 @@ TEST(Session, TheCurrentAndTheStartedCalculationFollowRenamesAndDeletes) {
     EXPECT_EQ(c.calcName(), "B");
     EXPECT_EQ(c.resDir(), p + "/B/dat-files");
 
+    c.modelRead(p + "/A/DefModel.cfg", {});
     c.calcRenamed("A", "A2", p + "/A2/dat-files");
     EXPECT_EQ(c.currentCalc(), "A2");
     EXPECT_EQ(c.resDir(), p + "/A2/dat-files");
+    EXPECT_EQ(c.modelFileName(), p + "/A2/DefModel.cfg"); // the cfg copy moved with it
     c.calcRenamed("X", "Y", p + "/Y/dat-files");
     EXPECT_EQ(c.currentCalc(), "A2");
     EXPECT_EQ(c.resDir(), p + "/Y/dat-files");
+    EXPECT_EQ(c.modelFileName(), p + "/A2/DefModel.cfg");
 
     c.calcDeleted("X");
     EXPECT_EQ(c.currentCalc(), "A2");
@@ -266,7 +330,7 @@ TEST(Session, MainIniKeepsTheModelTheResultsTheProjectsAndTheDialogPage) {
 
     // What this session did goes back.
     s.Session.makeCalcCurrent("B");
-    s.Session.modelWritten("/m/b.cfg");
+    s.Session.modelWritten("/m/b.cfg", {});
     s.Session.setCfgTabIndex(2);
     s.Session.writeTo(out);
     EXPECT_EQ(out.ResDir, s.ProjectDir + "/B/dat-files");

@@ -633,7 +633,7 @@ void TGraphForm::ReportWriteFailure(const QString& path, const Model::TFileWrite
 
 std::optional<QString> TGraphForm::AskSavePath(const QString& filter, const QString& suffix,
                                                const QString& proposed) {
-    auto path = Dialogs.SaveFile(this, {"", filter, "", proposed, suffix});
+    auto path = Dialogs.SaveFile(this, {"", filter, StartDir, proposed, suffix});
     if (!path || path->isEmpty() || !AskOverwrite(*path)) return std::nullopt;
     return path;
 }
@@ -667,7 +667,7 @@ void TGraphForm::ExportDatFile() {
 }
 
 void TGraphForm::LoadDataFile() {
-    const auto path = Dialogs.OpenFile(this, {"", GraphFilter, "", "", "gdt"});
+    const auto path = Dialogs.OpenFile(this, {"", GraphFilter, StartDir, "", "gdt"});
     if (!path || !QFileInfo(*path).isFile()) return;
     if (!LoadGraphFile(Plot, *path)) {
         // A damaged file leaves the user's curves as they were.

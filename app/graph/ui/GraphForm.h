@@ -85,6 +85,9 @@ public:
     Model::TFileWriteResult WriteGraphFile(const QString& path) const;
     bool ReadGraphFile(const QString& path);
 
+    // Where the window's save, export and open dialogs start (the project's directory).
+    void SetStartDir(const QString& dir) { StartDir = dir; }
+
     int ActCurveIndex() const { return ActCurve; }
     void SetActCurveIndex(int key) { ActCurve = key; }
     // Draws the plot and repaints the window.
@@ -183,6 +186,7 @@ private:
     QPointer<QObject> Receiver;
     Model::TDialogs& Dialogs;
     TCursorMover& Mover;
+    QString StartDir; // empty: where the file dialog itself starts
     TScope Plot;
     TColorScheme ScreenColors;
     TColorScheme ImageColors;

@@ -1,5 +1,6 @@
 #include "main/core/Session.h"
 
+#include "model/CfgFile.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "results/ResultListing.h"
@@ -7,7 +8,22 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <iterator>
+
 namespace Main {
+
+namespace {
+
+std::array<unsigned char, Model::CfgFileSize> CfgBytes(const Model::TModelParams& params) {
+    std::array<unsigned char, Model::CfgFileSize> bytes{};
+    unsigned char raw[Model::CfgFileSize];
+    Model::EncodeModelParams(params, raw);
+    std::copy(std::begin(raw), std::end(raw), bytes.begin());
+    return bytes;
+}
+
+} // namespace
 
 TSession::TSession(const QString& programDir, Project::TAppConfig& project)
     : ProgramDir(QDir(programDir).absolutePath()), Project(project) {}
@@ -63,24 +79,49 @@ void TSession::projectsDirAbove(const QString& projectFile) {
     ProjectsDir = QFileInfo(QFileInfo(projectFile).absolutePath()).absolutePath();
 }
 
-void TSession::modelRead(const QString& path) {
-    ModelFileName = path;
-    ModelSaved = true;
+bool TSession::modelChanged(const Model::TModelParams& inMemory) const {
+    if (!ModelBytes) return ModelUnnamed;
+    return CfgBytes(inMemory) != *ModelBytes;
+}
+
+void TSession::modelRead(const QString& path, const Model::TModelParams& read) {
+    modelWritten(path, read);
     ModelLoaded = true;
 }
 
-void TSession::modelWritten(const QString& path) {
+void TSession::modelWritten(const QString& path, const Model::TModelParams& written) {
     ModelFileName = path;
-    ModelSaved = true;
+    ModelBytes = CfgBytes(written);
+    ModelUnnamed = false;
 }
 
-void TSession::modelChanged() {
-    ModelSaved = false;
+void TSession::modelCreated() {
+    ModelUnnamed = true;
 }
 
 void TSession::modelMissing() {
-    ModelSaved = false;
+    ModelBytes.reset();
+    ModelUnnamed = true;
     ModelLoaded = false;
+}
+
+QString TSession::modelPanelText(const Model::TModelParams& inMemory) const {
+    const QString panel = QStringLiteral(" Модель:  ");
+    const bool changed = modelChanged(inMemory);
+    if (changed && ModelUnnamed) return panel + QStringLiteral("не сохранена");
+    return panel + QFileInfo(ModelFileName).fileName() +
+           (changed ? QStringLiteral("*") : QString());
+}
+
+QString TSession::modelSaveDir() const {
+    return Project.Opened ? QString::fromStdString(Project.Path) : modelsDir();
+}
+
+QString TSession::modelSaveName() const {
+    const QString name = QFileInfo(ModelFileName).fileName();
+    // Saved there, the default model of every new start would be gone.
+    if (QDir(modelSaveDir()).filePath(name) == defaultModelFile()) return {};
+    return name;
 }
 
 void TSession::fallBackToDefaultModel() {
@@ -125,6 +166,10 @@ void TSession::calcRenamed(const QString& oldName, const QString& newName,
                            const QString& newResDir) {
     ResDir = newResDir;
     if (CurrentCalc == oldName) CurrentCalc = newName;
+    // The calculation's cfg copy moved with its directory.
+    const QFileInfo model(ModelFileName);
+    if (model.path() == calcDir(oldName))
+        ModelFileName = calcDir(newName) + QLatin1Char('/') + model.fileName();
 }
 
 void TSession::calcDeleted(const QString& name) {

@@ -10,7 +10,8 @@
 //     session.settleProjectsDir();        // a projects directory that exists
 //     session.makeCalcCurrent("calc 1");  // results of <project>/calc 1/dat-files
 //     const QString cfg = session.firstCfgOf("calc 1"); // the model it was started with
-//     session.modelRead(cfg);             // saved, loaded, named
+//     session.modelRead(cfg, params);     // named, loaded; its 256 bytes kept
+//     if (session.modelChanged(params)) ...ask before the parameters are replaced...
 //     session.writeTo(settings);          // at the end
 //
 // The project file's content stays in the TAppConfig, which the window owns; the session only
@@ -18,7 +19,12 @@
 // configuration directory and Projects and the user's Models to the XDG data directory.
 #pragma once
 
+#include "model/ModelParams.h"
+
 #include <QString>
+
+#include <array>
+#include <optional>
 
 namespace Project {
 class TAppConfig;
@@ -69,13 +75,24 @@ public:
 
     // ---- The model file ----------------------------------------------------------------------
     const QString& modelFileName() const { return ModelFileName; }
-    // The parameters in memory are those of the model file (or no model was ever set).
-    bool modelSaved() const { return ModelSaved; }
+    // The parameters in memory would be lost without a save: their 256 bytes differ from those
+    // last read from or written to a cfg file. A new model, or none found at the start, with no
+    // such bytes to compare, is changed; before any model nothing is.
+    bool modelChanged(const Model::TModelParams& inMemory) const;
     bool modelLoaded() const { return ModelLoaded; } // a cfg file was read since the start
-    void modelRead(const QString& path);             // loaded from path: named, saved, loaded
-    void modelWritten(const QString& path);          // saved as path
-    void modelChanged();                             // the dialog changed the parameters
-    void modelMissing();                             // no cfg file at the start: nothing loaded
+    // Read from path (named, loaded) or written as path (named): their bytes are kept.
+    void modelRead(const QString& path, const Model::TModelParams& read);
+    void modelWritten(const QString& path, const Model::TModelParams& written);
+    void modelCreated(); // a new model from the dialog: shown unsaved while it differs
+    void modelMissing(); // no cfg file at the start: nothing loaded
+    // The status bar's model panel: " Модель:  <file name>", with a trailing "*" while changed;
+    // " Модель:  не сохранена" for a changed new model.
+    QString modelPanelText(const Model::TModelParams& inMemory) const;
+    // Where the save-model dialog opens, and the name it proposes: the project's directory
+    // while one is open, else the user's models directory; the model's file name, but never
+    // the default model file itself.
+    QString modelSaveDir() const;
+    QString modelSaveName() const;
     // The last model file is gone: the data directory's default model is tried instead.
     void fallBackToDefaultModel();
     int cfgTabIndex() const { return CfgTabIndex; } // the model dialog's page, 0..6
@@ -97,7 +114,7 @@ public:
     void forgetCurrentCalc();
     void calcStarted(const QString& name, const QString& resultDir);
     // A rename went through: the renamed calculation's results are shown, and the current
-    // calculation follows its new name.
+    // calculation and a model file in its directory follow its new name.
     void calcRenamed(const QString& oldName, const QString& newName, const QString& newResDir);
     void calcDeleted(const QString& name); // no longer current, if it was
     // The project was closed or replaced: no calculation is current. The last result directory
@@ -114,7 +131,9 @@ private:
     QString ProjectsDir;
     QString LastProject;
     QString ModelFileName;
-    bool ModelSaved = true;
+    // The 256 bytes last read or written; none: the parameters were never in a file.
+    std::optional<std::array<unsigned char, Model::CfgFileSize>> ModelBytes;
+    bool ModelUnnamed = false; // a new model, or none found at the start
     bool ModelLoaded = false;
     int CfgTabIndex = 0; // page index, 0..6
     QString CurrentCalc;
