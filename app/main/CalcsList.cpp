@@ -354,6 +354,10 @@ bool TCalcsList::eventFilter(QObject* watched, QEvent* e) {
             Tree->setFocus();
             return true;
         }
+        if (key->key() == Qt::Key_F2 && !Rename.editing() && !selectedName().isEmpty()) {
+            renameSelected();
+            return true;
+        }
         // The space bar would toggle a box that only the selection sets.
         if (key->key() == Qt::Key_Space && !Rename.editing()) return true;
     }

@@ -3,6 +3,7 @@
 #include "main/MainIcons.h"
 
 #include <QAction>
+#include <QKeySequence>
 
 namespace Main {
 
@@ -19,6 +20,20 @@ QAction* MakeAction(QObject& owner, const char* name, const QString& caption, co
         a->setToolTip(QString(caption).remove(QLatin1Char('&')));
     }
     return a;
+}
+
+// The keys, shown beside the commands in the menus. Rename and delete act in the calculations
+// list only (its own keys, TCalcsList): in a graph window Delete deletes the active curve.
+void SetShortcuts(const TMainActions& a) {
+    a.NewProject->setShortcut(QKeySequence::New);
+    a.LoadProject->setShortcut(QKeySequence::Open);
+    a.SaveProject->setShortcut(QKeySequence::Save);
+    a.Help->setShortcut(Qt::Key_F1);
+    a.Count->setShortcut(CountKey);
+    for (QAction* listOnly : {a.RenameCalc, a.DelCalc})
+        listOnly->setShortcutContext(Qt::WidgetShortcut);
+    a.RenameCalc->setShortcut(Qt::Key_F2);
+    a.DelCalc->setShortcut(Qt::Key_Delete);
 }
 
 } // namespace
@@ -73,6 +88,7 @@ TMainActions MakeMainActions(QObject& owner) {
     for (QAction* action : {a.NewProject, a.LoadProject, a.SaveProject, a.Count, a.EditModel,
                             a.WindowCascade, a.WindowTileHorizontal, a.WindowTileVertical, a.Exit})
         action->setIconVisibleInMenu(false);
+    SetShortcuts(a);
     return a;
 }
 

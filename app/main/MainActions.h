@@ -6,6 +6,8 @@
 //     toolBar->addAction(Actions.NewProject);
 #pragma once
 
+#include <Qt>
+
 class QAction;
 class QObject;
 
@@ -37,6 +39,10 @@ struct TMainActions {
     QAction* RenameCalc = nullptr;
     QAction* DelCalc = nullptr;
 };
+
+// The count command's key. It only starts a calculation: while one runs the key is taken off the
+// command, which then aborts.
+constexpr Qt::Key CountKey = Qt::Key_F9;
 
 // Every action, owned by `owner`, with its texts and picture; nothing connected yet.
 TMainActions MakeMainActions(QObject& owner);

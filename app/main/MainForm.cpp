@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -395,6 +396,7 @@ void TMainForm::updateMenus() {
     Actions.LoadModel->setEnabled(e.LoadModel);
     Actions.EditModel->setEnabled(e.EditModel);
     Actions.Count->setEnabled(e.Count);
+    Actions.Count->setShortcut(Run->active() ? QKeySequence() : QKeySequence(CountKey));
     Actions.Params->setEnabled(e.Params);
     Actions.WindowCascade->setEnabled(e.WindowCascade);
     Actions.WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -685,6 +686,37 @@ TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
     EXPECT_EQ(w.session().resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
+}
+
+TEST(MainFormKeys, ShortcutsStandBesideTheCommandsAndF2RenamesInTheListOnly) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    const struct {
+        const char* Action;
+        QKeySequence Keys;
+    } rows[] = {
+        {"NewProjectAction", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"LoadProjectAction", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"SaveProjectAction", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"HelpAction", QKeySequence(Qt::Key_F1)},
+        {"CountAction", QKeySequence(Qt::Key_F9)},
+        {"RenameCalcAction", QKeySequence(Qt::Key_F2)},
+        {"DelCalcAction", QKeySequence(Qt::Key_Delete)},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(w.action(r.Action)->shortcut(), r.Keys) << r.Action;
+    // Rename and delete do not reach past the list: Delete in a graph window is its own.
+    EXPECT_EQ(w.action("DelCalcAction")->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(w.action("RenameCalcAction")->shortcutContext(), Qt::WidgetShortcut);
+
+    OpenNewProject(f, w);
+    QDir().mkpath(f.Dir + "/Projects/P/A/dat-files");
+    w.calcs().fill();
+    w.calcs().select("A");
+    w.show();
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.calcsTree(), &f2);
+    EXPECT_TRUE(w.calcs().renaming());
 }
 
 TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {
