@@ -389,6 +389,9 @@ void TMainForm::updateMenus() {
     Actions.LoadModel->setEnabled(e.LoadModel);
     Actions.EditModel->setEnabled(e.EditModel);
     Actions.Count->setEnabled(e.Count);
+    // While a run goes the count command aborts it.
+    Actions.Count->setToolTip(Run->active() ? QStringLiteral("Прервать расчет")
+                                            : Actions.Count->statusTip());
     Actions.Params->setEnabled(e.Params);
     Actions.WindowCascade->setEnabled(e.WindowCascade);
     Actions.WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);
