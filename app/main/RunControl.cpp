@@ -20,6 +20,8 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Main {
 
 // The main window works in the project's terms: its file, calculations, trees and settings.
@@ -268,8 +270,9 @@ QString TRunControl::showEnd(const Model::TRunEnd& end) {
                QStringLiteral(" мкс из ") + QString::fromStdString(RunSetup.EndTimeText) +
                QStringLiteral(" мкс.");
     }
+    // A finished run has reached its end time, though its last row may be a print period short.
     if (form && (record.State == TRunStateKind::Finished || record.State == TRunStateKind::Stopped))
-        form->ShowEnd(reachedUs, Model::TRunEndShown::Finished);
+        form->ShowEnd(std::max(reachedUs, RunSetup.EndTimeUs), Model::TRunEndShown::Finished);
     return {};
 }
 

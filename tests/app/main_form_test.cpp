@@ -516,12 +516,14 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_EQ(w.run().progressForm()->PercentText(), "100%");
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     const QString first = w.session().calcName();
-    // The time reached, from the last row of the tables, beside the 100 %; the record says
+    // The end time reached beside the 100 % (not the last whole microsecond); the record says
     // finished, and the list shows the calculation as any other.
     const TRunStateRecord record = RecordOf(f, first);
     EXPECT_EQ(record.State, TRunStateKind::Finished);
+    EXPECT_GT(record.ModelTimeUs, 0);
     EXPECT_EQ(w.run().progressForm()->TimeLine(),
-              "Время " + Us1(record.ModelTimeUs) + " из " + EndTimeText(w) + " мкс");
+              "Время " + Us1(w.model()->Params.Time.EndTime * 1e6) + " из " + EndTimeText(w) +
+                  " мкс");
     EXPECT_FALSE(w.run().progressForm()->StopButton()->isEnabled());
     EXPECT_EQ(ResultNodeIcon(*w.calcsTree()->topLevelItem(0)), TResultIcon::Calc);
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
