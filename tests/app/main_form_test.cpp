@@ -521,9 +521,9 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     const TRunStateRecord record = RecordOf(f, first);
     EXPECT_EQ(record.State, TRunStateKind::Finished);
     EXPECT_GT(record.ModelTimeUs, 0);
-    EXPECT_EQ(w.run().progressForm()->TimeLine(),
-              "Время " + Us1(w.model()->Params.Time.EndTime * 1e6) + " из " + EndTimeText(w) +
-                  " мкс");
+    EXPECT_EQ(w.run().progressForm()->TimeLine(), "Время " +
+                                                      Us1(w.model()->Params.Time.EndTime * 1e6) +
+                                                      " из " + EndTimeText(w) + " мкс");
     EXPECT_FALSE(w.run().progressForm()->StopButton()->isEnabled());
     EXPECT_EQ(ResultNodeIcon(*w.calcsTree()->topLevelItem(0)), TResultIcon::Calc);
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
