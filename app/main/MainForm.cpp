@@ -590,6 +590,7 @@ void TMainForm::shutDown() {
         // A stop asked while the engine is still starting is honoured once it is set up.
         Burst->RequestStop();
         Burst->WaitForEnd();
+        Run->recordEnd();
         Burst.reset();
     }
     Run->restoreCursor();

@@ -171,9 +171,10 @@ void TRunControl::startCalculation() {
         QStringLiteral(" шагов по времени"));
 
     // Before the engine starts, so that a run killed at once still leaves its record.
-    WriteRunState(RunCalcDir, RunRecord);
+    RecordOpen = WriteRunState(RunCalcDir, RunRecord).Ok();
     Relay->Attach(progressForm());
     if (!Burst->Start()) {
+        RecordOpen = false;
         WriteRunState(RunCalcDir, RefusedRecord(RunRecord, "расчет не запущен"));
         restoreCursor();
         return;
@@ -258,6 +259,7 @@ QString TRunControl::showEnd(const Model::TRunEnd& end) {
     // where the run really got to.
     const double reachedUs = ReachedTimeUs(end.OutDir, 0);
     const TRunStateRecord record = EndRecord(RunRecord, end, reachedUs);
+    RecordOpen = false;
     WriteRunState(RunCalcDir, record);
     W.calcs().fill(); // the list marks a run that did not finish
     Model::TProgressForm* form = progressForm();
@@ -274,6 +276,13 @@ QString TRunControl::showEnd(const Model::TRunEnd& end) {
     if (form && (record.State == TRunStateKind::Finished || record.State == TRunStateKind::Stopped))
         form->ShowEnd(std::max(reachedUs, RunSetup.EndTimeUs), Model::TRunEndShown::Finished);
     return {};
+}
+
+void TRunControl::recordEnd() {
+    if (!RecordOpen || !Burst || Burst->IsRunning()) return;
+    RecordOpen = false;
+    const Model::TRunEnd& end = Burst->LastEnd;
+    WriteRunState(RunCalcDir, EndRecord(RunRecord, end, ReachedTimeUs(end.OutDir, 0)));
 }
 
 void TRunControl::calcTick() {

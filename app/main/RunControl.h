@@ -78,6 +78,9 @@ public:
     QMdiSubWindow* progressWindow() const { return ProgressSub; }
     // The window closes: the progress window is no longer fed.
     void detachProgress();
+    // The window closes and the run has wound down (WaitForEnd): its end is recorded, since the
+    // end that was posted will not be taken any more.
+    void recordEnd();
     void restoreCursor();
 
 private:
@@ -104,6 +107,7 @@ private:
     QString RunResDir;                  // result directory of the last started calculation
     std::string RunCalcDir;             // its calculation directory, where its record is kept
     Project::TRunStateRecord RunRecord; // written as running at its start
+    bool RecordOpen = false;            // it still says running
     Model::TProgressSetup RunSetup;
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told

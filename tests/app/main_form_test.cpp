@@ -623,9 +623,12 @@ TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
     OpenNewProject(f, w);
     w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    const QString name = w.session().calcName();
     EXPECT_TRUE(w.close());
     EXPECT_EQ(w.model(), nullptr);
     EXPECT_TRUE(QFile::exists(f.Dir + "/Main.ini"));
+    // The run stopped by the close is recorded as stopped, not left running.
+    EXPECT_EQ(RecordOf(f, name).State, TRunStateKind::Stopped);
     // Posted messages of the finished run reach a window without a model; the closed progress
     // window is deleted meanwhile.
     TMainFixture::WaitFor([] { return false; }, 300);
