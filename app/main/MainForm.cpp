@@ -397,6 +397,9 @@ void TMainForm::updateMenus() {
     Actions.EditModel->setEnabled(e.EditModel);
     Actions.Count->setEnabled(e.Count);
     Actions.Count->setShortcut(Run->active() ? QKeySequence() : QKeySequence(CountKey));
+    // While a run goes the count command aborts it.
+    Actions.Count->setToolTip(Run->active() ? QStringLiteral("Прервать расчет")
+                                            : Actions.Count->statusTip());
     Actions.Params->setEnabled(e.Params);
     Actions.WindowCascade->setEnabled(e.WindowCascade);
     Actions.WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);
@@ -563,6 +566,7 @@ void TMainForm::shutDown() {
         // A stop asked while the engine is still starting is honoured once it is set up.
         Burst->RequestStop();
         Burst->WaitForEnd();
+        Run->recordEnd();
         Burst.reset();
     }
     Run->restoreCursor();

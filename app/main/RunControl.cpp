@@ -4,6 +4,7 @@
 #include "main/ResultsPanel.h"
 #include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
+#include "project/launch/RunRecord.h"
 
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
@@ -18,6 +19,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace Main {
 
@@ -135,6 +138,9 @@ void TRunControl::startCalculation() {
     // The calculation directory, the output directory and the engine's set-up.
     const TLaunchResult launch = LaunchInProject(*Burst, CountDirs, W.config().Path,
                                                  W.session().modelFileName().toStdString());
+    RunCalcDir = launch.CalcDir;
+    RunSetup = setup;
+    RunRecord = RunningRecord();
     if (!launch.CalcDir.empty()) {
         RunResDir = QString::fromStdString(launch.ResultDir);
         W.session().calcStarted(QString::fromStdString(launch.CalcName), RunResDir);
@@ -143,8 +149,15 @@ void TRunControl::startCalculation() {
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
+        if (!launch.CalcDir.empty()) {
+            WriteRunState(launch.CalcDir, RefusedRecord(RunRecord, text.toStdString()));
+            W.calcs().fill();
+        }
         Dialogs.Inform(&W, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
-        if (Model::TProgressForm* f = progressForm()) f->ShowFailure(text);
+        if (Model::TProgressForm* f = progressForm()) {
+            f->ShowFailure(text);
+            f->RunOver();
+        }
         restoreCursor();
         // A directory that could not be made, or was taken away again.
         if (launch.CalcDir.empty()) W.calcs().fill();
@@ -157,8 +170,12 @@ void TRunControl::startCalculation() {
         QString::fromStdString(Model::RoundedCountText(Model::EstimateSteps(Burst->Params).Steps)) +
         QStringLiteral(" шагов по времени"));
 
+    // Before the engine starts, so that a run killed at once still leaves its record.
+    RecordOpen = WriteRunState(RunCalcDir, RunRecord).Ok();
     Relay->Attach(progressForm());
     if (!Burst->Start()) {
+        RecordOpen = false;
+        WriteRunState(RunCalcDir, RefusedRecord(RunRecord, "расчет не запущен"));
         restoreCursor();
         return;
     }
@@ -193,6 +210,7 @@ void TRunControl::calcStopped() {
 
 void TRunControl::logStop() {
     State.StopWritten();
+    if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f) f->RunOver();
     W.log(QStringLiteral("Stop caculations."));
     restoreCursor();
     W.updateMenus();
@@ -220,6 +238,7 @@ void TRunControl::runEnded(const Model::TRunEnd& end) {
     } else if (const std::string gone = RunDirWatch.Gone(); !gone.empty()) {
         failure = RunDirGoneText = QString::fromStdString(DirGoneText(gone));
     }
+    const QString stoppedLine = showEnd(end);
     if (!failure.isEmpty()) {
         if (!toldAtTick) W.log(failure.section(QLatin1Char('\n'), 0, 0));
         showFailure(failure);
@@ -228,9 +247,42 @@ void TRunControl::runEnded(const Model::TRunEnd& end) {
     }
     // A progress window closed during the run never reported the end.
     if (State.StopDue()) logStop();
+    if (!stoppedLine.isEmpty()) W.log(stoppedLine);
     restoreCursor();
     if (W.session().resDir() == RunResDir) W.results().refresh();
     W.updateMenus();
+}
+
+QString TRunControl::showEnd(const Model::TRunEnd& end) {
+    if (RunCalcDir.empty()) return {};
+    // The engine's time variable holds whole microseconds; the last row of the tables tells
+    // where the run really got to.
+    const double reachedUs = ReachedTimeUs(end.OutDir, 0);
+    const TRunStateRecord record = EndRecord(RunRecord, end, reachedUs);
+    RecordOpen = false;
+    WriteRunState(RunCalcDir, record);
+    W.calcs().fill(); // the list marks a run that did not finish
+    Model::TProgressForm* form = progressForm();
+    if (form && Relay->Form() != form) form = nullptr;
+    if (record.State == TRunStateKind::Stopped && reachedUs < RunSetup.EndTimeUs) {
+        if (form) form->ShowEnd(reachedUs, Model::TRunEndShown::Stopped);
+        const QChar sep = QChar::fromLatin1(RunSetup.DecimalSeparator);
+        return QStringLiteral("Расчет остановлен на ") +
+               QString::number(reachedUs, 'f', 1).replace(QLatin1Char('.'), sep) +
+               QStringLiteral(" мкс из ") + QString::fromStdString(RunSetup.EndTimeText) +
+               QStringLiteral(" мкс.");
+    }
+    // A finished run has reached its end time, though its last row may be a print period short.
+    if (form && (record.State == TRunStateKind::Finished || record.State == TRunStateKind::Stopped))
+        form->ShowEnd(std::max(reachedUs, RunSetup.EndTimeUs), Model::TRunEndShown::Finished);
+    return {};
+}
+
+void TRunControl::recordEnd() {
+    if (!RecordOpen || !Burst || Burst->IsRunning()) return;
+    RecordOpen = false;
+    const Model::TRunEnd& end = Burst->LastEnd;
+    WriteRunState(RunCalcDir, EndRecord(RunRecord, end, ReachedTimeUs(end.OutDir, 0)));
 }
 
 void TRunControl::calcTick() {

@@ -14,6 +14,10 @@
 //     WM_CALC_TICK in the window's event() -> run.calcTick();  // or run.tickPutOff() meanwhile
 //     run.active();  run.lastEnd();  run.progressForm();   // for the enabled states and tests
 //
+// Each start leaves "run-state.txt" in its calculation directory (calcdir/RunStateFile.h):
+// running at the start, how it ended at the end; a stopped run is shown and logged with the
+// model time its result tables reached.
+//
 // Threads: the model's end and error callbacks and the tick come on the calculation's threads;
 // they only post (queued calls, an event to the window), never wait on the GUI thread.
 #pragma once
@@ -21,6 +25,9 @@
 #include "main/core/RunState.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
+#include "project/calcdir/RunStateFile.h"
+
+#include "model/calc/Progress.h"
 
 #include <QMdiSubWindow>
 #include <QObject>
@@ -71,6 +78,9 @@ public:
     QMdiSubWindow* progressWindow() const { return ProgressSub; }
     // The window closes: the progress window is no longer fed.
     void detachProgress();
+    // The window closes and the run has wound down (WaitForEnd): its end is recorded, since the
+    // end that was posted will not be taken any more.
+    void recordEnd();
     void restoreCursor();
 
 private:
@@ -83,6 +93,9 @@ private:
     void runEnded(const Model::TRunEnd& end);
     void checkRunDir();                    // stops the run whose directory was deleted from outside
     void showFailure(const QString& text); // in the progress window that watches this run
+    // The reached time in the progress window, the record of how the run ended; the log line
+    // of a stopped run (empty for any other).
+    QString showEnd(const Model::TRunEnd& end);
 
     TMainForm& W;
     const std::unique_ptr<Model::TBurstModel>& Burst;
@@ -91,7 +104,11 @@ private:
     Project::TCountDirMaker CountDirs;
     Model::TProgressRelay* Relay = nullptr; // child QObject
     QPointer<QMdiSubWindow> ProgressSub;
-    QString RunResDir;              // result directory of the last started calculation
+    QString RunResDir;                  // result directory of the last started calculation
+    std::string RunCalcDir;             // its calculation directory, where its record is kept
+    Project::TRunStateRecord RunRecord; // written as running at its start
+    bool RecordOpen = false;            // it still says running
+    Model::TProgressSetup RunSetup;
     Project::TDirWatch RunDirWatch; // the running calculation's directory and its result directory
     QString RunDirGoneText; // that directory was deleted from outside: what the user was told
     std::atomic<bool> TickPending{false};

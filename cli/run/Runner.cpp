@@ -2,7 +2,6 @@
 
 #include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
-#include "cli/run/ResultTail.h"
 #include "cli/run/RunnerArgs.h"
 #include "cli/run/TerminalProgress.h"
 #include "model/ModelChecks.h"
@@ -11,6 +10,8 @@
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
 #include "project/launch/Launch.h"
+#include "project/launch/RunRecord.h"
+#include "results/ResultTail.h"
 
 #include <unistd.h>
 
@@ -25,6 +26,8 @@
 
 using namespace Model;
 using namespace Project;
+using Results::ReadLastRowValue;
+using Results::TTailResult;
 
 namespace Cli {
 
@@ -33,6 +36,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* ExplosionTable = "302_ChannelParams.dat";
+// Its last row tells the model time reached, as the run-state record keeps it.
+constexpr const char* ElectricTable = "301_ElectricParams.dat";
 
 void Error(const std::string& text) {
     std::fprintf(stderr, "kelvaro-run: %s\n", text.c_str());
@@ -128,6 +133,15 @@ std::string ExplosionLine(const std::string& resultDir) {
     default:
         return std::string("not known: ") + ExplosionTable + " cannot be read";
     }
+}
+
+// The record of how the run went, in a calculation directory of a project (a plain output
+// directory has none). A record that cannot be written is said, the run goes on.
+void KeepRunState(const TLaunchResult& launch, const TRunStateRecord& record) {
+    if (launch.CalcDir.empty()) return;
+    if (const Model::TFileWriteResult r = WriteRunState(launch.CalcDir, record); !r)
+        Error("cannot write " + (fs::path(launch.CalcDir) / RunStateFileName).string() + ": " +
+              r.Reason());
 }
 
 // The grid study: three in-process runs, then the table.
@@ -306,7 +320,7 @@ int ReportEnd(const TBurstModel& model, TTerminalProgress& display, const TProgr
     // microseconds only.
     const TProgressState shown = display.Snapshot();
     double lastRowUs = 0;
-    const std::string reached = ReadLastRowValue((fs::path(resultDir) / ExplosionTable).string(),
+    const std::string reached = ReadLastRowValue((fs::path(resultDir) / ElectricTable).string(),
                                                  "t", lastRowUs) == TTailResult::Ok
                                     ? Number(lastRowUs, 3)
                                     : std::to_string(shown.FinalModelTimeUs);
@@ -353,8 +367,16 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     if (const int status = ReportRefusals(CheckLaunch(model), grid)) return status;
     std::string calcLine;
     const TLaunchResult launch = Launch(args, model, calcLine);
+    TRunStateRecord record = RunningRecord();
+    if (!launch.Ok())
+        KeepRunState(launch, RefusedRecord(record, RefusalText(launch.Refusals.front(), grid)));
     if (const int status = ReportRefusals(launch, grid)) return status;
-    if (stopSignal != 0) return 128 + stopSignal;
+    if (stopSignal != 0) {
+        record.State = TRunStateKind::Stopped;
+        KeepRunState(launch, record);
+        return 128 + stopSignal;
+    }
+    KeepRunState(launch, record);
 
     TThreadErrors errors;
     model.OnError = [&errors](const std::string& message) { errors.Push(message); };
@@ -364,6 +386,7 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     const auto wallStart = std::chrono::steady_clock::now();
     if (!model.Start()) {
         errors.PrintTo(display);
+        KeepRunState(launch, RefusedRecord(record, "the calculation did not start"));
         return ExitBadInput;
     }
     model.StartProgress(display, setup);
@@ -372,6 +395,9 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
         Error(DirGoneText(goneDir));
         return ExitDirGone;
     }
+    KeepRunState(launch, EndRecord(record, model.LastEnd,
+                                   ReachedTimeUs(launch.ResultDir,
+                                                 double(display.Snapshot().FinalModelTimeUs))));
     const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - wallStart)
                             .count();

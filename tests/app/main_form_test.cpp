@@ -7,7 +7,9 @@
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"
 #include "model/ui/ProgressForm.h"
+#include "project/calcdir/RunStateFile.h"
 #include "project/ui/NewProjectForm.h"
+#include "project/ui/Trees.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +35,28 @@
 using namespace Model;
 using namespace Project;
 using namespace Main;
+
+namespace {
+
+// How the run of calculation `name` of project P ended, as its directory records it.
+TRunStateRecord RecordOf(const TMainFixture& f, const QString& name) {
+    const auto record = ReadRunState((f.Dir + "/Projects/P/" + name).toStdString());
+    return record.value_or(TRunStateRecord{});
+}
+
+// A model time as the progress window and the log show it: one decimal, the locale's point.
+QString Us1(double us) {
+    return QString::number(us, 'f', 1).replace('.', QLocale().decimalPoint());
+}
+
+QString EndTimeText(const TMainForm& w) {
+    const QChar sep = QLocale().decimalPoint().front();
+    return QString::fromStdString(
+        MakeProgressSetup(w.model()->Params.Grid, w.model()->Params.Time, sep.toLatin1())
+            .EndTimeText);
+}
+
+} // namespace
 
 namespace {
 
@@ -497,6 +521,16 @@ TEST(MainFormCount, RunFinishesWithFullProgressAndASecondStartGetsItsOwnDirector
     EXPECT_EQ(w.run().progressForm()->PercentText(), "100%");
     EXPECT_NE(w.cursor().shape(), Qt::BusyCursor);
     const QString first = w.session().calcName();
+    // The end time reached beside the 100 % (not the last whole microsecond); the record says
+    // finished, and the list shows the calculation as any other.
+    const TRunStateRecord record = RecordOf(f, first);
+    EXPECT_EQ(record.State, TRunStateKind::Finished);
+    EXPECT_GT(record.ModelTimeUs, 0);
+    EXPECT_EQ(w.run().progressForm()->TimeLine(), "Время " +
+                                                      Us1(w.model()->Params.Time.EndTime * 1e6) +
+                                                      " из " + EndTimeText(w) + " мкс");
+    EXPECT_FALSE(w.run().progressForm()->StopButton()->isEnabled());
+    EXPECT_EQ(ResultNodeIcon(*w.calcsTree()->topLevelItem(0)), TResultIcon::Calc);
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{first});
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{first});
     EXPECT_EQ(w.session().resDir(), f.Dir + "/Projects/P/" + first + "/dat-files");
@@ -533,12 +567,43 @@ TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
         EXPECT_FALSE(w.enabledState().RenameCalc);
         EXPECT_FALSE(w.enabledState().DelCalc);
     }
-    w.run().progressForm()->StopButton()->click();
+    // While it runs the count command aborts it, and its record names this process.
+    EXPECT_EQ(w.findChild<QAction*>("CountAction")->toolTip(), "Прервать расчет");
+    const QString name = w.session().calcName();
+    EXPECT_EQ(RecordOf(f, name).State, TRunStateKind::Running);
+    EXPECT_EQ(RecordOf(f, name).Pid, getpid());
+    TProgressForm& form = *w.run().progressForm();
+    form.StopButton()->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.run().lastEnd().RunNumber == 1; }));
-    EXPECT_EQ(w.logLines().last(), "Stop caculations.");
     EXPECT_FALSE(w.model()->IsRunning());
     EXPECT_TRUE(w.run().lastEnd().Stopped);
     EXPECT_EQ(w.run().lastEnd().InitResult, 1);
+
+    // The real share of the model time, never 100 %: the time of the last row written.
+    const TRunStateRecord record = RecordOf(f, name);
+    ASSERT_EQ(record.State, TRunStateKind::Stopped);
+    const double endUs = w.model()->Params.Time.EndTime * 1e6;
+    ASSERT_LT(record.ModelTimeUs, endUs);
+    const int percent = static_cast<int>(record.ModelTimeUs / endUs * 100);
+    EXPECT_EQ(form.PercentText(), QStringLiteral("Остановлен: %1%").arg(percent));
+    EXPECT_EQ(form.TimeLine(), "Время " + Us1(record.ModelTimeUs) + " из " + EndTimeText(w) +
+                                   " мкс (расчет остановлен)");
+    const QStringList log = w.logLines();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], "Stop caculations.");
+    EXPECT_EQ(log.last(), "Расчет остановлен на " + Us1(record.ModelTimeUs) + " мкс из " +
+                              EndTimeText(w) + " мкс.");
+    // Стоп is done with: no second stop line.
+    EXPECT_FALSE(form.StopButton()->isEnabled());
+    form.StopButton()->click();
+    EXPECT_EQ(w.logLines(), log);
+    EXPECT_NE(w.findChild<QAction*>("CountAction")->toolTip(), "Прервать расчет");
+    EXPECT_TRUE(form.RemainingLine().isEmpty());
+
+    // The list marks the calculation that did not finish, and says why.
+    const QTreeWidgetItem* item = w.calcsTree()->topLevelItem(0);
+    EXPECT_EQ(ResultNodeIcon(*item), TResultIcon::IncompleteCalc);
+    EXPECT_EQ(item->toolTip(0), "Расчет остановлен на " + Us1(record.ModelTimeUs) + " мкс.");
 }
 
 TEST(MainFormCount, CountWhileRunningAbortsFirst) {
@@ -553,7 +618,7 @@ TEST(MainFormCount, CountWhileRunningAbortsFirst) {
     w.run().count();
     EXPECT_TRUE(f.Dialogs.Messages.empty());
     EXPECT_EQ(w.logLines().last(), "Abort caculations.");
-    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().last() == "Stop caculations."; }));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.logLines().contains("Stop caculations."); }));
 }
 
 TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
@@ -563,9 +628,12 @@ TEST(MainFormCount, ClosingWhileACalculationRunsStopsItAndEndsCleanly) {
     OpenNewProject(f, w);
     w.run().count();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
+    const QString name = w.session().calcName();
     EXPECT_TRUE(w.close());
     EXPECT_EQ(w.model(), nullptr);
     EXPECT_TRUE(QFile::exists(f.Dir + "/Main.ini"));
+    // The run stopped by the close is recorded as stopped, not left running.
+    EXPECT_EQ(RecordOf(f, name).State, TRunStateKind::Stopped);
     // Posted messages of the finished run reach a window without a model; the closed progress
     // window is deleted meanwhile.
     TMainFixture::WaitFor([] { return false; }, 300);
@@ -983,7 +1051,7 @@ TEST(MainFormCount, ProgressWindowClosedDuringARunStopsItAndIsNotTouchedAgain) {
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.model()->IsRunning(); }));
     w.run().progressWindow()->close();
     ASSERT_TRUE(TMainFixture::WaitFor(
-        [&] { return !w.model()->IsRunning() && w.logLines().last() == "Stop caculations."; },
+        [&] { return !w.model()->IsRunning() && w.logLines().contains("Stop caculations."); },
         20000))
         << w.logLines().join(" | ").toStdString() << " running " << w.model()->IsRunning();
     TMainFixture::WaitFor([&] { return w.run().progressWindow() == nullptr; }, 5000);

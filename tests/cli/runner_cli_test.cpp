@@ -3,6 +3,7 @@
 #include "model/CfgFile.h"
 #include "model/ModelFields.h"
 #include "model/report/ModelReport.h"
+#include "project/calcdir/RunStateFile.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +352,12 @@ TEST_F(RunnerCliTest, ProjectGetsACalculationDirectoryAsTheProgramMakesIt) {
         EXPECT_EQ(p.Time.EndTime, 4e-6);
         EXPECT_EQ(ReadText(calc / "ReadmeModel.txt"), FormatReport(p));
         ExpectAllTables(calc / "dat-files");
+        // How the run went, beside the cfg copy: finished at its end time, by a process gone.
+        const auto state = Project::ReadRunState(calc.string());
+        ASSERT_TRUE(state) << ReadText(calc / "run-state.txt");
+        EXPECT_EQ(state->State, Project::TRunStateKind::Finished);
+        EXPECT_NEAR(state->ModelTimeUs, 4.0, 0.2);
+        EXPECT_NE(state->Pid, getpid());
     }
     // Two runs within a minute (or across its end): the second has a counter or a new minute.
     const std::string a = *names.begin(), b = *names.rbegin();
@@ -374,6 +381,39 @@ TEST_F(RunnerCliTest, InterruptStopsTheEngineAndLeavesClosedFiles) {
     // Stopped well before the end: the last row is far from 30.5 us.
     const std::string rows = ReadText(out / "301_ElectricParams.dat");
     EXPECT_LT(std::count(rows.begin(), rows.end(), '\n'), 2 + 300) << "the run was not stopped";
+}
+
+TEST_F(RunnerCliTest, InterruptedProjectRunIsRecordedAsStopped) {
+    const fs::path project = dir / "project";
+    const pid_t pid =
+        Spawn({"--project", project.string(), DefModel.string()}, BinDir / "kelvaro-run");
+    fs::path calc;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (calc.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(project, ec))
+            if (ReadText(e.path() / "dat-files" / "301_ElectricParams.dat").size() >= 4096)
+                calc = e.path();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(calc.empty()) << "no rows were written";
+    // While it runs, the record names the runner's process.
+    const auto running = Project::ReadRunState(calc.string());
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->State, Project::TRunStateKind::Running);
+    EXPECT_EQ(running->Pid, pid);
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const TRun r = Wait(pid);
+    EXPECT_EQ(r.Status, 130) << r.Out << r.Err;
+    const auto stopped = Project::ReadRunState(calc.string());
+    ASSERT_TRUE(stopped) << ReadText(calc / "run-state.txt");
+    EXPECT_EQ(stopped->State, Project::TRunStateKind::Stopped);
+    EXPECT_GT(stopped->ModelTimeUs, 0);
+    EXPECT_LT(stopped->ModelTimeUs, 30);
+    // The time the runner reports is the one recorded.
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", stopped->ModelTimeUs);
+    EXPECT_NE(r.Out.find(std::string("Stopped at model time ") + at), std::string::npos) << r.Out;
 }
 
 TEST_F(RunnerCliTest, DeletingTheCalculationsDirectoryStopsTheRun) {

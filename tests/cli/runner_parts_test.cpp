@@ -2,10 +2,10 @@
 // row of a result table and the progress line.
 #include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
-#include "cli/run/ResultTail.h"
 #include "cli/run/RunnerArgs.h"
 #include "cli/run/TerminalProgress.h"
 #include "model/ModelFields.h"
+#include "results/ResultTail.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 
 using namespace Cli;
 using namespace Model;
+using namespace Results;
 
 namespace fs = std::filesystem;
 

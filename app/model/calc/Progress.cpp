@@ -76,6 +76,7 @@ TProgressSetup MakeProgressSetup(const TGridParams& grid, const TTimeParams& tim
     s.CellTotalText = std::to_string(s.CellSwitch) + " " + TransferMediumWord;
     s.DistTotalText = Fixed1(grid.StepTrMat * s.TrCells * 1000, decimalSeparator);
     s.EndTimeText = General15(time.EndTime * 1e6, decimalSeparator);
+    s.EndTimeUs = time.EndTime * 1e6;
     s.StepMat = grid.StepMat;
     return s;
 }

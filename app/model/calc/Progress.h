@@ -68,6 +68,7 @@ struct TProgressSetup {
     std::string CellTotalText;
     std::string DistTotalText;
     std::string EndTimeText;
+    double EndTimeUs = 0;        // the final model time, us
     double StepMat = 0;          // material step (m), for the switch to the whole domain
     char DecimalSeparator = '.'; // of the numbers in the texts (',' in a comma locale)
     // Pause between the poller's passes. Each wake-up costs CPU (about 30 us on a virtual

@@ -9,8 +9,10 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Model {
@@ -40,6 +42,10 @@ QProgressBar* MakeBar(QWidget* parent, const char* name) {
     bar->setValue(0);
     bar->setFixedWidth(BarWidth);
     return bar;
+}
+
+QString StoppedText(int percent) {
+    return QStringLiteral("Остановлен: %1%").arg(percent);
 }
 
 int ClampToInt(int64_t value) {
@@ -73,6 +79,10 @@ void TProgressForm::Build() {
     DistLbl = MakeLine(this, "WavePos2Lbl");
     TimeLbl = MakeLine(this, "TimePosLbl");
     IterLbl = MakeLine(this, "IterLabel");
+    RemainLbl = MakeLine(this, "RemainLbl");
+    LookTimer = new QTimer(this);
+    LookTimer->setInterval(1000);
+    connect(LookTimer, &QTimer::timeout, this, &TProgressForm::LookAtRun);
 
     CellBarPtr = MakeBar(this, "ProgressBarJ5");
     TimeBarPtr = MakeBar(this, "ProgressBarT");
@@ -81,7 +91,6 @@ void TProgressForm::Build() {
     QFont bold = PercentLbl->font();
     bold.setBold(true);
     PercentLbl->setFont(bold);
-    PercentLbl->setMinimumWidth(PercentLbl->fontMetrics().horizontalAdvance("100%") + 4);
     auto* bars = new QGridLayout;
     bars->setHorizontalSpacing(6);
     bars->setVerticalSpacing(3);
@@ -128,6 +137,7 @@ void TProgressForm::Build() {
     top->addWidget(DistLbl);
     top->addWidget(TimeLbl);
     top->addWidget(IterLbl);
+    top->addWidget(RemainLbl);
     top->addLayout(bars);
     // Spare height goes to the reason line beside "Стоп".
     top->addLayout(stopRow, 1);
@@ -138,6 +148,7 @@ void TProgressForm::Build() {
     const int longest = fm.horizontalAdvance(
         QStringLiteral("Ячейка 1234567 из 1234567 передающая среда + материал "));
     setMinimumWidth(longest + 16);
+    PercentLbl->setMinimumWidth(PercentLbl->fontMetrics().horizontalAdvance(StoppedText(99)) + 4);
 }
 
 QMdiSubWindow* TProgressForm::AddToArea(QMdiArea& area, TProgressForm* form) {
@@ -156,6 +167,14 @@ QMdiSubWindow* TProgressForm::AddToArea(QMdiArea& area, TProgressForm* form) {
 void TProgressForm::Setup(const TProgressSetup& setup) {
     TimeSteps = setup.TimeSteps;
     EndTimeText = setup.EndTimeText;
+    EndTimeUs = setup.EndTimeUs;
+    DecimalSeparator = setup.DecimalSeparator;
+    LastTimeUs = 0;
+    EndShown = false;
+    Remaining = TRemainingTime();
+    RemainLbl->clear();
+    Clock.start();
+    LookTimer->start();
     CellBarPtr->setRange(0, std::max(setup.CellBarMax, 0));
     TimeBarPtr->setRange(0, std::max(setup.TimeSteps, 0));
     // A reused window starts the new run from empty lines and bars.
@@ -182,6 +201,7 @@ void TProgressForm::SetBarValue(QProgressBar* bar, int64_t value) {
 void TProgressForm::Apply(const TProgressMsg& msg) {
     switch (msg.Msg) {
     case WM_CALC_TIME:
+        LastTimeUs = msg.LParam;
         SetBarValue(TimeBarPtr, msg.LParam);
         PercentLbl->setText(QString::number(TimePercent(msg.LParam, TimeSteps)) + "%");
         EnergyEdit->setText(QString::number(msg.WParam));
@@ -205,7 +225,7 @@ void TProgressForm::Apply(const TProgressMsg& msg) {
     case WM_CALC_END:
         if (msg.WParam == CalcEndCpuTime) {
             CpuTimeLbl->setText(FromStd(CpuTimeText(msg.LParam)));
-        } else if (msg.WParam == CalcEndModelTime) {
+        } else if (msg.WParam == CalcEndModelTime && !EndShown) {
             // Full whatever the last whole microsecond was.
             SetBarValue(TimeBarPtr, msg.LParam + 2);
             PercentLbl->setText(QStringLiteral("100%"));
@@ -216,6 +236,38 @@ void TProgressForm::Apply(const TProgressMsg& msg) {
     default:
         break;
     }
+}
+
+void TProgressForm::LookAtRun() {
+    const double done = EndTimeUs > 0 ? static_cast<double>(LastTimeUs) / EndTimeUs : 0;
+    if (!Remaining.Sample(Clock.elapsed(), done)) return;
+    RemainLbl->setText(Remaining.Shown() ? FromStd(RemainingText(*Remaining.Shown())) : QString());
+}
+
+void TProgressForm::RunOver() {
+    LookTimer->stop();
+    RemainLbl->clear();
+    StopBtn->setEnabled(false);
+}
+
+void TProgressForm::ShowEnd(double reachedUs, TRunEndShown how) {
+    EndShown = true;
+    const QString reached = QString::number(reachedUs, 'f', 1)
+                                .replace(QLatin1Char('.'), QChar::fromLatin1(DecimalSeparator));
+    QString line = QStringLiteral("Время ") + reached + QStringLiteral(" из ") +
+                   FromStd(EndTimeText) + QStringLiteral(" мкс");
+    if (how == TRunEndShown::Finished) {
+        SetBarValue(TimeBarPtr, TimeBarPtr->maximum());
+        PercentLbl->setText(QStringLiteral("100%"));
+    } else {
+        // The real share of the model time computed: a stopped run never shows 100 %.
+        const double share = EndTimeUs > 0 ? reachedUs / EndTimeUs * 100 : 0;
+        const int percent = std::clamp(static_cast<int>(std::floor(share)), 0, 99);
+        SetBarValue(TimeBarPtr, static_cast<int64_t>(reachedUs));
+        PercentLbl->setText(StoppedText(percent));
+        line += QStringLiteral(" (расчет остановлен)");
+    }
+    TimeLbl->setText(line);
 }
 
 void TProgressForm::ShowFailure(const QString& reason) {
@@ -262,6 +314,9 @@ QString TProgressForm::TimeLine() const {
 }
 QString TProgressForm::IterLine() const {
     return IterLbl->text();
+}
+QString TProgressForm::RemainingLine() const {
+    return RemainLbl->text();
 }
 QString TProgressForm::PercentText() const {
     return PercentLbl->text();

@@ -9,9 +9,15 @@
 //     form->Setup(MakeProgressSetup(params.Grid, params.Time, sep));
 //     relay.Attach(form);  model.Start();  model.StartProgress(relay, setup);
 //     ... on a failed start: form->ShowFailure("Не удалось загрузить библиотеку ...");
+//     ... at the end: form->ShowEnd(18.0, TRunEndShown::Stopped);  form->RunOver();
+// While the run goes, the line under the iterations shows the remaining time once its estimate
+// has settled (model/calc/RemainingTime.h); the window looks at the run once a second.
 #pragma once
 
 #include "model/calc/Progress.h"
+#include "model/calc/RemainingTime.h"
+
+#include <QElapsedTimer>
 
 #include <QString>
 #include <QWidget>
@@ -23,8 +29,12 @@ class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace Model {
+
+// How a run that ended is shown: at its end time, or stopped before it.
+enum class TRunEndShown { Finished, Stopped };
 
 class TProgressForm : public QWidget {
     Q_OBJECT
@@ -43,6 +53,11 @@ public:
     // The run did not take place or failed (the set-up refused the model, the engine did not
     // load): shows the reason in the window; the percentage does not claim completion.
     void ShowFailure(const QString& reason);
+    // The model time the run reached (us, from its result tables): the time line and, for a
+    // stopped run, its real percentage ("Остановлен: 59%") instead of "100%".
+    void ShowEnd(double reachedUs, TRunEndShown how);
+    // The run is over: "Стоп" is disabled, the remaining time goes.
+    void RunOver();
 
     // Read-back for tests.
     QString EnergyText() const;
@@ -50,6 +65,7 @@ public:
     QString DistLine() const;
     QString TimeLine() const;
     QString IterLine() const;
+    QString RemainingLine() const;
     QString PercentText() const;
     QString CountTimeLine() const;
     QString CpuTimeLine() const;
@@ -70,14 +86,23 @@ private:
     void Build();
     void FitHeight();
     static void SetBarValue(QProgressBar* bar, int64_t value);
+    void LookAtRun(); // once a second while the run goes: the remaining time
 
     int32_t TimeSteps = 0;
     std::string EndTimeText;
+    double EndTimeUs = 0;
+    char DecimalSeparator = '.';
+    int64_t LastTimeUs = 0; // the model time last shown
+    bool EndShown = false;  // ShowEnd has put the reached time in place of the final message's
+    QElapsedTimer Clock;    // since the set-up of the run
+    QTimer* LookTimer = nullptr;
+    TRemainingTime Remaining;
     QLineEdit* EnergyEdit = nullptr;
     QLabel* CellLbl = nullptr;
     QLabel* DistLbl = nullptr;
     QLabel* TimeLbl = nullptr;
     QLabel* IterLbl = nullptr;
+    QLabel* RemainLbl = nullptr;
     QProgressBar* CellBarPtr = nullptr;
     QProgressBar* TimeBarPtr = nullptr;
     QLabel* PercentLbl = nullptr;

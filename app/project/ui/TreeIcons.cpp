@@ -1,6 +1,7 @@
 // The pictures of the two trees, drawn here so they are crisp at any device pixel ratio:
 // a result file is a sheet with table lines, a column a table with one column marked, a
-// plotted column a little plot with its curve, a calculation a folder. Each has a normal
+// plotted column a little plot with its curve, a calculation a folder, one that did not finish a
+// folder with a red stop mark. Each has a normal
 // picture and one for the selected entry (QIcon::Selected), which a selection highlight shows.
 #include "project/ui/Trees.h"
 
@@ -86,6 +87,16 @@ void DrawCalc(QPainter& p, bool selected) {
     }
 }
 
+void DrawIncompleteCalc(QPainter& p, bool selected) {
+    DrawCalc(p, selected);
+    // A red disc with a white bar in the corner: the run stopped short.
+    p.setPen(QPen(QColor(0x901010), 1));
+    p.setBrush(QColor(0xd83030));
+    p.drawEllipse(QRectF(8, 8, 7.5, 7.5));
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(9.9, 11.75), QPointF(13.6, 11.75));
+}
+
 QPixmap Picture(TDraw draw, bool selected, int ratio) {
     QPixmap pixmap(Side * ratio, Side * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -106,8 +117,8 @@ QIcon MakeIcon(TDraw draw) {
 }
 
 // Made once; dropped when the application ends, before the pixmaps' platform goes.
-std::array<QIcon, 5>& Cache() {
-    static std::array<QIcon, 5> icons;
+std::array<QIcon, 6>& Cache() {
+    static std::array<QIcon, 6> icons;
     static const bool registered = [] {
         qAddPostRoutine([] { Cache().fill(QIcon()); });
         return true;
@@ -134,6 +145,9 @@ QIcon TreeIcon(TResultIcon kind) {
         break;
     case TResultIcon::Calc:
         draw = DrawCalc;
+        break;
+    case TResultIcon::IncompleteCalc:
+        draw = DrawIncompleteCalc;
         break;
     }
     QIcon& icon = Cache()[static_cast<std::size_t>(kind)];

@@ -1,10 +1,13 @@
 #include "project/ui/Trees.h"
 
+#include "project/ProjectLock.h"
 #include "project/TreeSync.h"
+#include "project/calcdir/RunStateFile.h"
 #include "results/ColumnMeaning.h"
 #include "results/ResultListing.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QTreeWidget>
 
 namespace Project {
@@ -47,6 +50,21 @@ private:
     bool WasEnabled;
 };
 
+// The picture and the tool tip of a calculation from how its run went.
+void MarkRunState(QTreeWidgetItem& item, const std::string& calcDir, const std::string& host,
+                  char decimalSeparator) {
+    TResultIcon icon = TResultIcon::Calc;
+    std::string why;
+    if (const std::optional<TRunStateRecord> record = ReadRunState(calcDir)) {
+        const TRunOutcome outcome = RunOutcome(*record, host);
+        why = RunStateText(*record, outcome, decimalSeparator);
+        if (outcome == TRunOutcome::Incomplete || outcome == TRunOutcome::Lost)
+            icon = TResultIcon::IncompleteCalc;
+    }
+    SetIcon(item, icon);
+    item.setToolTip(0, QString::fromStdString(why));
+}
+
 } // namespace
 
 void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
@@ -74,10 +92,16 @@ void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
 
 void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     const TUpdatesLock lock(tree);
-    SyncTreeLevel(tree, nullptr, ListCalcDirs(projectDir.toStdString()), [](QTreeWidgetItem& item) {
-        SetIcon(item, TResultIcon::Calc);
-        item.setCheckState(0, Qt::Unchecked);
-    });
+    SyncTreeLevel(tree, nullptr, ListCalcDirs(projectDir.toStdString()),
+                  [](QTreeWidgetItem& item) { item.setCheckState(0, Qt::Unchecked); });
+    const std::string host = TProjectLock::HostName();
+    const QChar point = QLocale().decimalPoint().front();
+    const char separator = point.toLatin1() ? point.toLatin1() : '.';
+    const QDir base(projectDir);
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        QTreeWidgetItem& item = *tree.topLevelItem(i);
+        MarkRunState(item, base.filePath(item.text(0)).toStdString(), host, separator);
+    }
 }
 
 void FillResultsTree(QTreeWidget& tree, const QString& resDir) {

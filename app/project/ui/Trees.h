@@ -28,7 +28,8 @@ class QTreeWidgetItem;
 namespace Project {
 
 // Which picture a node shows.
-enum class TResultIcon { None, File, Column, PlottedColumn, Calc };
+// IncompleteCalc: a calculation whose run did not finish (project/calcdir/RunStateFile.h).
+enum class TResultIcon { None, File, Column, PlottedColumn, Calc, IncompleteCalc };
 
 // Brings one level in step with the listing (see project/TreeSync.h): the top-level items of
 // tree when parent is null, else the children of parent. New items get the text and are passed
@@ -38,7 +39,10 @@ void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
                    const std::function<void(QTreeWidgetItem&)>& initNew);
 
 // The calculations list in step with the calculation directories of projectDir. New entries
-// get the calculation picture and an unticked check box. Repainting is held off meanwhile.
+// get an unticked check box. Every entry's picture follows its run-state file: a calculation
+// that did not finish (stopped, broken off, refused, ended without a record) gets its own
+// picture and a tool tip that says why; one without the file shows as a calculation. Repainting
+// is held off meanwhile.
 void FillCalcsTree(QTreeWidget& tree, const QString& projectDir);
 
 // The results tree in step with resDir: level 1 the entries, level 2 the column names of each

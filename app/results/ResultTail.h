@@ -1,9 +1,10 @@
-// One value of the last row of an engine result table, for the runner's summary.
+// One value of the last row of an engine result table: the model time a run reached, the
+// runner's summary.
 #pragma once
 
 #include <string>
 
-namespace Cli {
+namespace Results {
 
 enum class TTailResult {
     Ok,
@@ -18,4 +19,4 @@ enum class TTailResult {
 // lines that end in a LF count (Results::WholeLines).
 TTailResult ReadLastRowValue(const std::string& path, const std::string& column, double& value);
 
-} // namespace Cli
+} // namespace Results

@@ -1,4 +1,4 @@
-#include "cli/run/ResultTail.h"
+#include "results/ResultTail.h"
 
 #include "results/ResultFields.h"
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Cli {
+namespace Results {
 
 namespace {
 
@@ -84,4 +84,4 @@ TTailResult ReadLastRowValue(const std::string& path, const std::string& column,
     return TTailResult::Ok;
 }
 
-} // namespace Cli
+} // namespace Results
