@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QStatusTipEvent>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,6 +25,7 @@ struct TRecorded {
 class TRecorder : public QObject {
 public:
     std::vector<TRecorded> Messages;
+    QStringList StatusTips; // texts for the main window's first status panel, in order
     // Delivers what was posted, then hands the messages over.
     std::vector<TRecorded> Take() {
         QCoreApplication::sendPostedEvents(this);
@@ -31,6 +34,10 @@ public:
     bool event(QEvent* e) override {
         if (const auto* m = Graph::AsGraphMessage(e)) {
             Messages.push_back({m->Kind(), m->GraphId, m->CurveKey, m->Legend, m->Node});
+            return true;
+        }
+        if (e->type() == QEvent::StatusTip) {
+            StatusTips.push_back(static_cast<QStatusTipEvent*>(e)->tip());
             return true;
         }
         return QObject::event(e);

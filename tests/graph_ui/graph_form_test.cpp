@@ -164,6 +164,39 @@ TEST_F(GraphForm, SelectsByLegendAndByLineAndOffersTheRightMenu) {
     EXPECT_TRUE(Receiver.Take().empty());
 }
 
+TEST_F(GraphForm, ReadoutOfTheActiveCurveGoesToTheStatusPanel) {
+    auto form = MakeForm(1);
+    TScope& s = form->Scope();
+    const auto at = [&s](double x) {
+        return QPoint(static_cast<int>(s.XOrigin() + x * s.XScale() + 0.5), s.AxisRow() / 2);
+    };
+    const auto hover = [&form](QPoint p) {
+        Mouse(*form, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+    };
+
+    // No active curve: the plot says nothing to the status panel.
+    hover(at(100));
+    EXPECT_TRUE(Receiver.StatusTips.isEmpty());
+
+    Press(*form, LegendPixel(s, 0));
+    Release(*form, LegendPixel(s, 0));
+    hover(at(100));
+    hover(at(100)); // the same text is not sent again
+    hover(at(200.2));
+    Press(*form, LegendPixel(s, 1));
+    Release(*form, LegendPixel(s, 1));
+    hover(at(40));
+    hover(LegendPixel(s, 1)); // outside the plot the readout is cleared
+    hover(at(40));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(form.get(), &leave);
+    EXPECT_EQ(
+        Receiver.StatusTips,
+        QStringList({"t = 100 мкс  Ток = 10 кА", "t = 200 мкс  Ток = 20 кА",
+                     "t = 40 мкс  Напряжение = 5 кВ", "", "t = 40 мкс  Напряжение = 5 кВ", ""}));
+    EXPECT_EQ(form->CurrentReadout(), "");
+}
+
 TEST_F(GraphForm, PanMovesTheOriginsAndWrapsAtTheEdges) {
     auto form = MakeForm(1);
     TScope& s = form->Scope();

@@ -1,6 +1,7 @@
 #include "graph/ui/GraphForm.h"
 
 #include "graph/PlotPicture.h"
+#include "graph/Readout.h"
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/GraphMessages.h"
@@ -22,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QToolTip>
 
 #include <filesystem>
@@ -79,18 +81,30 @@ QMdiSubWindow* TGraphForm::AddToMdiArea(QMdiArea& area, TGraphForm* form) {
 }
 
 void TGraphForm::BuildButtons() {
-    auto make = [this](const QString& text, int size, void (TGraphForm::*click)()) {
+    auto make = [this](const QString& text, int size, void (TGraphForm::*click)(),
+                       const QString& tip) {
         auto* b = new QPushButton(text, this);
         b->setFixedSize(size, size);
+        b->setToolTip(tip);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, click);
         return b;
     };
-    YUpBtn = make(QStringLiteral("/\\"), BigButton, &TGraphForm::ZoomYInClicked);
-    YDnBtn = make(QStringLiteral("\\/"), BigButton, &TGraphForm::ZoomYOutClicked);
-    XUpBtn = make(QStringLiteral("<-"), BigButton, &TGraphForm::ZoomXOutClicked);
-    XDnBtn = make(QStringLiteral("->"), BigButton, &TGraphForm::ZoomXInClicked);
-    SetInitScaleBtn = make(QStringLiteral("+-"), SmallButton, &TGraphForm::ResetScaleClicked);
+    YUpBtn = make(QStringLiteral("/\\"), BigButton, &TGraphForm::ZoomYInClicked,
+                  QStringLiteral("Растянуть по вертикали выбранную кривую (без выбора - все "
+                                 "кривые): меньше значение деления Y"));
+    YDnBtn = make(QStringLiteral("\\/"), BigButton, &TGraphForm::ZoomYOutClicked,
+                  QStringLiteral("Сжать по вертикали выбранную кривую (без выбора - все "
+                                 "кривые): больше значение деления Y"));
+    XUpBtn = make(QStringLiteral("<-"), BigButton, &TGraphForm::ZoomXOutClicked,
+                  QStringLiteral("Сжать по оси X: больше значение деления, видна большая часть "
+                                 "кривых"));
+    XDnBtn = make(QStringLiteral("->"), BigButton, &TGraphForm::ZoomXInClicked,
+                  QStringLiteral("Растянуть по оси X: меньше значение деления, подробнее"));
+    SetInitScaleBtn =
+        make(QStringLiteral("+-"), SmallButton, &TGraphForm::ResetScaleClicked,
+             QStringLiteral("Подобрать масштабы по данным: ось X по первой кривой, ось Y каждой "
+                            "кривой по ее значениям; начало координат на место"));
 }
 
 void TGraphForm::BuildMenus() {
@@ -475,7 +489,19 @@ void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (InHintZone(p)) HoverHint(p);
-    setCursor(ZoneAt(p) == TZone::Plot ? Qt::CrossCursor : Qt::ArrowCursor);
+    const bool inPlot = ZoneAt(p) == TZone::Plot;
+    setCursor(inPlot ? Qt::CrossCursor : Qt::ArrowCursor);
+    ShowReadout(inPlot ? QString::fromStdString(CurveReadout(Plot, ActCurve, p.x())) : QString());
+}
+
+// The readout goes to the main window's first status panel as a status tip, sent only when it
+// changes so that the hints of the main window's own commands are not wiped on every move.
+void TGraphForm::ShowReadout(const QString& text) {
+    if (text == Readout) return;
+    Readout = text;
+    if (!Receiver) return;
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(Receiver, &tip);
 }
 
 // A pan goes on past the window's edge: the pointer jumps to the opposite edge and the press
@@ -533,6 +559,7 @@ void TGraphForm::leaveEvent(QEvent*) {
     DrawAndPaint();
     Hint.clear();
     QToolTip::hideText();
+    ShowReadout(QString());
 }
 
 // ---- Drag and drop -----------------------------------------------------------------------------

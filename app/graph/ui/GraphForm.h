@@ -98,6 +98,7 @@ public:
     bool LegendEditorOpen() const { return LegendEditor != nullptr; }
     // The hint shown for the legend entry under the mouse; empty when hints are off.
     QString CurrentHint() const { return Hint; }
+    QString CurrentReadout() const { return Readout; }
     QLineEdit* LegendEditorWidget() const { return LegendEditor; }
 
     // The commands of the two pop-up menus, as the menus run them.
@@ -165,6 +166,7 @@ private:
     void PressInPlot(QPoint p, Qt::MouseButton button, QPoint global);
     void Pan(QPoint p);
     void HoverHint(QPoint p);
+    void ShowReadout(const QString& text);
     void PopUp(QMenu* menu, QPoint global);
     void StartCurveDrag();
     bool AcceptsDrop(const QMimeData* mime) const;
@@ -200,6 +202,7 @@ private:
     QPoint CurveDragStart;
     QLineEdit* LegendEditor = nullptr;
     QString Hint;
+    QString Readout; // the active curve's readout last shown in the main window's status
     QPushButton* YUpBtn = nullptr;
     QPushButton* YDnBtn = nullptr;
     QPushButton* XUpBtn = nullptr;
