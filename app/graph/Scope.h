@@ -90,6 +90,9 @@ public:
     void ZoomYOut(int key);
     void ZoomYInAll();
     void ZoomYOutAll();
+    // One X zoom step (in: as ZoomXIn, else ZoomXOut) that keeps the data X under bitmap column
+    // pixelX in place, to the pixel, as far as data X = 0 may stay at or left of the Y axis.
+    void ZoomXAt(int pixelX, bool in);
     void SpreadYScale(int key);
     void SetSize(int width, int height);
     void SetXOrigin(int x);

@@ -132,6 +132,19 @@ void TScope::ZoomXOut() {
     PlaceXOrigin();
 }
 
+void TScope::ZoomXAt(int pixelX, bool in) {
+    const int plotWidth = WidthPx - AxisColumn;
+    const auto pixelsPerUnit = [&] { return plotWidth * XMultiplier / (XStepValue * 10.0); };
+    const double before = pixelsPerUnit();
+    const double x = (pixelX - XOriginPx) / before;
+    if (in)
+        ZoomXIn();
+    else
+        ZoomXOut();
+    if (plotWidth <= 0 || !std::isfinite(x)) return;
+    SetXOrigin(TruncToInt(RoundTo(pixelX - x * pixelsPerUnit(), 0)));
+}
+
 void TScope::SpreadYScale(int key) {
     const auto it = SettingsMap.find(key);
     if (it == SettingsMap.end()) return;

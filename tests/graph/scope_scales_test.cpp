@@ -311,3 +311,28 @@ TEST(ScopeScales, DegenerateSizesKeepTheFractions) {
     EXPECT_EQ(s.XOrigin(), -100);
     EXPECT_EQ(s.YOrigin(), 237);
 }
+
+// The wheel's zoom: one button step, then the origin moved so that the data X under the pointer
+// stays on its pixel; data X = 0 never moves right of the Y axis.
+TEST(ScopeScales, ZoomAtThePointerKeepsItsDataInPlace) {
+    struct Case {
+        int origin, pointer;
+        bool in;
+        int step, expectedOrigin;
+    } cases[] = {
+        {90, 341, true, 20, 27},     // 125.5 us: 2 -> 2.5 px/us, the origin goes left
+        {90, 90, true, 20, 90},      // at the axis nothing moves
+        {-410, 341, true, 20, -598}, // panned: 375.5 us stays under the pointer
+        {90, 341, false, 50, 90},    // out: 0 would come right of the axis, so it stays on it
+        {-410, 340, false, 50, -35}, // out, panned: 375 us at 1 px/us
+        {-100, 500, false, 50, 90},  // 300 us would put 0 at 200: held on the axis
+    };
+    for (const auto& c : cases) {
+        TScope s;
+        s.SetSize(590, 360); // 500 pixels across: 2 px/us at the first step of 25 us
+        s.SetXOrigin(c.origin);
+        s.ZoomXAt(c.pointer, c.in);
+        EXPECT_EQ(s.XStep(), c.step) << c.origin << " " << c.pointer;
+        EXPECT_EQ(s.XOrigin(), c.expectedOrigin) << c.origin << " " << c.pointer;
+    }
+}

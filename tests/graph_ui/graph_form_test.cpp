@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,38 @@ TEST_F(GraphForm, ReadoutOfTheActiveCurveGoesToTheStatusPanel) {
         QStringList({"t = 100 мкс  Ток = 10 кА", "t = 200 мкс  Ток = 20 кА",
                      "t = 40 мкс  Напряжение = 5 кВ", "", "t = 40 мкс  Напряжение = 5 кВ", ""}));
     EXPECT_EQ(form->CurrentReadout(), "");
+}
+
+TEST_F(GraphForm, WheelZoomsXAboutThePointerAndHomeFitsAgain) {
+    auto form = MakeForm(1);
+    TScope& s = form->Scope();
+    const int fitted = s.XStep();
+    const QPoint p(300, s.AxisRow() / 2);
+    const auto dataX = [&s, p] {
+        return (p.x() - s.XOrigin()) * s.XStep() * 10.0 / (s.Width() - TScope::AxisColumn) /
+               s.XMult();
+    };
+    const double before = dataX();
+    const auto wheel = [&form, p](int delta) {
+        QWheelEvent e(QPointF(p), QPointF(form->mapToGlobal(p)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.get(), &e);
+    };
+    wheel(60); // half a notch: nothing yet
+    EXPECT_EQ(s.XStep(), fitted);
+    wheel(60);
+    wheel(120);
+    EXPECT_LT(s.XStep(), fitted);
+    EXPECT_LT(s.XOrigin(), TScope::AxisColumn);
+    const double pixelUnits = s.XStep() * 10.0 / (s.Width() - TScope::AxisColumn) / s.XMult();
+    EXPECT_NEAR(dataX(), before, pixelUnits);
+    wheel(-240);
+    EXPECT_EQ(s.XStep(), fitted);
+
+    wheel(120);
+    Key(*form, Qt::Key_Home);
+    EXPECT_EQ(s.XStep(), fitted);
+    EXPECT_EQ(s.XOrigin(), TScope::AxisColumn);
 }
 
 TEST_F(GraphForm, PanMovesTheOriginsAndWrapsAtTheEdges) {

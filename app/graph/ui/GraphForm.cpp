@@ -2,6 +2,7 @@
 
 #include "graph/PlotPicture.h"
 #include "graph/Readout.h"
+#include "graph/ScaleMath.h"
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/GraphMessages.h"
@@ -25,7 +26,9 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QToolTip>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Graph {
@@ -42,6 +45,7 @@ constexpr int HintZoneWidth = 180;   // legend strip and the start of the plot
 constexpr int CurveDragDistance = 5; // pixels the mouse moves before a legend drag begins
 constexpr int LegendEditorPad = 15;
 constexpr int LegendEditorHeight = 16;
+constexpr int WheelNotch = 120; // one notch of a mouse wheel, eighths of a degree
 
 const QString GraphFilter = QStringLiteral("Kelvaro Graph files(*.gdt)");
 const QString DatFilter = QStringLiteral("Dat files(*.dat)");
@@ -325,6 +329,7 @@ void TGraphForm::Post(std::unique_ptr<TGraphMessage> message) const {
 
 void TGraphForm::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Delete) DeleteActiveCurve();
+    if (e->key() == Qt::Key_Home) ResetScaleClicked();
     e->accept(); // every other key is swallowed: the window has no other key commands
 }
 
@@ -347,6 +352,7 @@ bool TGraphForm::eventFilter(QObject* watched, QEvent* e) {
     if (button && e->type() == QEvent::KeyPress) {
         // The arrow buttons pass Delete to the window and swallow every other key.
         if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) DeleteActiveCurve();
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Home) ResetScaleClicked();
         return true;
     }
     return QWidget::eventFilter(watched, e);
@@ -492,6 +498,20 @@ void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
     const bool inPlot = ZoneAt(p) == TZone::Plot;
     setCursor(inPlot ? Qt::CrossCursor : Qt::ArrowCursor);
     ShowReadout(inPlot ? QString::fromStdString(CurveReadout(Plot, ActCurve, p.x())) : QString());
+}
+
+// Each notch of the wheel (120 eighths of a degree; touchpads send less at a time) is one step
+// of the X buttons, about the data under the pointer: away from the user zooms in.
+void TGraphForm::wheelEvent(QWheelEvent* e) {
+    e->accept();
+    WheelRest += e->angleDelta().y();
+    const int pointerX = std::max(TScope::AxisColumn, TruncToInt(e->position().x()));
+    bool zoomed = false;
+    for (; WheelRest >= WheelNotch; WheelRest -= WheelNotch, zoomed = true)
+        Plot.ZoomXAt(pointerX, true);
+    for (; WheelRest <= -WheelNotch; WheelRest += WheelNotch, zoomed = true)
+        Plot.ZoomXAt(pointerX, false);
+    if (zoomed) DrawAndPaint();
 }
 
 // The readout goes to the main window's first status panel as a status tip, sent only when it

@@ -136,6 +136,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -202,7 +203,8 @@ private:
     QPoint CurveDragStart;
     QLineEdit* LegendEditor = nullptr;
     QString Hint;
-    QString Readout; // the active curve's readout last shown in the main window's status
+    int WheelRest = 0; // wheel turn not yet made into a zoom step, in eighths of a degree
+    QString Readout;   // the active curve's readout last shown in the main window's status
     QPushButton* YUpBtn = nullptr;
     QPushButton* YDnBtn = nullptr;
     QPushButton* XUpBtn = nullptr;
