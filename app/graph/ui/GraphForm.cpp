@@ -95,20 +95,16 @@ void TGraphForm::BuildButtons() {
         return b;
     };
     YUpBtn = make(QStringLiteral("/\\"), BigButton, &TGraphForm::ZoomYInClicked,
-                  QStringLiteral("Растянуть по вертикали выбранную кривую (без выбора - все "
-                                 "кривые): меньше значение деления Y"));
+                  QStringLiteral("Растянуть по Y выбранную кривую (без выбора - все кривые)"));
     YDnBtn = make(QStringLiteral("\\/"), BigButton, &TGraphForm::ZoomYOutClicked,
-                  QStringLiteral("Сжать по вертикали выбранную кривую (без выбора - все "
-                                 "кривые): больше значение деления Y"));
+                  QStringLiteral("Сжать по Y выбранную кривую (без выбора - все кривые)"));
     XUpBtn = make(QStringLiteral("<-"), BigButton, &TGraphForm::ZoomXOutClicked,
-                  QStringLiteral("Сжать по оси X: больше значение деления, видна большая часть "
-                                 "кривых"));
+                  QStringLiteral("Сжать по оси X: видна большая часть кривых"));
     XDnBtn = make(QStringLiteral("->"), BigButton, &TGraphForm::ZoomXInClicked,
-                  QStringLiteral("Растянуть по оси X: меньше значение деления, подробнее"));
+                  QStringLiteral("Растянуть по оси X: подробнее"));
     SetInitScaleBtn =
         make(QStringLiteral("+-"), SmallButton, &TGraphForm::ResetScaleClicked,
-             QStringLiteral("Подобрать масштабы по данным: ось X по первой кривой, ось Y каждой "
-                            "кривой по ее значениям; начало координат на место"));
+             QStringLiteral("Подобрать масштабы по данным и вернуть начало координат на место"));
 }
 
 void TGraphForm::BuildMenus() {
