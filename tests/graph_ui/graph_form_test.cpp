@@ -189,12 +189,15 @@ TEST_F(GraphForm, ReadoutOfTheActiveCurveGoesToTheStatusPanel) {
     hover(at(40));
     hover(LegendPixel(s, 1)); // outside the plot the readout is cleared
     hover(at(40));
+    QEvent enterButton(QEvent::Enter);
+    QApplication::sendEvent(form->ResetButton(), &enterButton); // so it is over a button
+    hover(at(40));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(form.get(), &leave);
-    EXPECT_EQ(
-        Receiver.StatusTips,
-        QStringList({"t = 100 мкс  Ток = 10 кА", "t = 200 мкс  Ток = 20 кА",
-                     "t = 40 мкс  Напряжение = 5 кВ", "", "t = 40 мкс  Напряжение = 5 кВ", ""}));
+    EXPECT_EQ(Receiver.StatusTips,
+              QStringList({"t = 100 мкс  Ток = 10 кА", "t = 200 мкс  Ток = 20 кА",
+                           "t = 40 мкс  Напряжение = 5 кВ", "", "t = 40 мкс  Напряжение = 5 кВ", "",
+                           "t = 40 мкс  Напряжение = 5 кВ", ""}));
     EXPECT_EQ(form->CurrentReadout(), "");
 }
 

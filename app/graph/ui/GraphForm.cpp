@@ -345,6 +345,7 @@ bool TGraphForm::eventFilter(QObject* watched, QEvent* e) {
     const bool button = watched == YUpBtn || watched == YDnBtn || watched == XUpBtn ||
                         watched == XDnBtn || watched == SetInitScaleBtn;
     if (button && e->type() == QEvent::MouseButtonPress) CloseLegendEditor();
+    if (button && e->type() == QEvent::Enter) ShowReadout(QString()); // the pointer left the plot
     if (button && e->type() == QEvent::KeyPress) {
         // The arrow buttons pass Delete to the window and swallow every other key.
         if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) DeleteActiveCurve();
