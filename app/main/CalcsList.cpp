@@ -56,8 +56,14 @@ TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialog
     connect(Tree, &QTreeWidget::itemSelectionChanged, this, &TCalcsList::selectionChanged);
     connect(Tree, &QTreeWidget::customContextMenuRequested, this, &TCalcsList::showPopup);
     connect(Tree, &QTreeWidget::itemChanged, this, &TCalcsList::entryChanged);
-    connect(Tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this] { QTimer::singleShot(0, this, &TCalcsList::endRename); });
+    // The end comes after the editor's own tidying. A rename committed or refused has ended
+    // already, and the next one may have begun before this end is delivered: it ends only the
+    // rename whose editor closed.
+    connect(Tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        QTimer::singleShot(0, this, [this, serial = RenameSerial] {
+            if (serial == RenameSerial) endRename();
+        });
+    });
 
     Refresh->setSingleShot(true);
     Refresh->setInterval(300);
@@ -231,6 +237,7 @@ void TCalcsList::renameSelected() {
     if (items.isEmpty()) return;
     QTreeWidgetItem* item = items.front();
     if (!Rename.begin(item->text(0), runningCalc())) return;
+    ++RenameSerial;
     RenameIndex = QPersistentModelIndex(Tree->indexFromItem(item));
     {
         const TOwnChange own(OwnEntries, true);

@@ -117,6 +117,7 @@ private:
 
     TCalcRename Rename;
     QPersistentModelIndex RenameIndex; // the edited entry, while Editing
+    unsigned RenameSerial = 0;         // of the last rename begun
     // The list's own changes under way: its selection, its entries' texts, boxes and flags.
     bool OwnSelection = false;
     bool OwnEntries = false;
