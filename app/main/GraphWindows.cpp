@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -76,7 +77,18 @@ TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger&
     connect(&ResultsTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->parent()) leafShowGraph(-1);
     });
+    ResultsTree.installEventFilter(this);
     rebuildGraphMenu();
+}
+
+bool TGraphWindows::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != &ResultsTree || e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const QTreeWidgetItem* item = ResultsTree.currentItem();
+    if (!item || !item->parent()) return false; // a file keeps the tree's own Enter
+    leafShowGraph(-1);
+    return true;
 }
 
 TGraphWindows::~TGraphWindows() = default;

@@ -282,6 +282,15 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     EXPECT_EQ(w.config().Graphs.size(), 7u);
     EXPECT_EQ(w.graphs().findGraphWindow(6)->windowTitle(), "[c1] Graph 6");
 
+    // Enter does the same from the keyboard: a column opens, a file does not.
+    Select(w, ColumnNode(w, "303_PressureParams.dat", "PCh"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_Return);
+    Select(w, FileNode(w, "303_PressureParams.dat"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_Enter);
+    Settle();
+    ASSERT_EQ(w.config().Graphs.size(), 8u);
+    EXPECT_EQ(CurveNames(w.config(), 7), (std::vector<std::string>{"PCh"}));
+
     // The pop-up menu offers a column's commands on a column and a file's on a file.
     QTreeWidget* tree = w.resultsTree();
     auto popupOn = [&](QTreeWidgetItem* item) {
