@@ -2,6 +2,7 @@
 
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/MenuKey.h"
 #include "main/ResultsDrag.h"
 #include "main/ResultsPanel.h"
 #include "main/core/GraphFileNames.h"
@@ -83,6 +84,10 @@ TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger&
 
 bool TGraphWindows::eventFilter(QObject* watched, QEvent* e) {
     if (watched != &ResultsTree || e->type() != QEvent::KeyPress) return false;
+    if (IsMenuKey(*static_cast<QKeyEvent*>(e))) {
+        showResultsPopup(MenuPointOf(ResultsTree));
+        return true;
+    }
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     const QTreeWidgetItem* item = ResultsTree.currentItem();

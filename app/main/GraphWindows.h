@@ -105,7 +105,8 @@ public:
     const TKeptGraphFiles& keptFiles() const { return KeptFiles; }
 
 protected:
-    // Enter on a column of the results tree opens it as a graph, as a double click does.
+    // Enter on a column of the results tree opens it as a graph, as a double click does; the
+    // Menu key and Shift+F10 open the tree's pop-up menu on its current node.
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -784,6 +784,17 @@ TEST(MainFormKeys, ShortcutsStandBesideTheCommandsAndF2RenamesInTheListOnly) {
     w.calcs().fill();
     w.calcs().select("A");
     w.show();
+    // The Menu key and Shift+F10 open the list's pop-up menu on the selected calculation.
+    auto* popup = w.findChild<QMenu*>("CalcsTreePopupMenu");
+    ASSERT_NE(popup, nullptr);
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        QKeyEvent menuKey(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(w.calcsTree(), &menuKey);
+        EXPECT_TRUE(popup->isVisible()) << keys.key();
+        popup->hide();
+    }
+
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QCoreApplication::sendEvent(w.calcsTree(), &f2);
     EXPECT_TRUE(w.calcs().renaming());

@@ -290,6 +290,12 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     Settle();
     ASSERT_EQ(w.config().Graphs.size(), 8u);
     EXPECT_EQ(CurveNames(w.config(), 7), (std::vector<std::string>{"PCh"}));
+    // Shift+F10 opens the pop-up menu on the current node, as a right click there does.
+    Select(w, ColumnNode(w, "303_PressureParams.dat", "PgrCh"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(w.graphs().resultsPopup()->isVisible());
+    EXPECT_TRUE(w.action("LeafShowGraphAction")->isVisible());
+    w.graphs().resultsPopup()->hide();
 
     // The pop-up menu offers a column's commands on a column and a file's on a file.
     QTreeWidget* tree = w.resultsTree();
