@@ -83,6 +83,9 @@ void TGraphForm::BuildButtons() {
     auto make = [this](const QString& text, int size, void (TGraphForm::*click)()) {
         auto* b = new QPushButton(text, this);
         b->setFixedSize(size, size);
+        // The buttons are for the mouse: Tab goes from window to window, and the window keeps
+        // the keyboard for its own keys.
+        b->setFocusPolicy(Qt::NoFocus);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, click);
         return b;
@@ -318,6 +321,21 @@ void TGraphForm::keyPressEvent(QKeyEvent* e) {
     }
     KeyCommand(*e);
     e->accept(); // every other key is swallowed: the window has no other key commands
+}
+
+bool TGraphForm::focusNextPrevChild(bool next) {
+    // The work area would keep Tab among its windows; the walk goes on through the whole main
+    // window instead, so the panes are reached again.
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        const bool takesTab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (!takesTab || !w->isVisible() || !w->isEnabled() || w->window() != window() ||
+            isAncestorOf(w) || w->isAncestorOf(this) || w->focusProxy())
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 bool TGraphForm::KeyCommand(const QKeyEvent& e) {

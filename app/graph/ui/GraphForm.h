@@ -144,6 +144,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab and Shift+Tab leave the window for the next pane or graph window of the main window.
+    bool focusNextPrevChild(bool next) override;
 
 signals:
     // The curve or file menu is about to pop up at `global` (tests watch this instead of
