@@ -3,6 +3,7 @@
 #include "main/core/Session.h"
 
 #include "main/MainForm.h"
+#include "main/MenuKey.h"
 #include "main/ResultsPanel.h"
 #include "main/RunControl.h"
 #include "project/AppConfig.h"
@@ -363,6 +364,10 @@ bool TCalcsList::eventFilter(QObject* watched, QEvent* e) {
         }
         if (key->key() == Qt::Key_F2 && !Rename.editing() && !selectedName().isEmpty()) {
             renameSelected();
+            return true;
+        }
+        if (IsMenuKey(*key) && !Rename.editing()) {
+            showPopup(MenuPointOf(*Tree));
             return true;
         }
         // The space bar would toggle a box that only the selection sets.

@@ -2,6 +2,7 @@
 
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
+#include "main/MenuKey.h"
 #include "main/ResultsDrag.h"
 #include "main/ResultsPanel.h"
 #include "main/core/GraphFileNames.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -76,7 +78,22 @@ TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger&
     connect(&ResultsTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->parent()) leafShowGraph(-1);
     });
+    ResultsTree.installEventFilter(this);
     rebuildGraphMenu();
+}
+
+bool TGraphWindows::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != &ResultsTree || e->type() != QEvent::KeyPress) return false;
+    if (IsMenuKey(*static_cast<QKeyEvent*>(e))) {
+        showResultsPopup(MenuPointOf(ResultsTree));
+        return true;
+    }
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const QTreeWidgetItem* item = ResultsTree.currentItem();
+    if (!item || !item->parent()) return false; // a file keeps the tree's own Enter
+    leafShowGraph(-1);
+    return true;
 }
 
 TGraphWindows::~TGraphWindows() = default;

@@ -1,6 +1,6 @@
 // The main window's graph windows and the project's graph records kept in step with them:
 // columns of the results tree opened as graphs or added to open ones (by the tree's pop-up menu
-// with its "График" submenu, a double click, or a drop on a graph window), the messages the
+// with its "График" submenu, a double click, Enter, or a drop on a graph window), the messages the
 // graph windows send as they change, the graph data files written with the project and the
 // windows reopened when a project is loaded.
 //
@@ -103,6 +103,11 @@ public:
     // save until the plot is changed.
     TKeptGraphFiles& keptFiles() { return KeptFiles; }
     const TKeptGraphFiles& keptFiles() const { return KeptFiles; }
+
+protected:
+    // Enter on a column of the results tree opens it as a graph, as a double click does; the
+    // Menu key and Shift+F10 open the tree's pop-up menu on its current node.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void fillResultsPopup();

@@ -8,6 +8,7 @@
 #include "main/MainActions.h"
 #include "main/MainHelp.h"
 #include "main/MainIcons.h"
+#include "main/MenuBarWalk.h"
 #include "main/ResultsPanel.h"
 #include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
@@ -180,6 +181,7 @@ void TMainForm::createMenus() {
     about->setObjectName(QStringLiteral("AboutMenu"));
     about->addAction(Actions.About);
     about->addAction(Actions.Help);
+    new TMenuBarWalk(*menuBar());
 
     auto* calcsPopup = new QMenu(this);
     calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));

@@ -12,6 +12,7 @@
 #include "project/ui/Trees.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -782,9 +784,58 @@ TEST(MainFormKeys, ShortcutsStandBesideTheCommandsAndF2RenamesInTheListOnly) {
     w.calcs().fill();
     w.calcs().select("A");
     w.show();
+    // The Menu key and Shift+F10 open the list's pop-up menu on the selected calculation.
+    auto* popup = w.findChild<QMenu*>("CalcsTreePopupMenu");
+    ASSERT_NE(popup, nullptr);
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Menu), QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)}) {
+        QKeyEvent menuKey(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(w.calcsTree(), &menuKey);
+        EXPECT_TRUE(popup->isVisible()) << keys.key();
+        popup->hide();
+    }
+
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     QCoreApplication::sendEvent(w.calcsTree(), &f2);
     EXPECT_TRUE(w.calcs().renaming());
+}
+
+// A menu opened with the mouse, then walked with Right and Left across "Настройки", a command
+// without a menu: the walk goes on past it both ways instead of stopping there.
+TEST(MainFormKeys, TheMenuBarIsWalkedWithTheArrowsAcrossTheSettingsCommand) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.calcsTree()->setFocus();
+    QMenuBar* bar = w.menuBar();
+    const QList<QAction*> items = bar->actions(); // Файл, Модель, Настройки, Окно, О программе
+    auto press = [&](Qt::Key key) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+        QCoreApplication::processEvents();
+    };
+    bar->setActiveAction(items[1]);
+    QCoreApplication::processEvents();
+    const struct {
+        Qt::Key Key;
+        int Item;
+    } walk[] = {{Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Left, 2}, {Qt::Key_Left, 1},
+                {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 4}};
+    for (const auto& step : walk) {
+        press(step.Key);
+        ASSERT_EQ(bar->activeAction(), items[step.Item]) << step.Item;
+    }
+    // Escape on the command ends the walk and gives the keyboard back to the list.
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.calcsTree());
 }
 
 TEST(MainFormTrees, WithoutATrashACalculationIsDeletedOnlyAfterASecondYes) {

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Model;
@@ -281,6 +282,21 @@ TEST_F(MainGraphs, FileCommandsDoubleClickPopupAndTheirRefusals) {
     Settle();
     EXPECT_EQ(w.config().Graphs.size(), 7u);
     EXPECT_EQ(w.graphs().findGraphWindow(6)->windowTitle(), "[c1] Graph 6");
+
+    // Enter does the same from the keyboard: a column opens, a file does not.
+    Select(w, ColumnNode(w, "303_PressureParams.dat", "PCh"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_Return);
+    Select(w, FileNode(w, "303_PressureParams.dat"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_Enter);
+    Settle();
+    ASSERT_EQ(w.config().Graphs.size(), 8u);
+    EXPECT_EQ(CurveNames(w.config(), 7), (std::vector<std::string>{"PCh"}));
+    // Shift+F10 opens the pop-up menu on the current node, as a right click there does.
+    Select(w, ColumnNode(w, "303_PressureParams.dat", "PgrCh"));
+    QTest::keyClick(w.resultsTree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(w.graphs().resultsPopup()->isVisible());
+    EXPECT_TRUE(w.action("LeafShowGraphAction")->isVisible());
+    w.graphs().resultsPopup()->hide();
 
     // The pop-up menu offers a column's commands on a column and a file's on a file.
     QTreeWidget* tree = w.resultsTree();
@@ -681,4 +697,38 @@ TEST(ResultsDrag, RefreshWaitsWhileTheButtonIsHeldOnTheTreeAndComesOnceAfterward
     QTest::mousePress(window, Qt::LeftButton, {}, at);
     QTest::mouseRelease(window, Qt::LeftButton, {}, at);
     EXPECT_EQ(refreshes, 2);
+}
+
+// Tab walks the panes and then every graph window, one stop each, and comes back to the list;
+// Shift+Tab walks the same way back.
+TEST_F(MainGraphs, TabAndShiftTabReachEveryPaneAndEveryGraphWindowAndComeBack) {
+    TMainForm& w = Start();
+    TGraphForm* first = OpenColumn(w, "303_PressureParams.dat", "PCh");
+    TGraphForm* second = OpenColumn(w, "303_PressureParams.dat", "PgrCh");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.calcsTree()->setFocus();
+    std::vector<QWidget*> forward;
+    for (int i = 0; i < 12 && (i == 0 || QApplication::focusWidget() != w.calcsTree()); ++i) {
+        forward.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), w.calcsTree());
+    ASSERT_GE(forward.size(), 5u);
+    EXPECT_EQ(forward[1], w.resultsTree());
+    EXPECT_NE(std::find(forward.begin(), forward.end(), first), forward.end());
+    EXPECT_NE(std::find(forward.begin(), forward.end(), second), forward.end());
+    for (QWidget* stop : forward)
+        EXPECT_EQ(qobject_cast<QPushButton*>(stop), nullptr); // no stops on a graph's buttons
+
+    std::vector<QWidget*> back;
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.push_back(QApplication::focusWidget());
+    }
+    std::reverse(back.begin(), back.end() - 1);
+    EXPECT_EQ(back.back(), w.calcsTree());
+    EXPECT_EQ(std::vector<QWidget*>(back.begin(), back.end() - 1),
+              std::vector<QWidget*>(forward.begin() + 1, forward.end()));
 }

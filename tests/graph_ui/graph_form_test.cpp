@@ -76,8 +76,8 @@ void MoveHeld(QWidget& w, QPoint p) {
     Mouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
 }
 
-void Key(QObject& target, int key) {
-    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+void Key(QObject& target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, key, mods);
     QApplication::sendEvent(&target, &e);
 }
 
@@ -386,6 +386,48 @@ TEST_F(GraphForm, DeleteKeyOnAButtonDeletesTheSelectedCurveOtherKeysNothing) {
     EXPECT_EQ(messages[0].GraphId, 3);
     EXPECT_EQ(messages[0].CurveKey, 1);
     EXPECT_EQ(messages[1].CurveKey, -1);
+}
+
+// The window's keys, on the window and through a button that has the focus: Up and Down step
+// the active curve round the three curves, Shift+F10 and the Menu key open the curve menu of the
+// active curve or the file menu with none active; other keys change nothing.
+TEST_F(GraphForm, ArrowsStepTheActiveCurveAndTheMenuKeysOpenTheRightMenu) {
+    auto form = MakeForm(4);
+    TScope& s = form->Scope();
+    Key(*form, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(Menus.size(), 1u);
+    EXPECT_EQ(Menus.back(), form->FileMenu());
+    form->FileMenu()->hide();
+
+    const struct {
+        QObject* Target;
+        int Key;
+        int Active;
+    } steps[] = {{form.get(), Qt::Key_Up, 0},        {form.get(), Qt::Key_Up, 1},
+                 {form->XUpButton(), Qt::Key_Up, 2}, {form.get(), Qt::Key_Up, 0},
+                 {form.get(), Qt::Key_Down, 2},      {form->YDnButton(), Qt::Key_Down, 1},
+                 {form.get(), Qt::Key_F10, 1},       {form->YUpButton(), Qt::Key_Left, 1}};
+    for (const auto& step : steps) {
+        Key(*step.Target, step.Key);
+        EXPECT_EQ(form->ActCurveIndex(), step.Active) << step.Key;
+        EXPECT_EQ(s.FirstActive(), step.Active) << step.Key;
+    }
+    EXPECT_EQ(Menus.size(), 1u); // F10 alone opens nothing
+
+    // Curve 1 is visible: the curve menu offers "Скрыть"; curve 2 is hidden: "Показать".
+    Key(*form, Qt::Key_Menu);
+    ASSERT_EQ(Menus.size(), 2u);
+    EXPECT_EQ(Menus.back(), form->CurveMenu());
+    EXPECT_TRUE(form->HideAction()->isVisible());
+    form->CurveMenu()->hide();
+    Key(*form->XDnButton(), Qt::Key_Up);
+    Key(*form->XDnButton(), Qt::Key_Menu);
+    ASSERT_EQ(Menus.size(), 3u);
+    EXPECT_EQ(Menus.back(), form->CurveMenu());
+    EXPECT_TRUE(form->ShowAction()->isVisible());
+    form->CurveMenu()->hide();
+    EXPECT_EQ(s.CurveCount(), 3);
+    EXPECT_TRUE(Receiver.Take().empty());
 }
 
 TEST_F(GraphForm, CurveMenuHidesShowsSpreadsAndDeletes) {

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace Graph {
 
@@ -90,6 +91,9 @@ void TGraphForm::BuildButtons() {
         auto* b = new QPushButton(text, this);
         b->setFixedSize(size, size);
         b->setToolTip(tip);
+        // The buttons are for the mouse: Tab goes from window to window, and the window keeps
+        // the keyboard for its own keys.
+        b->setFocusPolicy(Qt::NoFocus);
         b->installEventFilter(this);
         connect(b, &QPushButton::clicked, this, click);
         return b;
@@ -324,9 +328,86 @@ void TGraphForm::Post(std::unique_ptr<TGraphMessage> message) const {
 // ---- Keys --------------------------------------------------------------------------------------
 
 void TGraphForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Delete) DeleteActiveCurve();
-    if (e->key() == Qt::Key_Home) ResetScaleClicked();
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (tab && !(e->modifiers() & Qt::ControlModifier)) {
+        e->ignore(); // Tab moves on to the next pane or window
+        return;
+    }
+    KeyCommand(*e);
     e->accept(); // every other key is swallowed: the window has no other key commands
+}
+
+bool TGraphForm::focusNextPrevChild(bool next) {
+    // The work area would keep Tab among its windows; the walk goes on through the whole main
+    // window instead, so the panes are reached again.
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        const bool takesTab = (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+        if (!takesTab || !w->isVisible() || !w->isEnabled() || w->window() != window() ||
+            isAncestorOf(w) || w->isAncestorOf(this) || w->focusProxy())
+            continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+bool TGraphForm::KeyCommand(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods = e.modifiers() & ~Qt::KeypadModifier;
+    switch (e.key()) {
+    case Qt::Key_Delete:
+        DeleteActiveCurve();
+        return true;
+    case Qt::Key_Home:
+        ResetScaleClicked(); // fits everything again, as "+-"
+        return true;
+    case Qt::Key_Up:
+        StepActiveCurve(+1);
+        return true;
+    case Qt::Key_Down:
+        StepActiveCurve(-1);
+        return true;
+    case Qt::Key_Menu:
+        MenuFromKeyboard();
+        return true;
+    case Qt::Key_F10:
+        if (mods != Qt::ShiftModifier) return false;
+        MenuFromKeyboard();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TGraphForm::StepActiveCurve(int step) {
+    const TCurveMap& curves = Plot.Curves();
+    if (curves.empty()) return;
+    auto at = curves.find(ActCurve);
+    if (at == curves.end()) {
+        at = step > 0 ? curves.begin() : std::prev(curves.end());
+    } else if (step > 0) {
+        at = std::next(at) == curves.end() ? curves.begin() : std::next(at);
+    } else {
+        at = at == curves.begin() ? std::prev(curves.end()) : std::prev(at);
+    }
+    CloseLegendEditor();
+    ActCurve = at->first;
+    Plot.ClearActive();
+    Plot.SetActive(ActCurve);
+    DrawAndPaint();
+}
+
+void TGraphForm::MenuFromKeyboard() {
+    CloseLegendEditor();
+    const QPoint global = mapToGlobal(QPoint(width() / 4, height() / 4));
+    if (!Plot.Curves().count(ActCurve)) {
+        PopUp(FileMenuPtr, global);
+        return;
+    }
+    const bool visible = Plot.GetSettings(ActCurve).Visible != 0;
+    HideAct->setVisible(visible);
+    ShowAct->setVisible(!visible);
+    PopUp(CurveMenuPtr, global);
 }
 
 bool TGraphForm::eventFilter(QObject* watched, QEvent* e) {
@@ -347,9 +428,11 @@ bool TGraphForm::eventFilter(QObject* watched, QEvent* e) {
     if (button && e->type() == QEvent::MouseButtonPress) CloseLegendEditor();
     if (button && e->type() == QEvent::Enter) ShowReadout(QString()); // the pointer left the plot
     if (button && e->type() == QEvent::KeyPress) {
-        // The arrow buttons pass Delete to the window and swallow every other key.
-        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) DeleteActiveCurve();
-        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Home) ResetScaleClicked();
+        // The buttons pass the window's keys to it and Tab on along the panes; every other
+        // key is swallowed.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+        KeyCommand(*key);
         return true;
     }
     return QWidget::eventFilter(watched, e);

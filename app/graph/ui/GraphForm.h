@@ -1,7 +1,10 @@
 // One graph window: shows the plot engine of one graph (TScope), and turns its five buttons,
-// the mouse, the Delete key, drag and drop and its two pop-up menus (curve menu, file menu)
-// into plot operations. Every change the project must record is told to the main window by the
-// messages of GraphMessages.h, posted to the receiver given at construction.
+// the mouse, its keys, drag and drop and its two pop-up menus (curve menu, file menu) into plot
+// operations. Keys: Delete deletes the active curve; Up and Down make the next or the previous
+// curve active; Shift+F10 and the Menu key open the curve menu of the active curve, or the file
+// menu when none is active; Tab and Shift+Tab move on to the next pane or graph window. Every
+// change the project must record is told to the main window by the messages of
+// GraphMessages.h, posted to the receiver given at construction.
 //
 // TGraphForm is the content widget; the main window puts it into a QMdiSubWindow (AddToMdiArea
 // does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
@@ -143,6 +146,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab and Shift+Tab leave the window for the next pane or graph window of the main window.
+    bool focusNextPrevChild(bool next) override;
 
 signals:
     // The curve or file menu is about to pop up at `global` (tests watch this instead of
@@ -169,6 +174,9 @@ private:
     void HoverHint(QPoint p);
     void ShowReadout(const QString& text);
     void PopUp(QMenu* menu, QPoint global);
+    bool KeyCommand(const QKeyEvent& e); // false: not one of the window's keys
+    void StepActiveCurve(int step);      // +1 the next curve, -1 the previous, round the ends
+    void MenuFromKeyboard();
     void StartCurveDrag();
     bool AcceptsDrop(const QMimeData* mime) const;
     void DropCurve(const TCurveDrag& curve);
