@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStatusTipEvent>
 #include <QTreeWidget>
 
 namespace Main {
@@ -186,6 +187,11 @@ bool TProjectCommands::save() {
         return false;
     }
     W.copies().projectSaved();
+    // A save that went through says so: in the log, and where the command's hint was.
+    const QString done = QStringLiteral("Проект сохранен: ") + Q(config.FullFileName());
+    W.log(done);
+    QStatusTipEvent tip(done);
+    QCoreApplication::sendEvent(&W, &tip);
     return true;
 }
 

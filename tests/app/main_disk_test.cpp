@@ -118,6 +118,10 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     for (int id = 0; id < 5; ++id)
         graphFiles << project + "/" + QString::fromStdString(w.config().Graphs.at(id).FileName);
     const QString projectFile = QString::fromStdString(w.config().FullFileName());
+    // A save that went through says so; one that fails below adds no such line.
+    const QString savedLine = "Проект сохранен: " + projectFile;
+    EXPECT_EQ(w.logLines().last(), savedLine);
+    EXPECT_EQ(w.statusText(0), savedLine);
     QList<QByteArray> before;
     for (const QString& g : graphFiles)
         before << Bytes(g);
@@ -137,6 +141,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     f.Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Yes, TMsgButton::Ok};
     EXPECT_FALSE(w.projectCommands().save());
     disk.Free();
+    EXPECT_EQ(w.logLines().count(savedLine), 1);
 
     const QString expected = "Не удалось записать файл графика\n" + graphFiles[2] + "\n" +
                              QString::fromStdString(std::generic_category().message(
