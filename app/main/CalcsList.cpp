@@ -273,7 +273,7 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
     if (!r.LogLine.empty()) Main.log(QString::fromStdString(r.LogLine));
     QTreeWidgetItem* item = index.isValid() ? Tree->itemFromIndex(index) : nullptr;
     if (!item) item = entryNamed(oldName);
-    const TRenameEffect effect = RenameEffect(r, oldName, newName, Session.currentCalc());
+    const TRenameEffect effect = RenameEffect(r, oldName, newName);
     {
         const TOwnChange own(OwnEntries, true);
         if (effect.ResDir) Session.calcRenamed(oldName, newName, *effect.ResDir);

@@ -2,6 +2,8 @@
 // entry means in each, what the list holds after a rename came back, which entry becomes current
 // after a delete.
 #include "main/core/CalcsRules.h"
+#include "main/core/Session.h"
+#include "project/AppConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +65,27 @@ TEST(CalcRename, TheListAfterTheDiskAnswered) {
     TRenameOutcome taken;
     taken.Result = TRenameResult::NameExists;
 
-    // The current calculation follows its directory's new name.
-    TRenameEffect e = RenameEffect(renamed, "B", "B2", "B");
+    // The current calculation follows its directory's new name, as the list hands the effect
+    // to the session.
+    Project::TAppConfig config;
+    const auto currentAfter = [&](const TRenameEffect& e, const QString& current,
+                                  const QString& oldName, const QString& newName) {
+        TSession session("/program", config);
+        session.makeCalcCurrent(current);
+        if (e.ResDir) session.calcRenamed(oldName, newName, *e.ResDir);
+        return session.currentCalc();
+    };
+    TRenameEffect e = RenameEffect(renamed, "B", "B2");
     EXPECT_EQ(e.EntryText, "B2");
-    EXPECT_EQ(e.Current, "B2");
+    EXPECT_EQ(currentAfter(e, "B", "B", "B2"), "B2");
     EXPECT_EQ(e.ResDir, QString("/p/B2/dat-files"));
     // Another one stays current.
-    e = RenameEffect(renamed, "B", "B2", "A");
-    EXPECT_EQ(e.Current, "A");
+    e = RenameEffect(renamed, "B", "B2");
+    EXPECT_EQ(currentAfter(e, "A", "B", "B2"), "A");
     // Refused: the entry shows the old name again, nothing else moves.
-    e = RenameEffect(taken, "B", "C", "B");
+    e = RenameEffect(taken, "B", "C");
     EXPECT_EQ(e.EntryText, "B");
-    EXPECT_EQ(e.Current, "B");
+    EXPECT_EQ(currentAfter(e, "B", "B", "C"), "B");
     EXPECT_FALSE(e.ResDir.has_value());
 }
 

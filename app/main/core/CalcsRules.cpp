@@ -33,10 +33,9 @@ Qt::CheckState TickFor(const QString& name, const QString& current) {
 }
 
 TRenameEffect RenameEffect(const Project::TRenameOutcome& outcome, const QString& oldName,
-                           const QString& newName, const QString& current) {
-    if (outcome.Result != Project::TRenameResult::Renamed) return {oldName, current, {}};
-    return {newName, current == oldName ? newName : current,
-            QString::fromStdString(outcome.NewResDir)};
+                           const QString& newName) {
+    if (outcome.Result != Project::TRenameResult::Renamed) return {oldName, {}};
+    return {newName, QString::fromStdString(outcome.NewResDir)};
 }
 
 bool DeleteTookCalc(Project::TDeleteResult result) {

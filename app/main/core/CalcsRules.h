@@ -69,13 +69,13 @@ private:
 Qt::CheckState TickFor(const QString& name, const QString& current);
 
 // What the list holds after the directory of `oldName` was, or was not, renamed to `newName`.
+// Which calculation is current afterwards is the session's to say (TSession::calcRenamed).
 struct TRenameEffect {
     QString EntryText;             // the edited entry's text: the new name, or the old one back
-    QString Current;               // the current calculation follows its directory's new name
     std::optional<QString> ResDir; // after a rename: the result directory under the new name
 };
 TRenameEffect RenameEffect(const Project::TRenameOutcome& outcome, const QString& oldName,
-                           const QString& newName, const QString& current);
+                           const QString& newName);
 
 // Whether a delete took the calculation off the list: a delete that stopped part way did too
 // (what was deleted stays deleted).
