@@ -216,9 +216,14 @@ void TCalcsList::entryChanged(QTreeWidgetItem* item) {
     case TEntryChange::Ignore:
         return;
     case TEntryChange::RestoreBox: {
-        // A box shows which calculation is current; a click does not change it.
-        const TOwnChange own(OwnEntries, true);
-        item->setCheckState(0, TickFor(item->text(0), Session.currentCalc()));
+        // A box shows which calculation is current, so a click on it goes back and selects its
+        // calculation as a click on the row does. The selection waits until the view has
+        // finished with the click: it may ask about the model.
+        {
+            const TOwnChange own(OwnEntries, true);
+            item->setCheckState(0, TickFor(item->text(0), Session.currentCalc()));
+        }
+        QTimer::singleShot(0, this, [this, name = item->text(0)] { select(name); });
         return;
     }
     case TEntryChange::Commit: {

@@ -755,6 +755,22 @@ TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
     EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"B2"});
     EXPECT_EQ(w.session().resDir(), project + "/B2/dat-files");
     EXPECT_TRUE(QFileInfo(project + "/B2").isDir());
+    // The renamed calculation stays the selected and the current one, also once the directory
+    // watcher has refilled the list.
+    TMainFixture::WaitFor([] { return false; }, 600);
+    EXPECT_EQ(w.calcs().selectedName(), "B2");
+    EXPECT_EQ(w.session().currentCalc(), "B2");
+    ASSERT_NE(w.calcsTree()->currentItem(), nullptr);
+    EXPECT_EQ(w.calcsTree()->currentItem()->text(0), "B2");
+
+    // A click on another calculation's box selects it, as a click on its row does.
+    QTreeWidgetItem* a = w.calcsTree()->topLevelItem(0);
+    const QRect row = w.calcsTree()->visualItemRect(a);
+    QTest::mouseClick(w.calcsTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(row.left() + 10, row.center().y()));
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.session().currentCalc() == "A"; }, 5000));
+    EXPECT_EQ(w.calcs().selectedName(), "A");
+    EXPECT_EQ(CheckedTexts(w.calcsTree()), QStringList{"A"});
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 

@@ -424,6 +424,13 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     EXPECT_TRUE(F.Dialogs.Messages.empty());
     for (const char* file : {"/[c1] Graph 0.gdt", "/[c2] Graph 1.gdt"})
         EXPECT_TRUE(QFileInfo(Project + file).isFile()) << file;
+    // The project's own graph files, written by this window, are written again without asking.
+    Sub(w, 1)->setGeometry(310, 30, 440, 320);
+    ASSERT_TRUE(w.projectCommands().save());
+    EXPECT_TRUE(F.Dialogs.Messages.empty());
+    Sub(w, 1)->setGeometry(300, 30, 450, 320);
+    ASSERT_TRUE(w.projectCommands().save());
+    EXPECT_TRUE(F.Dialogs.Messages.empty());
     const TGraphParams saved = w.config().Graphs.at(1);
     EXPECT_EQ(QRect(saved.Left, saved.Top, saved.Width, saved.Height), QRect(300, 30, 450, 320));
 
