@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -40,4 +42,27 @@ TEST(ColumnMeaning, TheSameNameMeansWhatItsTableHolds) {
     };
     for (const auto& r : rows)
         EXPECT_EQ(Results::ColumnMeaning(r.File, r.Column), r.Meaning) << r.File << " " << r.Column;
+}
+
+// The user guide's list of columns says what the tool tips say.
+TEST(ColumnMeaning, TheUserGuideListsEveryColumnWithItsMeaning) {
+    const fs::path root(KELVARO_SOURCE_DIR);
+    std::ifstream in(root / "app/resources/help/index.html");
+    ASSERT_TRUE(in);
+    std::stringstream guide;
+    guide << in.rdbuf();
+    const fs::path reference = root / "tests/engine/reference";
+    for (const std::string& file : Results::ListResultEntries(reference.string())) {
+        if (file.rfind("SRad_", 0) == 0 || file.rfind("STan_", 0) == 0) continue; // one paragraph
+        EXPECT_NE(guide.str().find("<code>" + file + "</code> — " + Results::TableMeaning(file)),
+                  std::string::npos)
+            << file;
+        for (std::string column : Results::ReadHeaderFields((reference / file).string(), 1)) {
+            column.erase(0, column.find_first_not_of(' '));
+            column.erase(column.find_last_not_of(' ') + 1);
+            const std::string row = "<tr><td><code>" + column + "</code></td><td>" +
+                                    Results::ColumnMeaning(file, column) + "</td></tr>";
+            EXPECT_NE(guide.str().find(row), std::string::npos) << row;
+        }
+    }
 }
