@@ -5,7 +5,7 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=one-node-slurm.sh
+# shellcheck source-path=SCRIPTDIR source=one-node-slurm.sh
 source "$here/one-node-slurm.sh"
 
 skip_or_fail() {
@@ -29,6 +29,8 @@ fail() {
 }
 
 tmp=$(mktemp -d)
+# Jobs and munge clients of other users must be able to pass through to the socket.
+chmod 0711 "$tmp"
 cluster=$tmp/cluster
 work=$tmp/work
 mkdir -p "$work"
@@ -42,6 +44,8 @@ finish() {
     rm -rf "$tmp"
 }
 trap finish EXIT
+# A stop by signal (ctest's timeout, Ctrl-C) still stops the daemons.
+trap 'exit 1' INT TERM HUP PIPE
 
 t0=$SECONDS
 one_node_slurm_start "$cluster" || {
@@ -80,11 +84,12 @@ submit() {
 }
 
 # Each task writes its point's file from the task id Slurm gives it. Task 1 of a job submitted
-# with HOLD_ONE=1 first records its shell's id, then sleeps, so it can be cancelled while running.
+# with the argument "hold-one" first records its shell's id, then sleeps, so it can be cancelled
+# while running.
 cat >"$work/point.sh" <<'EOF'
 #!/bin/sh
 i=$SLURM_ARRAY_TASK_ID
-if [ "${HOLD_ONE:-0}" = 1 ] && [ "$i" = 1 ]; then
+if [ "${1:-}" = hold-one ] && [ "$i" = 1 ]; then
     echo $$ > "$SLURM_ARRAY_JOB_ID.running-$i"
     sleep 600
 fi
@@ -111,7 +116,7 @@ echo "3-task array done in $((SECONDS - t1)) s"
 
 # --- one running point cancelled, the others finish ----------------------------------------
 t2=$SECONDS
-job=$(submit --export=ALL,HOLD_ONE=1 --array=0-2 "$work/point.sh") ||
+job=$(submit --array=0-2 "$work/point.sh" hold-one) ||
     fail "sbatch refused the second array"
 if [ -n "${job:-}" ]; then
     running=$work/$job.running-1

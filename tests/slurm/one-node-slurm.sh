@@ -43,7 +43,7 @@ _ons_is_ours() {
     [ -r "/proc/$pid/cmdline" ] || return 1
     state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 1
     [ "$state" != Z ] || return 1
-    tr '\0' ' ' <"/proc/$pid/cmdline" | grep -qF -- "$dir/"
+    { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -qF -- "$dir/"
 }
 
 _ons_port_in_use() {
@@ -203,14 +203,17 @@ one_node_slurm_start() {
     fi
 }
 
+_ons_queue_empty() {
+    [ -z "$(SLURM_CONF=$1/slurm.conf squeue -h -o %i 2>/dev/null)" ]
+}
+
 # Every job of this private cluster is cancelled first, so no job step outlives the daemons.
 _ons_cancel_jobs() {
     local dir=$1 ctld_pid
     ctld_pid=$(awk '$1 == "slurmctld" {print $2}' "$(_ons_pids_file "$dir")")
     [ -n "$ctld_pid" ] && _ons_is_ours "$dir" "$ctld_pid" || return 0
     SLURM_CONF=$dir/slurm.conf scancel --user="$(id -un)" >/dev/null 2>&1 || return 0
-    _ons_wait_until "the jobs leaving the queue" "$_ons_stop_limit_s" \
-        env SLURM_CONF="$dir/slurm.conf" bash -c '[ -z "$(squeue -h -o %i 2>/dev/null)" ]' ||
+    _ons_wait_until "the jobs leaving the queue" "$_ons_stop_limit_s" _ons_queue_empty "$dir" ||
         true
 }
 
