@@ -8,18 +8,30 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=one-node-slurm.sh
 source "$here/one-node-slurm.sh"
 
-skip_or_fail() {
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: the one-node Slurm test cannot run: $*" >&2
-        exit 1
+# Prints why the cluster cannot run here, or nothing.
+why_not() {
+    local missing
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "it needs root (slurmd starts jobs as their users)"
+    elif missing=$(one_node_slurm_missing_tool); then
+        echo "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
     fi
-    echo "SKIPPED: the one-node Slurm test cannot run: $*"
-    exit 77
 }
 
-[ "$(id -u)" -eq 0 ] || skip_or_fail "it needs root (slurmd starts jobs as their users)"
-if missing=$(one_node_slurm_missing_tool); then
-    skip_or_fail "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
+reason=$(why_not)
+# --can-run: the build's configuration asks, to say early that the test will be skipped.
+if [ "${1:-}" = --can-run ]; then
+    echo "$reason"
+    [ -z "$reason" ]
+    exit
+fi
+if [ -n "$reason" ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: the one-node Slurm test cannot run: $reason" >&2
+        exit 1
+    fi
+    echo "SKIPPED: the one-node Slurm test cannot run: $reason"
+    exit 77
 fi
 
 failures=0
