@@ -18,7 +18,7 @@ ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 ./scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE fuzz || status=1
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "fuzz|slurm" || status=1
 
 stage "ThreadSanitizer (threading tests)"
 ./scripts/build.sh tsan

@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     parallel xvfb locales
     qt6-translations-l10n
+    slurm-wlm munge
 )
 
 missing=()
