@@ -1,5 +1,6 @@
 #include "model/ui/CfgForm.h"
 
+#include "model/form/ModelFormHints.h"
 #include "model/ui/Dialogs.h"
 #include "model/ui/OkCancelRow.h"
 
@@ -32,9 +33,7 @@ TCfgForm::TCfgForm(TDialogs& dialogs, QWidget* parent, const QLocale& locale)
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Параметры модели"));
     Build();
-    const TFormTexts texts = DefaultFormTexts(Locale);
-    for (int i = 0; i < FormFieldCount; ++i)
-        Edits[i]->setText(texts[i]);
+    FillDefaults();
     // Fixed frame, at least the designed size, and wide enough for the longest label.
     setFixedSize(sizeHint().expandedTo(MinClientSize));
 }
@@ -69,9 +68,15 @@ void TCfgForm::Build() {
                 auto* label = new QLabel(Utf8(row.Label), box);
                 label->setBuddy(edit);
                 rowLabels.push_back(label);
+                auto* unit = new QLabel(Utf8(row.Unit), box);
+                // The whole row explains its box, wherever the pointer rests.
+                const QString tip = FieldToolTip(row.Field, Locale);
+                for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit),
+                                   static_cast<QWidget*>(unit)})
+                    w->setToolTip(tip);
                 grid->addWidget(label, line, 0);
                 grid->addWidget(edit, line, 1);
-                grid->addWidget(new QLabel(Utf8(row.Unit), box), line, 2);
+                grid->addWidget(unit, line, 2);
                 ++line;
             }
             grid->setColumnStretch(2, 1);
@@ -92,6 +97,13 @@ void TCfgForm::Build() {
     CancelBtn = row.Cancel;
     // "Ok" takes the values only when every box converts.
     connect(OkBtn, &QPushButton::clicked, this, &TCfgForm::OkClicked);
+    // Left of the row, apart from "Ok" and "Отмена"; Enter stays with "Ok".
+    DefaultsBtn = new QPushButton(QStringLiteral("По умолчанию"), this);
+    DefaultsBtn->setObjectName(QStringLiteral("DefaultsButton"));
+    DefaultsBtn->setAutoDefault(false);
+    DefaultsBtn->setToolTip(DefaultsButtonToolTip());
+    connect(DefaultsBtn, &QPushButton::clicked, this, &TCfgForm::FillDefaults);
+    row.Layout->insertWidget(0, DefaultsBtn);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(PageTabs, 1);
@@ -109,6 +121,13 @@ void TCfgForm::SetPage(int index) {
 
 int TCfgForm::CurrentPage() const {
     return PageTabs->currentIndex();
+}
+
+void TCfgForm::FillDefaults() {
+    // The texts a new model starts from; the model itself changes only on "Ok".
+    const TFormTexts texts = DefaultFormTexts(Locale);
+    for (int i = 0; i < FormFieldCount; ++i)
+        Edits[i]->setText(texts[i]);
 }
 
 TFormTexts TCfgForm::Texts() const {
