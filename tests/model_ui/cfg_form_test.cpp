@@ -336,3 +336,20 @@ TEST_F(CfgFormTest, ButtonRowKeepsItsButtonsApart) {
         EXPECT_TRUE(form.rect().contains(cancel));
     }
 }
+
+// Run once more under a scale factor that makes the screen narrower than the whole tab row
+// (see the CMake file): the tabs scroll and the dialog stays on the screen.
+TEST_F(CfgFormTest, DialogFitsItsScreen) {
+    TCfgForm form(Dialogs, nullptr, Comma);
+    form.show();
+    QApplication::processEvents();
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(form.width(), screen.width());
+    EXPECT_LE(form.height(), screen.height());
+    EXPECT_GE(form.width(), 507);
+    // Every page caption shows, or the tab row scrolls.
+    QTabBar* tabs = form.Pages()->tabBar();
+    EXPECT_TRUE(form.Pages()->usesScrollButtons() || tabs->width() >= tabs->sizeHint().width());
+    for (QPushButton* button : {form.DefaultsButton(), form.OkButton(), form.CancelButton()})
+        EXPECT_TRUE(form.rect().contains(button->geometry())) << button->text().toStdString();
+}

@@ -9,12 +9,14 @@ namespace Model {
 
 namespace {
 
-// What a box holds. Unit, when set, names the unit of a box the dialog shows without one.
-// Also names the conditions between the grid boxes that the count command checks before a
-// start (the grid checks and the one-cell rule of CheckPhysics).
+// What a box holds: the quantity, and in Note, when set, a sentence on its role in the
+// calculation. Unit, when set, names the unit of a box the dialog shows without one. Also names
+// the conditions between the grid boxes that the count command checks before a start (the grid
+// checks and the one-cell rule of CheckPhysics).
 struct THint {
     const char* EditName;
     const char* Meaning;
+    const char* Note = nullptr;
     const char* Unit = nullptr;
     const char* Also = nullptr;
 };
@@ -25,47 +27,56 @@ const char* const NoUnit = "безразмерный";
 const THint Hints[] = {
     {"EditCgen", "Емкость конденсаторной батареи генератора импульсов"},
     {"EditUgen", "Зарядное напряжение генератора"},
-    {"Editrgen", "Активное сопротивление разрядного контура без нагрузки (проводника, канала)"},
-    {"EditLgen", "Индуктивность разрядного контура без индуктивности канала"},
+    {"Editrgen", "Активное сопротивление разрядного контура",
+     "Без сопротивления нагрузки: проводника, затем канала разряда"},
+    {"EditLgen", "Индуктивность разрядного контура", "Без индуктивности канала разряда"},
     {"EditDensity", "Плотность разрушаемого материала (породы)"},
-    {"EditSSpeed", "Скорость звука в разрушаемом материале; она же коэффициент a его ударной "
-                   "адиабаты D = a + b·u, по ней выбирается шаг по времени"},
-    {"EditAB", "Коэффициент b ударной адиабаты разрушаемого материала D = a + b·u", NoUnit},
+    {"EditSSpeed", "Скорость звука в разрушаемом материале",
+     "Она же коэффициент a ударной адиабаты D = a + b·u; задает шаг по времени"},
+    {"EditAB", "Коэффициент b ударной адиабаты разрушаемого материала D = a + b·u", nullptr,
+     NoUnit},
     {"EditY", "Предел текучести разрушаемого материала"},
     {"EditAG", "Модуль сдвига разрушаемого материала"},
-    {"EditDensityt", "Плотность передающей среды, заполняющей патрон вокруг канала разряда"},
-    {"EditSSpeedt", "Скорость звука в передающей среде; она же коэффициент a ее ударной "
-                    "адиабаты D = a + b·u"},
-    {"EditABt", "Коэффициент b ударной адиабаты передающей среды D = a + b·u", NoUnit},
-    {"EditSparkK", "Искровая постоянная передающей среды в законе сопротивления канала разряда"},
-    {"EditAdiabK", "Показатель адиабаты плазмы канала разряда", NoUnit},
+    {"EditDensityt", "Плотность передающей среды",
+     "Среда заполняет патрон и передает волну от канала разряда к материалу"},
+    {"EditSSpeedt", "Скорость звука в передающей среде",
+     "Она же коэффициент a ударной адиабаты среды D = a + b·u"},
+    {"EditABt", "Коэффициент b ударной адиабаты передающей среды D = a + b·u", nullptr, NoUnit},
+    {"EditSparkK", "Искровая постоянная передающей среды",
+     "Задает сопротивление канала разряда после взрыва проводника"},
+    {"EditAdiabK", "Показатель адиабаты плазмы канала разряда", nullptr, NoUnit},
     {"EditDensityW", "Плотность материала взрываемого проводника"},
     {"EditConductivityW", "Удельное электрическое сопротивление материала проводника"},
-    {"EditLengthW", "Длина взрываемого проводника, она же длина канала разряда"},
-    {"EditDiameterW", "Диаметр взрываемого проводника; половина его — начальный радиус канала"},
-    {"EditWsW", "Удельная энергия сублимации материала проводника: получив ее, проводник "
-                "взрывается"},
-    {"EditPrintPeriodTime", "Шаг по времени, с которым строки результатов пишутся в файлы"},
-    {"EditEndTime", "Конечное время расчета: на нем расчет заканчивается"},
+    {"EditLengthW", "Длина взрываемого проводника", "Она же длина канала разряда"},
+    {"EditDiameterW", "Диаметр взрываемого проводника",
+     "Половина диаметра — начальный радиус канала разряда"},
+    {"EditWsW", "Удельная энергия сублимации материала проводника",
+     "Получив ее, проводник взрывается и образует канал разряда"},
+    {"EditPrintPeriodTime", "Шаг вывода данных по времени",
+     "С этим шагом строки результатов пишутся в файлы"},
+    {"EditEndTime", "Конечное время расчета", "На нем расчет заканчивается"},
     {"EditTBeginWSave", "Момент первого сохранения профилей волн механических напряжений"},
     {"EditTPeriodWSave", "Период сохранения профилей волн механических напряжений"},
-    {"EditLengthTrMat", "Расстояние от оси канала до границы патрона (слой передающей среды)",
-     nullptr, "вместе с расстоянием в материале не больше 1000 мм"},
-    {"EditLengthMat", "Расстояние от границы патрона до границы материала", nullptr,
-     "не меньше шага по сетке материала; вместе с расстоянием в передающей среде не больше "
+    {"EditLengthTrMat", "Расстояние от оси канала до границы патрона",
+     "Толщина слоя передающей среды", nullptr,
+     "вместе с расстоянием в материале не больше 1000 мм"},
+    {"EditLengthMat", "Расстояние от границы патрона до границы материала", nullptr, nullptr,
+     "не меньше шага по сетке материала;\nвместе с расстоянием в передающей среде не больше "
      "1000 мм"},
-    {"EditStepTrMat", "Шаг расчетной сетки в передающей среде", nullptr,
+    {"EditStepTrMat", "Шаг расчетной сетки в передающей среде", nullptr, nullptr,
      "не больше шага по сетке материала"},
-    {"EditStepMat", "Шаг расчетной сетки в материале", nullptr,
+    {"EditStepMat", "Шаг расчетной сетки в материале", nullptr, nullptr,
      "не меньше шага по сетке передающей среды"},
-    {"EditChPress", "Начальное давление в канале разряда; ниже него давление при отборе не "
-                    "падает"},
-    {"EdittPist", "Время начала отбора давления из канала; позже конечного времени — отбора нет"},
-    {"EditkPist", "Коэффициент (скорость) отбора давления из канала", "1/с"},
+    {"EditChPress", "Начальное давление в канале разряда",
+     "Ниже него давление при отборе не падает"},
+    {"EdittPist", "Время начала отбора давления из канала",
+     "Позже конечного времени расчета отбора нет"},
+    {"EditkPist", "Коэффициент (скорость) отбора давления из канала", nullptr, "1/с"},
 };
 // clang-format on
 
-// A tooltip on one line reads best; a longer one breaks before the allowed values.
+// A short tooltip reads best on one line; a longer one gives each sentence a line, so that
+// it stays narrow enough for the screen at a large scale factor.
 constexpr int OneLineChars = 80;
 
 const THint* HintOf(int field) {
@@ -119,8 +130,11 @@ QString FieldToolTip(int field, const QLocale& locale) {
     const QString what = QString::fromUtf8(hint->Meaning) + QStringLiteral(", ") +
                          FieldUnitText(field) + QStringLiteral(".");
     const QString allowed = FieldAllowedText(field, locale) + QStringLiteral(".");
-    const QString oneLine = what + QStringLiteral(" ") + allowed;
-    return oneLine.size() <= OneLineChars ? oneLine : what + QStringLiteral("\n") + allowed;
+    if (!hint->Note && what.size() + 1 + allowed.size() <= OneLineChars)
+        return what + QStringLiteral(" ") + allowed;
+    QString text = what + QStringLiteral("\n");
+    if (hint->Note) text += QString::fromUtf8(hint->Note) + QStringLiteral(".\n");
+    return text + allowed;
 }
 
 QString DefaultsButtonToolTip() {

@@ -33,7 +33,7 @@ QString FieldUnitText(int field);
 QString FieldAllowedText(int field, const QLocale& locale);
 
 // The whole tooltip of box `field`, its label and its unit label:
-// "<meaning>, <unit>. <allowed>."
+// "<meaning>, <unit>. <allowed>.", with a line of its own for each sentence when that is long.
 QString FieldToolTip(int field, const QLocale& locale);
 
 // The tooltip of the button that brings back the new model's texts.

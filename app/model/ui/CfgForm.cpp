@@ -9,8 +9,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -21,6 +24,8 @@ namespace Model {
 namespace {
 
 const QSize MinClientSize(507, 265);
+// The window manager's frame around the client area, at most.
+constexpr int FrameAllowance = 16;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -35,7 +40,24 @@ TCfgForm::TCfgForm(TDialogs& dialogs, QWidget* parent, const QLocale& locale)
     Build();
     FillDefaults();
     // Fixed frame, at least the designed size, and wide enough for the longest label.
-    setFixedSize(sizeHint().expandedTo(MinClientSize));
+    setFixedSize(FittedSize());
+}
+
+QSize TCfgForm::FittedSize() {
+    const QSize whole = sizeHint().expandedTo(MinClientSize);
+    const QScreen* shownOn = screen();
+    if (!shownOn) return whole;
+    // On a screen narrower than the whole tab row (a large scale factor) the tabs scroll, so
+    // that the boxes and the buttons stay on the screen.
+    const int room = shownOn->availableGeometry().width() - FrameAllowance;
+    if (whole.width() <= room) return whole;
+    PageTabs->setUsesScrollButtons(true);
+    // The tab widget's and the layout's cached hints follow only when told.
+    PageTabs->updateGeometry();
+    layout()->invalidate();
+    // As wide as the screen allows, so that most page captions still show.
+    const QSize fitted = sizeHint().expandedTo(MinClientSize);
+    return {std::max(fitted.width(), room), fitted.height()};
 }
 
 void TCfgForm::Build() {

@@ -63,6 +63,7 @@ private:
     void OkClicked();
     void FillDefaults(); // every box gets its new-model text
     TFormTexts Texts() const;
+    QSize FittedSize(); // the fixed size; may let the tabs scroll on a narrow screen
 
     TDialogs& Dialogs;
     QLocale Locale;
