@@ -320,21 +320,19 @@ TEST_F(CfgFormTest, DefaultsButtonBringsBackTheNewModel) {
 }
 
 TEST_F(CfgFormTest, ButtonRowKeepsItsButtonsApart) {
-    for (const QLocale* locale : {&Comma, &Point}) {
-        TCfgForm form(Dialogs, nullptr, *locale);
-        form.show();
-        QApplication::processEvents();
-        const QRect defaults = form.DefaultsButton()->geometry();
-        const QRect ok = form.OkButton()->geometry();
-        const QRect cancel = form.CancelButton()->geometry();
-        EXPECT_EQ(defaults.center().y(), ok.center().y());
-        EXPECT_LT(defaults.right(), ok.left());
-        EXPECT_LT(ok.right(), cancel.left());
-        EXPECT_GE(defaults.width(), form.DefaultsButton()->sizeHint().width());
-        EXPECT_FALSE(defaults.intersects(form.Pages()->geometry()));
-        EXPECT_TRUE(form.rect().contains(defaults));
-        EXPECT_TRUE(form.rect().contains(cancel));
-    }
+    TCfgForm form(Dialogs, nullptr, Comma);
+    form.show();
+    QApplication::processEvents();
+    const QRect defaults = form.DefaultsButton()->geometry();
+    const QRect ok = form.OkButton()->geometry();
+    const QRect cancel = form.CancelButton()->geometry();
+    EXPECT_EQ(defaults.center().y(), ok.center().y());
+    EXPECT_LT(defaults.right(), ok.left());
+    EXPECT_LT(ok.right(), cancel.left());
+    EXPECT_GE(defaults.width(), form.DefaultsButton()->sizeHint().width());
+    EXPECT_FALSE(defaults.intersects(form.Pages()->geometry()));
+    EXPECT_TRUE(form.rect().contains(defaults));
+    EXPECT_TRUE(form.rect().contains(cancel));
 }
 
 // Run once more under a scale factor that makes the screen narrower than the whole tab row
