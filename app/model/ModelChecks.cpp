@@ -50,17 +50,9 @@ constexpr TRangeRule Rules[] = {
 
 bool InRange(double v, TAllowedRange range) {
     if (!std::isfinite(v)) return false;
-    switch (range) {
-    case TAllowedRange::AnyFinite:
-        return true;
-    case TAllowedRange::AboveZero:
-        return v > 0;
-    case TAllowedRange::NotNegative:
-        return v >= 0;
-    case TAllowedRange::AboveOne:
-        return v > 1;
-    }
-    return false;
+    const std::optional<TRangeLimit> limit = RangeLimit(range);
+    if (!limit) return true;
+    return limit->Inclusive ? v >= limit->Bound : v > limit->Bound;
 }
 
 std::string Shortest(double v) {
@@ -76,6 +68,20 @@ TAllowedRange AllowedRange(const TParamInfo& param) {
     for (const TRangeRule& rule : Rules)
         if (name == rule.Name) return rule.Range;
     return TAllowedRange::AnyFinite;
+}
+
+std::optional<TRangeLimit> RangeLimit(TAllowedRange range) {
+    switch (range) {
+    case TAllowedRange::AnyFinite:
+        return std::nullopt;
+    case TAllowedRange::AboveZero:
+        return TRangeLimit{0, false};
+    case TAllowedRange::NotNegative:
+        return TRangeLimit{0, true};
+    case TAllowedRange::AboveOne:
+        return TRangeLimit{1, false};
+    }
+    return std::nullopt;
 }
 
 std::vector<TParamProblem> CheckPhysics(const TModelParams& p) {

@@ -13,6 +13,7 @@
 #include "model/ModelParams.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,15 @@ struct TParamProblem {
 
 // The allowed range of every parameter, in record order.
 TAllowedRange AllowedRange(const TParamInfo& param);
+
+// The lower limit of a range in the parameter's held units, as the check compares against it:
+// a value passes when it is above Bound, or equal to it with Inclusive. No limit for AnyFinite.
+// The model dialog's tooltips state the same limit in the dialog's units.
+struct TRangeLimit {
+    double Bound;
+    bool Inclusive;
+};
+std::optional<TRangeLimit> RangeLimit(TAllowedRange range);
 
 // The refused parameters of a set, in record order; empty when it may be started. Beside the
 // ranges: a material extent shorter than one material cell, which would leave a run of the

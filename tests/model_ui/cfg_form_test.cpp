@@ -1,6 +1,7 @@
 #include "model/ui/CfgForm.h"
 
 #include "KeyEvents.h"
+#include "model/form/ModelFormHints.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace Model;
@@ -179,13 +181,16 @@ TEST_F(CfgFormTest, EnterIsOkAndEscapeIsCancel) {
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.Values().Gen.U, 25000);
     }
-    {
-        // Enter on the focused cancel button still means Ok.
+    for (auto button : {&TCfgForm::CancelButton, &TCfgForm::DefaultsButton}) {
+        // Enter on a focused cancel or defaults button still means Ok.
         TCfgForm form(Dialogs, nullptr, Comma);
         form.show();
-        form.CancelButton()->setFocus();
-        PressKey(form.CancelButton(), Qt::Key_Return, Qt::NoModifier, "\r");
-        EXPECT_EQ(form.result(), QDialog::Accepted);
+        form.Edit(u"EditUgen")->setText("25");
+        QPushButton* focused = (form.*button)();
+        focused->setFocus();
+        PressKey(focused, Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_EQ(form.result(), QDialog::Accepted) << focused->text().toStdString();
+        EXPECT_EQ(form.Values().Gen.U, 25000) << focused->text().toStdString();
     }
     {
         TCfgForm form(Dialogs, nullptr, Comma);
@@ -241,4 +246,108 @@ TEST_F(CfgFormTest, FillFromReportsValuesItCannotShow) {
     EXPECT_EQ(form.Edit(u"EditDensityW")->text(), "8900"); // keeps its default text
     EXPECT_EQ(form.Edit(u"EditUgen")->text(), "30");
     EXPECT_TRUE(Dialogs.Messages.empty()); // the main window tells the user
+}
+
+TEST_F(CfgFormTest, EveryBoxLabelAndUnitSayWhatTheBoxHolds) {
+    TCfgForm form(Dialogs, nullptr, Comma);
+    for (int field = 0; field < FormFieldCount; ++field) {
+        QLineEdit* edit = form.Edit(field);
+        const std::string name = edit->objectName().toStdString();
+        const QString tip = edit->toolTip();
+        EXPECT_EQ(tip, FieldToolTip(field, Comma)) << name;
+        // The unit beside the box, or the tooltip's own for a box shown without one.
+        const QString unit = FieldUnitText(field);
+        EXPECT_FALSE(unit.isEmpty()) << name;
+        EXPECT_TRUE(tip.contains(", " + unit + ".")) << name << ": " << tip.toStdString();
+        EXPECT_TRUE(tip.contains("Допустимо: ")) << name << ": " << tip.toStdString();
+        // The label and the unit label of the row say the same.
+        int sameTip = 0;
+        for (QLabel* label : edit->parentWidget()->findChildren<QLabel*>())
+            if (label->buddy() == edit || label->text() == FindFormField(field).Row->Unit)
+                sameTip += label->toolTip() == tip;
+        EXPECT_GE(sameTip, 2) << name;
+    }
+    EXPECT_EQ(form.Edit(u"EditUgen")->toolTip(),
+              "Зарядное напряжение генератора, кВ. Допустимо: больше 0.");
+    // A limit stated in the box's unit and locale.
+    EXPECT_TRUE(form.Edit(u"EditAdiabK")->toolTip().endsWith("Допустимо: больше 1."));
+    EXPECT_TRUE(form.Edit(u"EditTBeginWSave")->toolTip().endsWith("Допустимо: любое число."));
+}
+
+TEST_F(CfgFormTest, DefaultsButtonBringsBackTheNewModel) {
+    // The new-model command: a fresh dialog accepted as it opens.
+    TCfgForm fresh(Dialogs, nullptr, Comma);
+    fresh.show();
+    fresh.OkButton()->click();
+    ASSERT_EQ(fresh.result(), QDialog::Accepted);
+    const TModelParams newModel = fresh.Values();
+    const TModelParams defaults = DefaultDialogModel();
+    ASSERT_EQ(std::memcmp(&newModel, &defaults, sizeof defaults), 0);
+
+    TModelParams edited = DefaultDialogModel();
+    edited.Gen.U = 30000;
+    edited.Mat.CoefA = 7; // a coefficient no box shows
+    TCfgForm form(Dialogs, nullptr, Comma);
+    form.show();
+    ASSERT_TRUE(form.FillFrom(edited));
+    form.Edit(u"EditDensity")->setText("abc");
+    form.Edit(u"EditDiameterW")->clear();
+    ASSERT_EQ(form.DefaultsButton()->text(), "По умолчанию");
+    EXPECT_FALSE(form.DefaultsButton()->toolTip().isEmpty());
+    form.SetPage(4);
+    form.DefaultsButton()->click();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.CurrentPage(), 4);
+    const TFormTexts texts = DefaultFormTexts(Comma);
+    for (int field = 0; field < FormFieldCount; ++field)
+        EXPECT_EQ(form.Edit(field)->text(), texts[field]) << field;
+    form.OkButton()->click();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    const TModelParams values = form.Values();
+    EXPECT_EQ(std::memcmp(&values, &newModel, sizeof newModel), 0);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+
+    // Defaults, then Отмена: nothing is taken.
+    TCfgForm cancelled(Dialogs, nullptr, Comma);
+    cancelled.show();
+    ASSERT_TRUE(cancelled.FillFrom(edited));
+    cancelled.DefaultsButton()->click();
+    cancelled.CancelButton()->click();
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    const TModelParams none{};
+    const TModelParams taken = cancelled.Values();
+    EXPECT_EQ(std::memcmp(&taken, &none, sizeof none), 0);
+}
+
+TEST_F(CfgFormTest, ButtonRowKeepsItsButtonsApart) {
+    TCfgForm form(Dialogs, nullptr, Comma);
+    form.show();
+    QApplication::processEvents();
+    const QRect defaults = form.DefaultsButton()->geometry();
+    const QRect ok = form.OkButton()->geometry();
+    const QRect cancel = form.CancelButton()->geometry();
+    EXPECT_EQ(defaults.center().y(), ok.center().y());
+    EXPECT_LT(defaults.right(), ok.left());
+    EXPECT_LT(ok.right(), cancel.left());
+    EXPECT_GE(defaults.width(), form.DefaultsButton()->sizeHint().width());
+    EXPECT_FALSE(defaults.intersects(form.Pages()->geometry()));
+    EXPECT_TRUE(form.rect().contains(defaults));
+    EXPECT_TRUE(form.rect().contains(cancel));
+}
+
+// Run once more under a scale factor that makes the screen narrower than the whole tab row
+// (see the CMake file): the tabs scroll and the dialog stays on the screen.
+TEST_F(CfgFormTest, DialogFitsItsScreen) {
+    TCfgForm form(Dialogs, nullptr, Comma);
+    form.show();
+    QApplication::processEvents();
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_LE(form.width(), screen.width());
+    EXPECT_LE(form.height(), screen.height());
+    EXPECT_GE(form.width(), 507);
+    // Every page caption shows, or the tab row scrolls.
+    QTabBar* tabs = form.Pages()->tabBar();
+    EXPECT_TRUE(form.Pages()->usesScrollButtons() || tabs->width() >= tabs->sizeHint().width());
+    for (QPushButton* button : {form.DefaultsButton(), form.OkButton(), form.CancelButton()})
+        EXPECT_TRUE(form.rect().contains(button->geometry())) << button->text().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "model/ui/CfgForm.h"
 
+#include "model/form/ModelFormHints.h"
 #include "model/ui/Dialogs.h"
 #include "model/ui/OkCancelRow.h"
 
@@ -8,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +23,8 @@ namespace Model {
 namespace {
 
 const QSize MinClientSize(507, 265);
+// The window manager's frame around the client area, at most.
+constexpr int FrameAllowance = 16;
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -32,11 +37,26 @@ TCfgForm::TCfgForm(TDialogs& dialogs, QWidget* parent, const QLocale& locale)
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Параметры модели"));
     Build();
-    const TFormTexts texts = DefaultFormTexts(Locale);
-    for (int i = 0; i < FormFieldCount; ++i)
-        Edits[i]->setText(texts[i]);
+    FillDefaults();
     // Fixed frame, at least the designed size, and wide enough for the longest label.
-    setFixedSize(sizeHint().expandedTo(MinClientSize));
+    setFixedSize(FittedSize());
+}
+
+QSize TCfgForm::FittedSize() {
+    const QSize whole = sizeHint().expandedTo(MinClientSize);
+    const QScreen* shownOn = screen();
+    if (!shownOn) return whole;
+    // On a screen narrower than the whole tab row (a large scale factor) the tabs scroll, so
+    // that the boxes and the buttons stay on the screen.
+    const int room = shownOn->availableGeometry().width() - FrameAllowance;
+    if (whole.width() <= room) return whole;
+    PageTabs->setUsesScrollButtons(true);
+    // The tab widget's and the layout's cached hints follow only when told.
+    PageTabs->updateGeometry();
+    layout()->invalidate();
+    // As wide as the screen allows, so that most page captions still show.
+    const QSize fitted = sizeHint().expandedTo(MinClientSize);
+    return {std::max(fitted.width(), room), fitted.height()};
 }
 
 void TCfgForm::Build() {
@@ -69,9 +89,15 @@ void TCfgForm::Build() {
                 auto* label = new QLabel(Utf8(row.Label), box);
                 label->setBuddy(edit);
                 rowLabels.push_back(label);
+                auto* unit = new QLabel(Utf8(row.Unit), box);
+                // The whole row explains its box, wherever the pointer rests.
+                const QString tip = FieldToolTip(row.Field, Locale);
+                for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit),
+                                   static_cast<QWidget*>(unit)})
+                    w->setToolTip(tip);
                 grid->addWidget(label, line, 0);
                 grid->addWidget(edit, line, 1);
-                grid->addWidget(new QLabel(Utf8(row.Unit), box), line, 2);
+                grid->addWidget(unit, line, 2);
                 ++line;
             }
             grid->setColumnStretch(2, 1);
@@ -92,6 +118,13 @@ void TCfgForm::Build() {
     CancelBtn = row.Cancel;
     // "Ok" takes the values only when every box converts.
     connect(OkBtn, &QPushButton::clicked, this, &TCfgForm::OkClicked);
+    // Left of the row, apart from "Ok" and "Отмена"; Enter stays with "Ok".
+    DefaultsBtn = new QPushButton(QStringLiteral("По умолчанию"), this);
+    DefaultsBtn->setObjectName(QStringLiteral("DefaultsButton"));
+    DefaultsBtn->setAutoDefault(false);
+    DefaultsBtn->setToolTip(DefaultsButtonToolTip());
+    connect(DefaultsBtn, &QPushButton::clicked, this, &TCfgForm::FillDefaults);
+    row.Layout->insertWidget(0, DefaultsBtn);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(PageTabs, 1);
@@ -109,6 +142,13 @@ void TCfgForm::SetPage(int index) {
 
 int TCfgForm::CurrentPage() const {
     return PageTabs->currentIndex();
+}
+
+void TCfgForm::FillDefaults() {
+    // The texts a new model starts from; the model itself changes only on "Ok".
+    const TFormTexts texts = DefaultFormTexts(Locale);
+    for (int i = 0; i < FormFieldCount; ++i)
+        Edits[i]->setText(texts[i]);
 }
 
 TFormTexts TCfgForm::Texts() const {

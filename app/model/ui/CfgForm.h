@@ -1,6 +1,9 @@
 // The model parameters dialog: seven pages of edit boxes in practical units, built from the
 // table in model/form/ModelForm.h. Every box filters its keys with FuncKeyPress; "Ok" checks
-// that every text is a number and otherwise keeps the dialog open on the offending box.
+// that every text is a number and otherwise keeps the dialog open on the offending box. Every
+// box, its label and its unit carry a tooltip with the parameter's meaning, unit and the values
+// the checks before a start allow (model/form/ModelFormHints.h); "По умолчанию" puts the new
+// model's texts back into every box.
 //
 //     TCfgForm form(dialogs, mainWindow);          // boxes hold the default texts (new model)
 //     form.SetPage(cfgTabIndex);
@@ -50,6 +53,7 @@ public:
     QTabWidget* Pages() const { return PageTabs; }
     QPushButton* OkButton() const { return OkBtn; }
     QPushButton* CancelButton() const { return CancelBtn; }
+    QPushButton* DefaultsButton() const { return DefaultsBtn; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,13 +61,16 @@ protected:
 private:
     void Build();
     void OkClicked();
+    void FillDefaults(); // every box gets its new-model text
     TFormTexts Texts() const;
+    QSize FittedSize(); // the fixed size; may let the tabs scroll on a narrow screen
 
     TDialogs& Dialogs;
     QLocale Locale;
     QTabWidget* PageTabs = nullptr;
     QPushButton* OkBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+    QPushButton* DefaultsBtn = nullptr;
     std::array<QLineEdit*, FormFieldCount> Edits{};
     TModelParams Entered{};
 };
