@@ -188,6 +188,7 @@ std::string Padded(std::string_view text, std::size_t width, bool right) {
 
 constexpr const char* MissingMark = "—";
 constexpr const char* IncompleteMark = "*";
+constexpr int TimeDecimals = 3; // us, as the tables' times are read
 
 std::string Number(double v, int decimals) {
     if (!std::isfinite(v)) return MissingMark;
@@ -265,7 +266,7 @@ std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows) {
                                                                  : Number(f.Value, f.Decimals);
             if (incomplete) value += IncompleteMark;
             columns[c++].Cells.push_back(value);
-            if (!f.TimeId.empty()) columns[c++].Cells.push_back(Number(f.TimeUs, f.Decimals));
+            if (!f.TimeId.empty()) columns[c++].Cells.push_back(Number(f.TimeUs, TimeDecimals));
         }
     }
     // Values are right-aligned, with one place after them for the incomplete mark, so the

@@ -65,7 +65,7 @@ struct TKeyFigure {
     std::string_view Column;    // its column: "Wch"
     std::string_view Rule;      // how the value is read off the column, Russian
     std::string_view TimeId;    // the heading of its time column ("t_I_max"); empty: no time
-    int Decimals = 0;           // places a table prints the value (and the time) with
+    int Decimals = 0;           // places a table prints the value with (a time: always 3)
 
     // What was read.
     TFigureState State = TFigureState::Missing;
