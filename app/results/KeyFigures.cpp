@@ -81,7 +81,7 @@ std::vector<TSeries> ReadSeries(const std::string& path,
         index.push_back(static_cast<std::size_t>(at - names.begin()));
         if (at == names.end()) series[index.size() - 1].Why = "нет столбца";
     }
-    if (!std::getline(in, line) || in.eof()) line.clear(); // the units: not needed
+    std::getline(in, line); // the units: not needed (a cut one leaves no rows to read)
 
     std::vector<float> values(series.size());
     std::vector<bool> have(series.size());
