@@ -3,7 +3,7 @@
 #include "engine/EngineSetupCheck.h"
 #include "engine/EngineState.h"
 #include "model/calc/EngineBinding.h"
-#include "results/ResultReader.h"
+#include "results/KeyFigures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,33 +20,6 @@ namespace Cli {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-Results::TPointsVector Column(const std::string& file, std::string_view name) {
-    const int c = Results::ColumnIndex(Results::ReadHeaderFields(file, 1), name);
-    if (c < 1) return {};
-    return Results::ReadColumnPoints(file, 0, c);
-}
-
-double PeakAbs(const Results::TPointsVector& points) {
-    if (points.empty()) return NaN;
-    double peak = 0;
-    for (const auto& p : points)
-        peak = std::max(peak, std::fabs(static_cast<double>(p.Y)));
-    return peak;
-}
-
-// The first time |y| reaches `level`, interpolated between the two rows around it.
-double FirstReach(const Results::TPointsVector& points, double level) {
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double y = std::fabs(static_cast<double>(points[i].Y));
-        if (y < level) continue;
-        if (i == 0) return points[0].X;
-        const double y0 = std::fabs(static_cast<double>(points[i - 1].Y));
-        const double x0 = points[i - 1].X, x1 = points[i].X;
-        return x0 + (level - y0) / (y - y0) * (x1 - x0);
-    }
-    return NaN;
-}
 
 // The largest material extent (mm, whole tenths) that fits the finest grid; 0 when none does.
 double LargestFittingLengthMatMm(const TModelParams& fine) {
@@ -125,14 +98,19 @@ std::string OrderText(double f1, double f2, double f3, bool& noOrder) {
 } // namespace
 
 TStudyQuantities ReadStudyQuantities(const std::string& dir) {
+    using Results::TKeyFigureId;
+    // The runs' states are the study's own (TGridStudy::Finished): the values are what count.
+    const Results::TKeyFigures f = Results::ReadKeyFigures(dir, Results::TRunEnd::Finished);
+    const auto value = [&f](TKeyFigureId id) {
+        const Results::TKeyFigure& figure = f[Results::Index(id)];
+        return figure.State == Results::TFigureState::Missing ? NaN : figure.Value;
+    };
     TStudyQuantities q;
-    const auto wch = Column(dir + "304_EnergyParams.dat", "Wch");
-    q.FinalWchKJ = wch.empty() ? NaN : wch.back().Y;
-    q.PeakCurrentKA = PeakAbs(Column(dir + "301_ElectricParams.dat", "IGit"));
-    q.PeakPgrMMPa = PeakAbs(Column(dir + "303_PressureParams.dat", "PgrM"));
-    const auto probe = Column(dir + "307_MatParams_mid.dat", "sig1");
-    q.PeakProbeSigMPa = PeakAbs(probe);
-    q.ArrivalUs = q.PeakProbeSigMPa > 0 ? FirstReach(probe, q.PeakProbeSigMPa / 2) : NaN;
+    q.FinalWchKJ = value(TKeyFigureId::ChannelEnergy);
+    q.PeakCurrentKA = value(TKeyFigureId::PeakCurrent);
+    q.PeakPgrMMPa = value(TKeyFigureId::PeakInterfacePressure);
+    q.PeakProbeSigMPa = value(TKeyFigureId::PeakProbeStress);
+    q.ArrivalUs = value(TKeyFigureId::ProbeArrival);
     return q;
 }
 

@@ -17,11 +17,12 @@
 
 namespace Cli {
 
-// What a user reads off one calculation's result files. NaN where a file or column is missing.
+// What a user reads off one calculation's result files: its key figures (results/KeyFigures.h)
+// that a grid changes. NaN where a figure is missing.
 struct TStudyQuantities {
     double FinalWchKJ = 0;      // energy delivered to the channel at the last row, kJ (304 Wch)
     double PeakCurrentKA = 0;   // largest |IGit|, kA (301)
-    double PeakPgrMMPa = 0;     // largest |PgrM|, the pressure at the interface, MPa (303)
+    double PeakPgrMMPa = 0;     // largest PgrM, the pressure at the interface, MPa (303)
     double PeakProbeSigMPa = 0; // largest |sig1| at the material probe, MPa (307)
     double ArrivalUs = 0;       // when |sig1| at the probe first reaches half its peak, us
 };
