@@ -180,6 +180,7 @@ private:
         if (Lines.Cut())
             return {std::nullopt, "line " + std::to_string(Lines.Line()) +
                                       ": the file ends in the middle of a line"};
+        if (Lines.Line() == 0) return {std::nullopt, why};
         return {std::nullopt, "line " + std::to_string(Lines.Line()) + ": " + why};
     }
 
@@ -379,8 +380,8 @@ std::string FormatStudy(const TStudy& study) {
     out += "hash\t" + HashText(study.BaseHash) + "\n";
     for (const TVariedParam& p : study.Varied) {
         out += "vary\t" + p.Name + "\t";
-        for (const double v : p.Values)
-            out += (&v == &p.Values.front() ? "" : ",") + RoundTripText(v);
+        for (std::size_t i = 0; i < p.Values.size(); ++i)
+            out += (i == 0 ? "" : ",") + RoundTripText(p.Values[i]);
         out += "\n";
     }
     out += "points\t" + std::to_string(study.Points.size()) + "\n";
