@@ -200,6 +200,22 @@ TEST(StudyStates, PointsTakeTheirStatesFromTheirRunStateFiles) {
         EXPECT_EQ(study.Points[i].CalcDir, before.Points[i].CalcDir);
     }
     EXPECT_EQ(study.Points[n], before.Points[n]);
+
+    // On a resume the last owner is gone: a point of this machine that it marked running and
+    // that left no record is lost; a cluster's point may still wait in the cluster's queue.
+    const int noRecord = n - 1;
+    TStudy resumed = study;
+    UpdateStates(resumed, project.Path, host, EUpdateFor::Resume);
+    EXPECT_EQ(resumed.Points[noRecord].State, EPointState::Lost);
+    EXPECT_EQ(resumed.Points[noRecord].Reason,
+              "the run left no record in its calculation directory");
+    resumed.Points[noRecord] = study.Points[noRecord];
+    EXPECT_EQ(resumed, study) << "the other points stand as before";
+    TStudy cluster = study;
+    cluster.Points[noRecord].JobId = "4711_9";
+    const TStudy submitted = cluster;
+    UpdateStates(cluster, project.Path, host, EUpdateFor::Resume);
+    EXPECT_EQ(cluster, submitted);
 }
 
 TEST(StudyStates, AResumeKeepsFinishedPointsAndRunsTheInterruptedOnesInNewDirectories) {

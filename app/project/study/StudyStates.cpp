@@ -55,7 +55,8 @@ TPointStanding StandingFromRun(const TRunStateRecord& record, const std::string&
     return {EPointState::Lost, {}};
 }
 
-void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost) {
+void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost,
+                  EUpdateFor purpose) {
     for (TStudyPoint& point : study.Points) {
         if (point.CalcDir.empty()) continue;
         const std::string dir = (fs::path(projectDir) / point.CalcDir).string();
@@ -66,6 +67,9 @@ void UpdateStates(TStudy& study, const std::string& projectDir, const std::strin
             now = {EPointState::Missing, "the calculation directory was renamed or deleted"};
         else if (const std::optional<TRunStateRecord> record = ReadRunState(dir))
             now = StandingFromRun(*record, thisHost);
+        else if (purpose == EUpdateFor::Resume && point.State == EPointState::Running &&
+                 point.JobId.empty())
+            now = {EPointState::Lost, "the run left no record in its calculation directory"};
         else
             continue;
         if (now.State == point.State && !point.Reason.empty()) continue;

@@ -3,7 +3,7 @@
 // else), checks every point that is to run with the launch path's check-only call before the
 // first one starts, and on a resume picks the points that run again.
 //
-//     UpdateStates(study, projectDir, TProjectLock::HostName());   // from the run-state files
+//     UpdateStates(study, projectDir, TProjectLock::HostName(), EUpdateFor::Resume);
 //     const TResumePlan plan = PlanResume(study);
 //     Model::TModelParams base = *ReadStudyBase(studyDir, study).Params;
 //     model.Params = base;                                  // with the engine choice of the run
@@ -37,11 +37,18 @@ struct TPointStanding {
 };
 TPointStanding StandingFromRun(const TRunStateRecord& record, const std::string& thisHost);
 
+// Who brings the states up to date: the owner while its points run, or a new owner taking up a
+// study whose last owner is gone.
+enum class EUpdateFor { Running, Resume };
+
 // For every point with a calculation directory: its state from the directory's run-state.txt,
 // or missing when the directory was renamed or deleted. A point whose directory has no readable
-// run-state.txt (not written yet) keeps its state. A point whose state stays keeps its reason,
-// which may say more than the file (the signal that ended a lost run).
-void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost);
+// run-state.txt (its run not started yet) keeps its state; only on a resume is a point of this
+// machine (no job id) that the last owner marked running lost, as nothing runs it any more. A
+// point whose state stays keeps its reason, which may say more than the file (the signal that
+// ended a lost run).
+void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost,
+                  EUpdateFor purpose = EUpdateFor::Running);
 
 enum class EResumeAction {
     Keep,     // finished, broken off (the same model would break off again), running
