@@ -7,10 +7,13 @@
 //     const TResumePlan plan = PlanResume(study);
 //     Model::TModelParams base = *ReadStudyBase(studyDir, study).Params;
 //     model.Params = base;                                  // with the engine choice of the run
-//     std::vector<int> toCheck = plan.Run;  toCheck += plan.Check;
+//     std::vector<int> toCheck = plan.Run;
+//     toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
 //     const auto refused = CheckPoints(model, study, toCheck, runnerWords);  // model.Params kept
 //     ApplyCheck(study, toCheck, refused);                  // refused, or waiting again
-//     for (int i : plan.Run) ... start point i in a new calculation directory ...
+//     WriteStudyFile(studyDir, study);
+//     for (const TStudyPoint& p : study.Points)
+//         if (p.State == EPointState::Waiting) ... start p (a new directory unless it has one) ...
 #pragma once
 
 #include "model/ModelParams.h"
