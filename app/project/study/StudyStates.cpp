@@ -133,11 +133,15 @@ std::vector<TPointRefusal> CheckPoints(Model::TBurstModel& model, const TStudy& 
     std::vector<int> sorted = indexes;
     std::sort(sorted.begin(), sorted.end());
     std::vector<TPointRefusal> refused;
+    // The engine library is the same for every point: once it was found, a point's own checks
+    // (grid, physics) are all that is left to look at.
+    bool engineFound = false;
     for (const int index : sorted) {
         if (index < 0 || index >= int(study.Points.size())) continue;
         const TStudyPoint& point = study.Points[index];
         model.Params = PointParams(base, point);
-        TLaunchResult r = CheckLaunch(model);
+        TLaunchResult r = engineFound ? CheckLaunch(model.Params) : CheckLaunch(model);
+        engineFound = engineFound || r.Ok();
         if (r.Ok()) continue;
         TPointRefusal refusal{index, ChangesText(point.Changes), std::move(r.Refusals), {}};
         for (const TLaunchRefusal& one : refusal.Refusals)
