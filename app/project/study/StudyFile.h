@@ -1,0 +1,104 @@
+// A parameter study as its owner (the runner, or the program that runs or submits it) keeps it:
+// the base model, the varied parameters with their values, and one record per point with its
+// calculation directory, its state, the reason it did not finish and its cluster job id. It is
+// saved as the study file "study.txt" in the study's folder: plain text that people read and
+// scripts cut with tabs.
+//
+//     kelvaro study 1
+//     name<TAB>voltage
+//     base<TAB>model.cfg
+//     hash<TAB>fnv1a64:1f0c3a9d82e47b65         (of the 256 bytes of the base cfg copy)
+//     vary<TAB>gen.U<TAB>10000,15000,20000       (a second vary line for a second parameter)
+//     points<TAB>3
+//     index<TAB>gen.U<TAB>changes<TAB>calculation<TAB>state<TAB>reason<TAB>job
+//     0<TAB>10000<TAB>gen.U=10000<TAB>Расчет_...<TAB>finished<TAB><TAB>
+//     ...
+//
+// Values are in round-trip form; "changes" are the fields the point sets in the parameter set,
+// as --set writes them; the calculation directory is relative to the project (empty until it is
+// made). In text fields a backslash, tab, line feed and carriage return are written \\ \t \n \r.
+//
+//     TStudy study = NewStudy("voltage", "model.cfg", CfgHash(bytes), varied);
+//     study.Points[3].State = EPointState::Stopped;
+//     if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r) ...
+//     const TStudyRead read = ReadStudyFile(studyDir);   // read.Error names file, line and fault
+//
+// The file is read as untrusted input: at most MaxStudyFileBytes, the point count checked
+// against the values before anything is kept, every field checked (a point's values and changes
+// must be those of its index). A damaged file gives an error and no study.
+#pragma once
+
+#include "model/FileWriter.h"
+#include "project/study/StudyGrid.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Project {
+
+inline constexpr const char* StudyFileName = "study.txt";
+inline constexpr const char* StudyFileVersion = "kelvaro study 1";
+inline constexpr std::size_t MaxStudyFileBytes = 4 << 20;
+inline constexpr std::size_t MaxStudyTextBytes = 4096; // a name, directory or reason
+inline constexpr std::size_t MaxJobIdBytes = 64;
+
+enum class EPointState {
+    Waiting,   // not started (or submitted to a cluster and not started yet)
+    Running,   // its process runs
+    Finished,  // reached its end time
+    Stopped,   // stopped by the user or a signal
+    BrokenOff, // the solution stopped being finite
+    Failed,    // a result file could not be written
+    Refused,   // the checks or the engine's set-up refused the point's model
+    Lost,      // its run ended without a record (killed, crashed, left the cluster's queue)
+    Missing,   // its calculation directory was renamed or deleted
+};
+
+// "waiting", "running", "finished", "stopped", "broken off", "failed", "refused", "lost",
+// "missing"; and back.
+const char* PointStateWord(EPointState state);
+std::optional<EPointState> PointStateFromWord(std::string_view word);
+
+struct TStudyPoint {
+    int Index = 0;
+    std::vector<double> Values;        // one per varied parameter, in their order
+    std::vector<TFieldChange> Changes; // the fields the point sets in the parameter set
+    std::string CalcDir;               // relative to the project; empty until made
+    EPointState State = EPointState::Waiting;
+    std::string Reason; // why it did not finish, as its owner words it
+    std::string JobId;  // the cluster's job id; empty for a point run on this machine
+    bool operator==(const TStudyPoint&) const = default;
+};
+
+struct TStudy {
+    std::string Name;
+    std::string BaseFile;       // the base model's file name as given ("model.cfg")
+    std::uint64_t BaseHash = 0; // CfgHash of the base cfg copy's bytes
+    std::vector<TVariedParam> Varied;
+    std::vector<TStudyPoint> Points;
+    bool operator==(const TStudy&) const = default;
+};
+
+// A study whose points all wait: every combination of varied (CheckVaried passed).
+TStudy NewStudy(std::string name, std::string baseFile, std::uint64_t baseHash,
+                std::vector<TVariedParam> varied);
+
+// FNV-1a, 64 bits: a simple, stable check that the base copy is the model the study was made of.
+std::uint64_t CfgHash(std::string_view bytes);
+
+std::string FormatStudy(const TStudy& study);
+
+struct TStudyRead {
+    std::optional<TStudy> Study;
+    std::string Error; // "line 9: unknown state 'done'"; with ReadStudyFile, the path first
+};
+TStudyRead ParseStudy(std::string_view text);
+
+// The study file of the study folder studyDir, written whole (Model::WriteWholeFile) and read.
+Model::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study);
+TStudyRead ReadStudyFile(const std::string& studyDir);
+
+} // namespace Project

@@ -1,0 +1,143 @@
+// The study file: what it holds, that it reads back exactly, and that a damaged one is refused
+// with the line and the fault.
+#include "project/study/StudyFile.h"
+#include "tests/calc/TestDirs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace Project;
+
+namespace {
+
+// Two parameters, values that only round-trip text keeps (1e-7, 0.1), and points in several
+// states with a reason holding a tab, a line feed and a backslash.
+TStudy SampleStudy() {
+    TStudy study = NewStudy("charge\tvoltage", "models/Base 1.cfg", 0x00f0e1d2c3b4a596ull,
+                            {{"gen.U", {1e4, 0.1}}, {"gen.C", {1e-7, 3e-4, 2.2e-6}}});
+    study.Points[0].CalcDir = "12.12.2026_10.00";
+    study.Points[0].State = EPointState::Finished;
+    study.Points[1].CalcDir = "calc with blanks/sub";
+    study.Points[1].State = EPointState::Failed;
+    study.Points[1].Reason = "a result file could not be written:\t301.dat\nNo space \\ left";
+    study.Points[2].State = EPointState::Refused;
+    study.Points[2].Reason = "model refused: gen.C = -1: must be above 0";
+    study.Points[3].State = EPointState::BrokenOff;
+    study.Points[3].JobId = "4711_3";
+    study.Points[4].State = EPointState::Lost;
+    study.Points[5].State = EPointState::Missing;
+    return study;
+}
+
+} // namespace
+
+TEST(StudyFile, ReadsBackExactlyAndCutsIntoColumnsByTabs) {
+    const TStudy study = SampleStudy();
+    const std::string text = FormatStudy(study);
+    const TStudyRead read = ParseStudy(text);
+    ASSERT_TRUE(read.Study) << read.Error;
+    EXPECT_EQ(*read.Study, study);
+    EXPECT_EQ(read.Study->Points[4].Values[0], 0.1);
+    EXPECT_EQ(read.Study->Points[3].Values[1], 1e-7);
+
+    // For people and scripts: the version first, a header, one line per point.
+    EXPECT_EQ(text.substr(0, text.find('\n')), "kelvaro study 1");
+    EXPECT_NE(text.find("\nhash\tfnv1a64:00f0e1d2c3b4a596\n"), std::string::npos);
+    EXPECT_NE(text.find("\nvary\tgen.C\t1e-07,3e-04,2.2e-06\n"), std::string::npos);
+    EXPECT_NE(text.find("\nindex\tgen.U\tgen.C\tchanges\tcalculation\tstate\treason\tjob\n"
+                        "0\t10000\t1e-07\tgen.U=10000 gen.C=1e-07\t12.12.2026_10.00\tfinished\t\t\n"
+                        "1\t10000\t3e-04\tgen.U=10000 gen.C=3e-04\tcalc with blanks/sub\tfailed\t"
+                        "a result file could not be written:\\t301.dat\\nNo space \\\\ left\t\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n3\t0.1\t1e-07\tgen.U=0.1 gen.C=1e-07\t\tbroken off\t\t4711_3\n"),
+              std::string::npos);
+
+    // On disk through the whole-file writer, and back.
+    TScratchDir dir;
+    ASSERT_TRUE(WriteStudyFile(dir.Path, study));
+    const TStudyRead fromDisk = ReadStudyFile(dir.Path);
+    ASSERT_TRUE(fromDisk.Study) << fromDisk.Error;
+    EXPECT_EQ(*fromDisk.Study, study);
+    // A file grown beyond what a study can hold is not read at all.
+    std::filesystem::resize_file(dir.Path + "/" + StudyFileName, MaxStudyFileBytes + 1);
+    const TStudyRead oversized = ReadStudyFile(dir.Path);
+    EXPECT_FALSE(oversized.Study);
+    EXPECT_NE(oversized.Error.find("/study.txt: larger than a study file can be"),
+              std::string::npos)
+        << oversized.Error;
+    EXPECT_EQ(CfgHash(""), 0xcbf29ce484222325ull); // FNV-1a's offset basis
+    EXPECT_EQ(CfgHash("a"), 0xaf63dc4c8601ec8cull);
+}
+
+TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
+    const std::string good = FormatStudy(SampleStudy());
+    // Lines of the good text: 1 version, 2 name, 3 base, 4 hash, 5-6 vary, 7 points, 8 header,
+    // 9.. the points.
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    std::string bigList = "vary\tgen.U\t1";
+    for (int i = 0; i < 1000; ++i)
+        bigList += ",1";
+    std::string manyValues = "vary\tgen.U\t1";
+    for (int i = 1; i < 500; ++i)
+        manyValues += ",1";
+    struct Case {
+        const char* What;
+        std::string Text;
+        const char* Error; // a part of the message
+    };
+    const Case cases[] = {
+        {"empty", "", "the file is empty"},
+        {"wrong version", replace("kelvaro study 1", "kelvaro study 2"),
+         "line 1: not a study file of this version"},
+        {"cut in the middle of a point", good.substr(0, good.size() - 10),
+         "the file ends in the middle of a line"},
+        {"cut after a whole point", good.substr(0, good.find("\n2\t") + 1),
+         "the file ends after 2 of 6 points"},
+        {"the point count lies", replace("points\t6", "points\t5"),
+         "line 7: the file says 5 points, its values make 6"},
+        {"more points than values", good + good.substr(good.rfind("\n5\t") + 1),
+         "line 15: more lines than the 6 points"},
+        {"a bad state word", replace("\tfinished\t", "\tdone\t"), "line 9: unknown state 'done'"},
+        {"an index out of order", replace("\n3\t0.1", "\n4\t0.1"),
+         "line 12: point '4' where point 3 was expected"},
+        {"a value not of its index", replace("\n3\t0.1\t1e-07", "\n3\t0.2\t1e-07"),
+         "line 12: the value '0.2' is not gen.U of point 3 (0.1)"},
+        {"changes not those of the values", replace("gen.U=0.1 gen.C=1e-07", "gen.U=0.1 gen.R=1"),
+         "line 12: the changes"},
+        {"a directory outside the project", replace("12.12.2026_10.00", "../elsewhere"),
+         "line 9: the calculation '../elsewhere' is not a directory inside the project"},
+        {"an absolute directory", replace("12.12.2026_10.00", "/etc"), "line 9: the calculation"},
+        {"an unknown escape", replace("No space \\\\ left", "No space \\q left"),
+         "line 10: a damaged or too long reason"},
+        {"a job id with a blank", replace("4711_3", "4711 3"), "line 12: the job id"},
+        {"a field too few", replace("\tbroken off\t\t4711_3", "\tbroken off\t4711_3"),
+         "line 12: 7 fields where a point has 8"},
+        {"a bad hash", replace("fnv1a64:00f0e1d2c3b4a596", "fnv1a64:00F0E1D2C3B4A596"),
+         "line 4: expected hash"},
+        {"an unknown parameter", replace("vary\tgen.C", "vary\tgen.X"), "line 6: expected vary"},
+        {"one parameter twice", replace("vary\tgen.C", "vary\tgen.U"),
+         "line 6: gen.U is varied twice"},
+        {"too many values, counted before they are kept",
+         replace("vary\tgen.U\t10000,0.1", bigList), "line 5: more than 1000 values"},
+        {"more points than allowed", replace("vary\tgen.U\t10000,0.1", manyValues),
+         "line 7: the values make 1500 points; at most 1000 are allowed"},
+        {"oversized", good + std::string(MaxStudyFileBytes, '#'),
+         "larger than a study file can be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TStudyRead read = ParseStudy(c.Text);
+        EXPECT_FALSE(read.Study);
+        EXPECT_NE(read.Error.find(c.Error), std::string::npos) << read.Error;
+    }
+}
