@@ -1,6 +1,7 @@
-#include "cli/plot/CurveLegends.h"
+#include "graph/CurveLegends.h"
 
 #include "graph/CurveSettings.h"
+#include "graph/Scope.h"
 #include "results/ResultListing.h"
 
 #include <QString>
@@ -10,9 +11,7 @@
 #include <filesystem>
 #include <set>
 
-using namespace Graph;
-
-namespace Cli {
+namespace Graph {
 
 namespace fs = std::filesystem;
 
@@ -156,4 +155,43 @@ std::vector<std::string> CurveLegends(const std::vector<TCurveSource>& sources) 
     return result;
 }
 
-} // namespace Cli
+std::string CalculationLegend(const std::string& tag, const std::string& column) {
+    return Joined(QString::fromStdString(tag), QString::fromStdString(column))
+        .left(MaxLegend)
+        .toStdString();
+}
+
+void TGraphLegends::Add(int key, const std::string& file, const std::string& column) {
+    Curves[key] = {CalculationName(file), column, column, false};
+}
+
+bool TGraphLegends::Relabel(TScope& plot) {
+    std::erase_if(Curves, [&](const auto& c) { return !plot.Curves().count(c.first); });
+    std::vector<QString> distinct;
+    for (const auto& [key, c] : Curves) {
+        const QString calc = QString::fromStdString(c.Calculation);
+        if (std::find(distinct.begin(), distinct.end(), calc) == distinct.end())
+            distinct.push_back(calc);
+    }
+    const std::vector<QString> tags =
+        distinct.size() > 1 ? DistinguishingParts(distinct) : std::vector<QString>();
+    bool changed = false;
+    for (auto& [key, c] : Curves) {
+        const std::string current = plot.GetLegend(key);
+        c.Edited = c.Edited || current != c.Given;
+        if (c.Edited) continue;
+        std::string wanted = c.Column;
+        if (!tags.empty()) {
+            const QString calc = QString::fromStdString(c.Calculation);
+            const auto at = std::find(distinct.begin(), distinct.end(), calc) - distinct.begin();
+            wanted = CalculationLegend(tags[static_cast<std::size_t>(at)].toStdString(), c.Column);
+        }
+        if (wanted == current) continue;
+        plot.SetLegend(key, wanted);
+        c.Given = plot.GetLegend(key); // as the legend's field holds it
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace Graph
