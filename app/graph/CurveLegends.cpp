@@ -23,6 +23,14 @@ bool IsWordChar(QChar c) {
     return c.isLetterOrNumber();
 }
 
+// Whether name[i] lies inside a word when a common part is cut off: a letter or digit, or a
+// point between digits, so that a time "18.55" or a date "17.12.2026" is kept whole.
+bool InWord(const QString& name, qsizetype i) {
+    if (IsWordChar(name[i])) return true;
+    return name[i] == QLatin1Char('.') && i > 0 && i + 1 < name.size() && name[i - 1].isDigit() &&
+           name[i + 1].isDigit();
+}
+
 // The words of a name: its runs of letters and digits.
 QStringList Words(const QString& name) {
     QStringList words;
@@ -81,9 +89,11 @@ std::vector<QString> DistinguishingParts(const std::vector<QString>& names) {
             ++s;
         suffix = s;
     }
-    while (prefix > 0 && IsWordChar(names[0][prefix - 1]))
+    // Cut only between words; a name that is another with an ending added ("…_18.55" and
+    // "…_18.55_1") keeps the last word they share.
+    while (prefix > 0 && InWord(names[0], prefix - 1))
         --prefix;
-    while (suffix > 0 && IsWordChar(names[0][names[0].size() - suffix]))
+    while (suffix > 0 && InWord(names[0], names[0].size() - suffix))
         --suffix;
     std::vector<QString> parts;
     for (const QString& n : names) {
@@ -173,19 +183,30 @@ bool TGraphLegends::Relabel(TScope& plot) {
         if (std::find(distinct.begin(), distinct.end(), calc) == distinct.end())
             distinct.push_back(calc);
     }
-    const std::vector<QString> tags =
+    std::vector<QString> tags =
         distinct.size() > 1 ? DistinguishingParts(distinct) : std::vector<QString>();
+    auto legendOf = [&](const TCurve& c) {
+        if (tags.empty()) return c.Column;
+        const QString calc = QString::fromStdString(c.Calculation);
+        const auto at = std::find(distinct.begin(), distinct.end(), calc) - distinct.begin();
+        return CalculationLegend(tags[static_cast<std::size_t>(at)].toStdString(), c.Column);
+    };
+    std::map<std::string, std::string> calcOfLegend;
+    for (const auto& [key, c] : Curves) {
+        const auto [it, added] = calcOfLegend.emplace(legendOf(c), c.Calculation);
+        if (!added && it->second != c.Calculation) {
+            // Alike once cut to the legend's width: the calculations are numbered in order.
+            for (std::size_t i = 0; i < tags.size(); ++i)
+                tags[i] = QString::number(i + 1);
+            break;
+        }
+    }
     bool changed = false;
     for (auto& [key, c] : Curves) {
         const std::string current = plot.GetLegend(key);
         c.Edited = c.Edited || current != c.Given;
         if (c.Edited) continue;
-        std::string wanted = c.Column;
-        if (!tags.empty()) {
-            const QString calc = QString::fromStdString(c.Calculation);
-            const auto at = std::find(distinct.begin(), distinct.end(), calc) - distinct.begin();
-            wanted = CalculationLegend(tags[static_cast<std::size_t>(at)].toStdString(), c.Column);
-        }
+        const std::string wanted = legendOf(c);
         if (wanted == current) continue;
         plot.SetLegend(key, wanted);
         c.Given = plot.GetLegend(key); // as the legend's field holds it

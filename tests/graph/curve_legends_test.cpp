@@ -26,6 +26,9 @@ TEST(CurveLegends, EachCalculationIsToldApartWithinNineteenCharacters) {
         {{{"run-U20kV/301.dat", "IGit"}, {"run-U30kV/301.dat", "IGit"}},
          {"U20kV:IGit", "U30kV:IGit"}},
         {{{"calc/301.dat", "IGit"}, {"calc2/301.dat", "IGit"}}, {"calc:IGit", "calc2:IGit"}},
+        {{{"p/17.12.2026_18.55/dat-files/301.dat", "IGit"},
+          {"p/17.12.2026_18.55_1/dat-files/301.dat", "IGit"}},
+         {"18.55:IGit", "18.55_1:IGit"}},
         {{{"a_very_long_calculation_name_one/x.dat", "Wch/Vch"},
           {"another_quite_long_calculation/x.dat", "Wch/Vch"}},
          {"a_very_long:Wch/Vch", "another_qui:Wch/Vch"}},
@@ -87,6 +90,12 @@ TEST(GraphLegends, EditedAndUnknownLegendsStay) {
     w.Plot.SetLegend(renamed, "напряжение");
     w.Put("p/18.55_2/dat-files/301.dat", "IGit");
     EXPECT_EQ(w.All(), (std::vector<std::string>{"IGit", "1:IGit", "напряжение", "2:IGit"}));
+    // Names alike in the 19 characters: the calculations are numbered.
+    TWindowPlot n;
+    n.Put("p/x_calculationA1/x.dat", "Wch/Vch");
+    n.Put("p/x_calculationA2_b/x.dat", "Wch/Vch");
+    EXPECT_EQ(n.All(), (std::vector<std::string>{"1:Wch/Vch", "2:Wch/Vch"}));
+
     // A graph file loaded over the curves: nothing known is left to rename.
     w.Legends.Clear();
     w.Plot.SetLegend(1, "IGit");
