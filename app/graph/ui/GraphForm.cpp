@@ -152,7 +152,7 @@ void TGraphForm::BuildMenus() {
         [this] { ExportDatFile(); }, this);
     FileMenuPtr->addSeparator();
     add(
-        FileMenuPtr, "Сохранить как PNG", "Сохранить рисунок в размере окна",
+        FileMenuPtr, "Сохранить как PNG", "Сохранить рисунок выбранного размера",
         [this] { SaveAsPng(); }, this);
     add(
         FileMenuPtr, "Сохранить как SVG", "Сохранить векторный рисунок в размере окна",

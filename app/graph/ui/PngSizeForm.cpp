@@ -42,8 +42,10 @@ TPngSizeForm::TPngSizeForm(QSize window, const TPngChoice& choice, QWidget* pare
 
     auto* scaleBox = new QGroupBox(QStringLiteral("Масштаб"), this);
     auto* scaleRow = new QHBoxLayout(scaleBox);
-    for (int scale : {1, 2}) {
-        auto* button = new QRadioButton(QString::number(scale), scaleBox);
+    const std::pair<int, QString> scales[] = {{1, QStringLiteral("1")},
+                                              {2, QStringLiteral("2 (для печати)")}};
+    for (const auto& [scale, text] : scales) {
+        auto* button = new QRadioButton(text, scaleBox);
         Scales->addButton(button, scale);
         scaleRow->addWidget(button);
     }
@@ -55,6 +57,8 @@ TPngSizeForm::TPngSizeForm(QSize window, const TPngChoice& choice, QWidget* pare
     connect(row.Ok, &QPushButton::clicked, this, &QDialog::accept);
     top->addLayout(row.Layout);
 
+    // Wide enough for the whole title.
+    setMinimumWidth(320);
     SetChoice(choice);
     connect(Sizes, &QButtonGroup::idClicked, this, [this] { ShowPixels(); });
     connect(Scales, &QButtonGroup::idClicked, this, [this] { ShowPixels(); });
