@@ -23,10 +23,8 @@ std::string ReadoutUnit(std::string_view unit) {
     return std::string(unit);
 }
 
-std::string ReadoutNumber(double v) {
-    std::string text = FormatGeneral(v, 4, 2);
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+std::string ReadoutNumber(double v, Model::TDecimalMark mark) {
+    return Model::WithDecimalMark(FormatGeneral(v, 4, 2), mark);
 }
 
 int NearestPoint(const Results::TPointsVector& points, double x) {
@@ -43,14 +41,14 @@ int NearestPoint(const Results::TPointsVector& points, double x) {
 }
 
 std::string ReadoutText(Results::TAxisKind axis, double x, std::string_view legend, double y,
-                        std::string_view unit) {
+                        std::string_view unit, Model::TDecimalMark mark) {
     // The engine writes time in microseconds and distances in millimetres.
     const bool distance = axis == Results::TAxisKind::Distance;
     std::string text = distance ? "x = " : "t = ";
-    text += ReadoutNumber(x) + (distance ? " мм" : " мкс");
+    text += ReadoutNumber(x, mark) + (distance ? " мм" : " мкс");
     text += "  ";
     text += legend;
-    text += " = " + ReadoutNumber(y);
+    text += " = " + ReadoutNumber(y, mark);
     const std::string u = ReadoutUnit(unit);
     if (!u.empty()) text += " " + u;
     return text;
@@ -64,7 +62,8 @@ std::string CurveReadout(const TScope& plot, int key, int pixelX) {
     if (i < 0) return {};
     const Results::TPoints& p = curve->second[static_cast<std::size_t>(i)];
     const TcurveSettings s = plot.GetSettings(key);
-    return ReadoutText(plot.XAxis(), p.X, LegendText(s), p.Y, UnitsText(s));
+    return ReadoutText(plot.XAxis(), p.X, LegendText(s), p.Y, UnitsText(s),
+                       Model::SystemDecimalMark());
 }
 
 } // namespace Graph

@@ -207,6 +207,7 @@ std::int32_t TGraphWindows::openGraph(const QString& name, const QString& file, 
         if (QMdiSubWindow* sub = graphSubWindow(id)) sub->close();
         return -1;
     }
+    curveFromColumn(id, key, file, name);
     TGraphParams record;
     record.Caption = caption.toStdString();
     record.FileName = GraphFileNameFor(caption);
@@ -222,9 +223,23 @@ void TGraphWindows::addCurveToGraph(std::int32_t graphId, const QString& name, i
     // The window itself refuses a column of the other X kind and tells the user.
     const int key = form->AddCurveFromColumn(file.toStdString(), column, name.toStdString());
     if (key < 0) return;
+    curveFromColumn(graphId, key, file, name);
     Config.AddCurve(graphId, key, name.toStdString());
     KeptFiles.Release(graphId);
     if (QMdiSubWindow* sub = graphSubWindow(graphId)) Mdi.setActiveSubWindow(sub);
+}
+
+void TGraphWindows::curveFromColumn(std::int32_t graphId, int key, const QString& file,
+                                    const QString& name) {
+    Legends[graphId].Add(key, file.toStdString(), name.toStdString());
+    relabel(graphId);
+}
+
+void TGraphWindows::relabel(std::int32_t graphId) {
+    Graph::TGraphForm* form = findGraphWindow(graphId);
+    const auto legends = Legends.find(graphId);
+    if (!form || legends == Legends.end()) return;
+    if (legends->second.Relabel(form->Scope())) form->UpdateGraph();
 }
 
 Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QString& caption) {
@@ -272,6 +287,7 @@ void TGraphWindows::graphsChanged() {
 void TGraphWindows::allClosed() {
     if (!Config.Graphs.empty()) Config.ClearGraphs();
     KeptFiles.Clear();
+    Legends.clear();
     rebuildGraphMenu();
 }
 
@@ -293,12 +309,14 @@ void TGraphWindows::graphMessage(const Graph::TGraphMessage& m) {
     using Kind = Graph::TGraphMessageKind;
     switch (m.Kind()) {
     case Kind::Closed:
+        Legends.erase(m.GraphId);
         Config.DeleteGraph(m.GraphId);
         KeptFiles.Release(m.GraphId);
         graphsChanged();
         break;
     case Kind::CurveDeleted:
         if (Config.DeleteCurve(m.GraphId, m.CurveKey)) KeptFiles.Release(m.GraphId);
+        relabel(m.GraphId); // down to one calculation: the bare columns again
         graphsChanged();
         break;
     case Kind::NodeDropped:
@@ -315,6 +333,7 @@ void TGraphWindows::graphMessage(const Graph::TGraphMessage& m) {
         break;
     case Kind::LegendChanged:
         // A renamed legend, or a whole graph file loaded into the window.
+        if (m.CurveKey < 0) Legends.erase(m.GraphId); // curves of unknown calculations
         Config.MarkChanged();
         KeptFiles.Release(m.GraphId);
         break;

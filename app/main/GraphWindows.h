@@ -1,6 +1,7 @@
 // The main window's graph windows and the project's graph records kept in step with them:
 // columns of the results tree opened as graphs or added to open ones (by the tree's pop-up menu
-// with its "График" submenu, a double click, Enter, or a drop on a graph window), the messages the
+// with its "График" submenu, a double click, Enter, or a drop on a graph window; once a graph
+// shows two calculations its legends name them), the messages the
 // graph windows send as they change, the graph data files written with the project and the
 // windows reopened when a project is loaded.
 //
@@ -14,6 +15,7 @@
 // The graph windows send their messages to `window`, which hands them on to graphMessage.
 #pragma once
 
+#include "graph/CurveLegends.h"
 #include "main/core/KeptGraphFiles.h"
 #include "project/AppConfig.h"
 
@@ -21,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 class QAction;
@@ -118,6 +121,10 @@ private:
     void addCurveToGraph(std::int32_t graphId, const QString& name, int column,
                          const QString& file);
     void nodeDropped(const Graph::TGraphMessage& m);
+    // A column's curve went into graph `graphId` under `key`: the legends of the graph follow
+    // the calculations it now shows.
+    void curveFromColumn(std::int32_t graphId, int key, const QString& file, const QString& name);
+    void relabel(std::int32_t graphId);
     void logGraphRecords(); // every graph with its curves, into the log
     bool writeGraph(std::int32_t graphId);
 
@@ -133,6 +140,7 @@ private:
     QMenu* ResultsPopup = nullptr; // a child of the window
     QMenu* GraphMenu = nullptr;
     TKeptGraphFiles KeptFiles;
+    std::map<std::int32_t, Graph::TGraphLegends> Legends; // per graph id
 };
 
 } // namespace Main

@@ -6,6 +6,7 @@
 #include "project/launch/Launch.h"
 #include "project/launch/RunRecord.h"
 
+#include "model/DecimalMark.h"
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
@@ -126,9 +127,8 @@ void TRunControl::openProgressWindow() {
 }
 
 void TRunControl::startCalculation() {
-    const QChar sep = QLocale().decimalPoint().front();
     const Model::TProgressSetup setup = Model::MakeProgressSetup(
-        Burst->Params.Grid, Burst->Params.Time, sep.toLatin1() ? sep.toLatin1() : '.');
+        Burst->Params.Grid, Burst->Params.Time, Model::DecimalChar(Model::SystemDecimalMark()));
     openProgressWindow();
     Model::TProgressForm* form = progressForm();
     form->Setup(setup);

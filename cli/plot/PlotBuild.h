@@ -1,7 +1,7 @@
 // Filling a plot for kelvaro-plot exactly as a graph window fills it.
 #pragma once
 
-#include "cli/plot/CurveLegends.h"
+#include "graph/CurveLegends.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +11,8 @@ class TScope;
 }
 
 namespace Cli {
+
+using Graph::TCurveSource;
 
 // The columns become curves as a graph window adds them: the first under key 0 with the axis
 // kind of its file and the X scale fitted to it, each further one under the next free key with

@@ -1,12 +1,14 @@
 // The command line of kelvaro-plot.
 #pragma once
 
-#include "cli/plot/CurveLegends.h"
+#include "graph/CurveLegends.h"
 
 #include <string>
 #include <vector>
 
 namespace Cli {
+
+using Graph::TCurveSource;
 
 struct TPlotOptions {
     std::vector<TCurveSource> Columns; // FILE:COLUMN arguments, in order

@@ -319,8 +319,16 @@ TEST(MainFormEdits, AGraphWindowsFileDialogsStartInTheProject) {
     Graph::TGraphForm* g = e.W.graphs().newGraphWindow(0, "g");
     ASSERT_NE(g, nullptr);
     const std::function<void()> commands[] = {
-        [g] { g->SaveDataFile(); },  [g] { g->LoadDataFile(); }, [g] { g->ExportDatFile(); },
-        [g] { g->SaveAsImage(); },   [g] { g->SaveAsPng(); },    [g] { g->SaveAsSvg(); },
+        [g] { g->SaveDataFile(); },
+        [g] { g->LoadDataFile(); },
+        [g] { g->ExportDatFile(); },
+        [g] { g->SaveAsImage(); },
+        [&e, g] {
+            // The picture's size is asked first.
+            e.F.Dialogs.Forms.push_back([](QDialog&) { return QDialog::Accepted; });
+            g->SaveAsPng();
+        },
+        [g] { g->SaveAsSvg(); },
         [g] { g->ExportCsvFile(); },
     };
     for (const auto& command : commands) {

@@ -3,6 +3,7 @@
 // asks is answered by the scripted dialogs and checked word for word.
 #include "MainFormFixture.h"
 
+#include "model/DecimalMark.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"
@@ -48,14 +49,14 @@ TRunStateRecord RecordOf(const TMainFixture& f, const QString& name) {
 
 // A model time as the progress window and the log show it: one decimal, the locale's point.
 QString Us1(double us) {
-    return QString::number(us, 'f', 1).replace('.', QLocale().decimalPoint());
+    // Texts for people take the user's decimal mark, as the progress window and the log do.
+    return QString::number(us, 'f', 1).replace('.', Model::DecimalChar(Model::SystemDecimalMark()));
 }
 
 QString EndTimeText(const TMainForm& w) {
-    const QChar sep = QLocale().decimalPoint().front();
+    const char sep = Model::DecimalChar(Model::SystemDecimalMark());
     return QString::fromStdString(
-        MakeProgressSetup(w.model()->Params.Grid, w.model()->Params.Time, sep.toLatin1())
-            .EndTimeText);
+        MakeProgressSetup(w.model()->Params.Grid, w.model()->Params.Time, sep).EndTimeText);
 }
 
 } // namespace

@@ -444,7 +444,10 @@ TEST_F(MainGraphs, SavedGraphsReopenWithGeometryCurvesAndScalesAndOnlyFilesChang
     TGraphForm* back = w.graphs().findGraphWindow(0);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Scope().CurveCount(), 2);
-    EXPECT_EQ(back->Scope().GetLegend(1), "IGit");
+    // Two calculations' currents: the legends name them, and come back from the graph file; the
+    // records keep the columns that mark the tree.
+    EXPECT_EQ(back->Scope().GetLegend(0), "c1:IGit");
+    EXPECT_EQ(back->Scope().GetLegend(1), "c2:IGit");
     EXPECT_EQ(back->Scope().XOrigin(), xPanned);
     EXPECT_EQ(back->Scope().YOrigin(), yPanned);
     EXPECT_DOUBLE_EQ(back->Scope().XScale(), xScale);

@@ -1,6 +1,4 @@
-// kelvaro-plot as a user runs it, and the legends it gives compared calculations.
-#include "cli/plot/CurveLegends.h"
-
+// kelvaro-plot as a user runs it.
 #include <QImage>
 #include <QProcess>
 
@@ -10,8 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-using namespace Cli;
 
 namespace fs = std::filesystem;
 
@@ -74,38 +70,6 @@ protected:
 };
 
 } // namespace
-
-TEST(CurveLegends, EachCalculationIsToldApartWithinNineteenCharacters) {
-    struct Case {
-        std::vector<TCurveSource> sources;
-        std::vector<std::string> expected;
-    } cases[] = {
-        {{{"c/dat-files/301_ElectricParams.dat", "IGit"}, {"c/dat-files/301_E.dat", "UrCh"}},
-         {"IGit", "UrCh"}},
-        {{{"c/dat-files/302_ChannelParams.dat", "PCh"}, {"c/dat-files/303_Pressure.dat", "PCh"}},
-         {"302:PCh", "303:PCh"}},
-        {{{"CALC_A/dat-files/301.dat", "IGit"}, {"CALC_B/dat-files/301.dat", "IGit"}},
-         {"A:IGit", "B:IGit"}},
-        {{{"p/16.12.2026_07.05/dat-files/301.dat", "IGit"},
-          {"p/17.12.2026_09.30/dat-files/301.dat", "IGit"}},
-         {"16_07_05:IGit", "17_09_30:IGit"}},
-        {{{"run-U20kV/301.dat", "IGit"}, {"run-U30kV/301.dat", "IGit"}},
-         {"U20kV:IGit", "U30kV:IGit"}},
-        {{{"calc/301.dat", "IGit"}, {"calc2/301.dat", "IGit"}}, {"calc:IGit", "calc2:IGit"}},
-        {{{"a_very_long_calculation_name_one/x.dat", "Wch/Vch"},
-          {"another_quite_long_calculation/x.dat", "Wch/Vch"}},
-         {"a_very_long:Wch/Vch", "another_qui:Wch/Vch"}},
-        {{{"same_start_1/x.dat", "AVeryLongColumnName"},
-          {"same_start_2/x.dat", "AVeryLongColumnName"}},
-         {"1:AVeryLongColumnNa", "2:AVeryLongColumnNa"}},
-    };
-    for (const Case& c : cases) {
-        const std::vector<std::string> legends = CurveLegends(c.sources);
-        EXPECT_EQ(legends, c.expected) << c.sources[0].File;
-        for (const std::string& l : legends)
-            EXPECT_LE(QString::fromStdString(l).size(), 19);
-    }
-}
 
 TEST_F(PlotCli, PngAndSvgOfTwoCalculations) {
     const QStringList columns = {"CALC_A/dat-files/301_ElectricParams.dat:IGit",

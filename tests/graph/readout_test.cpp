@@ -1,4 +1,5 @@
-// The pointer readout: units in Russian, numbers with a decimal comma, the nearest point, and
+// The pointer readout: units in Russian, numbers with the locale's decimal mark, the nearest
+// point, and
 // the pointer's column turned into data X through the plot's own scale.
 #include "graph/Readout.h"
 #include "graph/Scope.h"
@@ -20,17 +21,22 @@ TEST(Readout, UnitsReadInRussian) {
         EXPECT_EQ(ReadoutUnit(c.unit), c.expected) << '"' << c.unit << '"';
 }
 
-TEST(Readout, NumbersHaveFourDigitsAndAComma) {
+TEST(Readout, NumbersHaveFourDigitsAndTheDecimalMark) {
+    using Model::TDecimalMark;
     struct Case {
         double v;
+        TDecimalMark mark;
         const char* expected;
     } cases[] = {
-        {3.42f, "3,42"}, {152.3, "152,3"}, {152.34, "152,3"},      {0.0, "0"},
-        {-2.5, "-2,5"},  {1234.6, "1235"}, {12346.0, "1,235E+04"}, {0.0123, "0,0123"},
-        {100.0, "100"},
+        {3.42f, TDecimalMark::Comma, "3,42"},        {152.3, TDecimalMark::Comma, "152,3"},
+        {152.34, TDecimalMark::Comma, "152,3"},      {0.0, TDecimalMark::Comma, "0"},
+        {-2.5, TDecimalMark::Comma, "-2,5"},         {1234.6, TDecimalMark::Comma, "1235"},
+        {12346.0, TDecimalMark::Comma, "1,235E+04"}, {0.0123, TDecimalMark::Comma, "0,0123"},
+        {100.0, TDecimalMark::Comma, "100"},         {152.34, TDecimalMark::Point, "152.3"},
+        {12346.0, TDecimalMark::Point, "1.235E+04"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReadoutNumber(c.v), c.expected) << c.v;
+        EXPECT_EQ(ReadoutNumber(c.v, c.mark), c.expected) << c.v;
 }
 
 TEST(Readout, NearestPointByX) {
@@ -47,11 +53,18 @@ TEST(Readout, NearestPointByX) {
 }
 
 TEST(Readout, TextOfTimeAndDistance) {
-    EXPECT_EQ(ReadoutText(Results::TAxisKind::Time, 3.42f, "IGit", 152.3, "kA"),
-              "t = 3,42 мкс  IGit = 152,3 кА");
-    EXPECT_EQ(ReadoutText(Results::TAxisKind::Distance, 12.5, "P", 0.75, "MPa"),
-              "x = 12,5 мм  P = 0,75 МПа");
-    EXPECT_EQ(ReadoutText(Results::TAxisKind::Time, 1, "N", 2, " "), "t = 1 мкс  N = 2");
+    using Model::TDecimalMark;
+    EXPECT_EQ(
+        ReadoutText(Results::TAxisKind::Time, 3.42f, "IGit", 152.3, "kA", TDecimalMark::Comma),
+        "t = 3,42 мкс  IGit = 152,3 кА");
+    EXPECT_EQ(
+        ReadoutText(Results::TAxisKind::Distance, 12.5, "P", 0.75, "MPa", TDecimalMark::Comma),
+        "x = 12,5 мм  P = 0,75 МПа");
+    EXPECT_EQ(
+        ReadoutText(Results::TAxisKind::Distance, 12.5, "P", 0.75, "MPa", TDecimalMark::Point),
+        "x = 12.5 мм  P = 0.75 МПа");
+    EXPECT_EQ(ReadoutText(Results::TAxisKind::Time, 1, "N", 2, " ", TDecimalMark::Comma),
+              "t = 1 мкс  N = 2");
 }
 
 TEST(Readout, PointerColumnGoesThroughThePlotScale) {

@@ -4,6 +4,7 @@
 
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/GraphForm.h"
+#include "graph/ui/PngSizeForm.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -208,13 +209,62 @@ TEST_F(GraphFiles, TextCsvPngAndSvgExports) {
     EXPECT_EQ(csv[1], "0,0,0");
     EXPECT_EQ(csv[3], "1,2.5,-1");
     EXPECT_EQ(csv[40], "19.5,48.75,"); // the shorter curve has ended
+    // Where the locale writes a decimal comma the cells part at ";".
+    ASSERT_TRUE(SaveCsvFile(Form->Scope(), Path("c.csv"), Model::TDecimalMark::Comma));
+    const QList<QByteArray> comma = ReadAll(Path("c.csv")).split('\n');
+    ASSERT_EQ(comma.size(), 52);
+    EXPECT_EQ(QString::fromUtf8(comma[0]), "t [mks];I, ток [kA];\"U \"\"шина\"\" [kV]\"");
+    EXPECT_EQ(comma[40], "19,5;48,75;");
 
+    Dialogs.Forms.push_back([](QDialog&) { return QDialog::Accepted; });
     Dialogs.Paths.push_back(Path("p.png"));
     Form->SaveAsPng();
     EXPECT_EQ(QImage(Path("p.png")).size(), Form->size());
     Dialogs.Paths.push_back(Path("p.svg"));
     Form->SaveAsSvg();
     EXPECT_TRUE(ReadAll(Path("p.svg")).contains("<svg"));
+}
+
+TEST_F(GraphFiles, PngHasTheChosenSizeAndTheChoiceIsOfferedAgain) {
+    struct Case {
+        TPngChoice choice;
+        QSize pixels;
+    } cases[] = {
+        {{TPngSize::Window, 2}, Form->size() * 2},
+        {{TPngSize::Large, 1}, {1280, 960}},
+        {{TPngSize::Larger, 2}, {3840, 2880}},
+        {{TPngSize::Window, 1}, Form->size()},
+    };
+    TPngChoice offered{TPngSize::Window, 1};
+    for (const Case& c : cases) {
+        Dialogs.Forms.push_back([&](QDialog& d) {
+            auto& form = dynamic_cast<TPngSizeForm&>(d);
+            EXPECT_EQ(form.Choice().Size, offered.Size);
+            EXPECT_EQ(form.Choice().Scale, offered.Scale);
+            form.SetChoice(c.choice);
+            return QDialog::Accepted;
+        });
+        const QString file = Path(QString::number(c.pixels.width()) + ".png");
+        Dialogs.Paths.push_back(file);
+        Form->SaveAsPng();
+        const QImage png(file);
+        ASSERT_EQ(png.size(), c.pixels) << c.pixels.width();
+        // Laid out at that size, not the window's picture blown up: the curve reaches the
+        // right half and the axis labels keep their size.
+        int right = 0;
+        for (int y = 0; y < png.height(); y += 4)
+            for (int x = png.width() / 2; x < png.width(); x += 2)
+                right += png.pixel(x, y) != ImageColorScheme().Background;
+        EXPECT_GT(right, 20);
+        offered = c.choice;
+    }
+    EXPECT_EQ(Form->Scope().Width(), Form->width()); // the window's plot is left as it was
+
+    // A cancelled size question asks for no file.
+    Dialogs.Forms.push_back([](QDialog&) { return QDialog::Rejected; });
+    const std::size_t fileCalls = Dialogs.FileCalls.size();
+    Form->SaveAsPng();
+    EXPECT_EQ(Dialogs.FileCalls.size(), fileCalls);
 }
 
 TEST_F(GraphFiles, ColumnsOfResultFilesBecomeCurves) {

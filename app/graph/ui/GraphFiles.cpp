@@ -2,16 +2,16 @@
 
 #include "graph/PlotPicture.h"
 #include "graph/Scope.h"
+#include "results/CsvTable.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Graph {
 
@@ -21,26 +21,8 @@ TFileWriteResult WriteWhole(const QString& path, std::string_view bytes) {
     return Model::WriteWholeFile(path.toStdString(), bytes);
 }
 
-// A number as the C library would read it back, whatever the user's locale.
-std::string Number(float v) {
-    if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string CsvHeading(const std::string& name, const std::string& units) {
-    return CsvField(units.empty() ? name : name + " [" + units + "]");
+    return units.empty() ? name : name + " [" + units + "]";
 }
 
 } // namespace
@@ -53,26 +35,26 @@ TFileWriteResult SaveDatFile(const TScope& scope, const QString& path) {
     return scope.WriteDatFile(path.toStdString());
 }
 
-TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path) {
+TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path, Model::TDecimalMark mark) {
     const TCurveMap& curves = scope.Curves();
     // The abscissa column is that of the first longest curve, as in the text export.
     const Results::TPointsVector* axis = nullptr;
     for (const auto& [key, points] : curves)
         if (!axis || points.size() > axis->size()) axis = &points;
-    std::string out = scope.XAxis() == Results::TAxisKind::Distance ? "R [mm]" : "t [mks]";
+    std::vector<Results::TCsvCell> header = {
+        scope.XAxis() == Results::TAxisKind::Distance ? "R [mm]" : "t [mks]"};
     for (const auto& [key, settings] : scope.Settings())
-        out += "," + CsvHeading(LegendText(settings), UnitsText(settings));
-    out += '\n';
+        header.push_back(CsvHeading(LegendText(settings), UnitsText(settings)));
+    Results::TCsvTable table(std::move(header));
     const std::size_t rows = axis ? axis->size() : 0;
     for (std::size_t i = 0; i < rows; ++i) {
-        out += Number((*axis)[i].X);
-        for (const auto& [key, points] : curves) {
-            out += ',';
-            if (i < points.size()) out += Number(points[i].Y);
-        }
-        out += '\n';
+        std::vector<Results::TCsvCell> row = {Results::TCsvCell::Number((*axis)[i].X)};
+        for (const auto& [key, points] : curves)
+            row.push_back(i < points.size() ? Results::TCsvCell::Number(points[i].Y)
+                                            : Results::TCsvCell());
+        table.AddRow(std::move(row));
     }
-    return WriteWhole(path, out);
+    return WriteWhole(path, table.Text(mark));
 }
 
 bool LoadGraphFile(TScope& scope, const QString& path) {
@@ -85,11 +67,29 @@ bool LoadGraphFile(TScope& scope, const QString& path) {
     return true;
 }
 
-QImage RenderPlot(const TScope& scope, const TColorScheme& scheme, double ratio) {
+QSize PngPlotSize(TPngSize size, QSize window) {
+    switch (size) {
+    case TPngSize::Large:
+        return {1280, 960};
+    case TPngSize::Larger:
+        return {1920, 1440};
+    case TPngSize::Window:
+        break;
+    }
+    return window;
+}
+
+QSize PngPixelSize(const TPngChoice& choice, QSize window) {
+    return PngPlotSize(choice.Size, window) * (choice.Scale == 2 ? 2 : 1);
+}
+
+QImage RenderPlot(const TScope& scope, const TColorScheme& scheme, double ratio, QSize size) {
     TScope copy = scope;
     copy.SetColorScheme(scheme);
-    QImage image(std::max(1, static_cast<int>(scope.Width() * ratio)),
-                 std::max(1, static_cast<int>(scope.Height() * ratio)), QImage::Format_RGB32);
+    if (size.isValid() && size != QSize(scope.Width(), scope.Height()))
+        copy.SetSize(size.width(), size.height());
+    QImage image(std::max(1, static_cast<int>(copy.Width() * ratio)),
+                 std::max(1, static_cast<int>(copy.Height() * ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(scheme.Background);
     QPainter painter(&image);
@@ -97,8 +97,11 @@ QImage RenderPlot(const TScope& scope, const TColorScheme& scheme, double ratio)
     return image;
 }
 
-TFileWriteResult SavePlotPng(const TScope& scope, const TColorScheme& scheme, const QString& path) {
-    return SaveImageWhole(RenderPlot(scope, scheme, 1.0), "PNG", path.toStdString());
+TFileWriteResult SavePlotPng(const TScope& scope, const TColorScheme& scheme, const QString& path,
+                             const TPngChoice& choice) {
+    const QSize size = PngPlotSize(choice.Size, {scope.Width(), scope.Height()});
+    const QImage image = RenderPlot(scope, scheme, choice.Scale == 2 ? 2.0 : 1.0, size);
+    return SaveImageWhole(image, "PNG", path.toStdString());
 }
 
 TFileWriteResult SavePlotSvg(const TScope& scope, const TColorScheme& scheme, const QString& path) {

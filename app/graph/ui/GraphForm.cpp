@@ -6,6 +6,7 @@
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/GraphMessages.h"
+#include "graph/ui/PngSizeForm.h"
 #include "model/ui/Dialogs.h"
 #include "results/ResultReader.h"
 
@@ -151,7 +152,7 @@ void TGraphForm::BuildMenus() {
         [this] { ExportDatFile(); }, this);
     FileMenuPtr->addSeparator();
     add(
-        FileMenuPtr, "Сохранить как PNG", "Сохранить рисунок в размере окна",
+        FileMenuPtr, "Сохранить как PNG", "Сохранить рисунок выбранного размера",
         [this] { SaveAsPng(); }, this);
     add(
         FileMenuPtr, "Сохранить как SVG", "Сохранить векторный рисунок в размере окна",
@@ -809,9 +810,15 @@ void TGraphForm::LoadDataFile() {
 }
 
 void TGraphForm::SaveAsPng() {
+    // The size last chosen is offered again, in every graph window, until the program ends.
+    static TPngChoice last;
+    TPngSizeForm sizeForm(QSize(Plot.Width(), Plot.Height()), last, this);
+    if (Dialogs.Exec(sizeForm) != QDialog::Accepted) return;
+    last = sizeForm.Choice();
     const auto path = AskSavePath("PNG files (*.png)", "png", windowTitle());
     if (!path) return;
-    if (const auto r = SavePlotPng(Plot, ImageColors, *path); !r) ReportWriteFailure(*path, r);
+    if (const auto r = SavePlotPng(Plot, ImageColors, *path, last); !r)
+        ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::SaveAsSvg() {
@@ -821,7 +828,10 @@ void TGraphForm::SaveAsSvg() {
 }
 
 void TGraphForm::ExportCsvFile() {
-    SaveWith("CSV files (*.csv)", "csv", windowTitle(), &SaveCsvFile);
+    const auto path = AskSavePath("CSV files (*.csv)", "csv", windowTitle());
+    if (!path) return;
+    if (const auto r = SaveCsvFile(Plot, *path, Model::SystemDecimalMark()); !r)
+        ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::CopyToClipboard() {

@@ -1,5 +1,6 @@
 #include "project/ui/Trees.h"
 
+#include "model/DecimalMark.h"
 #include "project/ProjectLock.h"
 #include "project/TreeSync.h"
 #include "project/calcdir/RunStateFile.h"
@@ -7,7 +8,6 @@
 #include "results/ResultListing.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QTreeWidget>
 
 namespace Project {
@@ -95,8 +95,7 @@ void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     SyncTreeLevel(tree, nullptr, ListCalcDirs(projectDir.toStdString()),
                   [](QTreeWidgetItem& item) { item.setCheckState(0, Qt::Unchecked); });
     const std::string host = TProjectLock::HostName();
-    const QChar point = QLocale().decimalPoint().front();
-    const char separator = point.toLatin1() ? point.toLatin1() : '.';
+    const char separator = Model::DecimalChar(Model::SystemDecimalMark());
     const QDir base(projectDir);
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         QTreeWidgetItem& item = *tree.topLevelItem(i);

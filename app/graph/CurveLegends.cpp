@@ -1,6 +1,7 @@
-#include "cli/plot/CurveLegends.h"
+#include "graph/CurveLegends.h"
 
 #include "graph/CurveSettings.h"
+#include "graph/Scope.h"
 #include "results/ResultListing.h"
 
 #include <QString>
@@ -10,9 +11,7 @@
 #include <filesystem>
 #include <set>
 
-using namespace Graph;
-
-namespace Cli {
+namespace Graph {
 
 namespace fs = std::filesystem;
 
@@ -22,6 +21,14 @@ constexpr int MaxLegend = static_cast<int>(LegendMaxChars);
 
 bool IsWordChar(QChar c) {
     return c.isLetterOrNumber();
+}
+
+// Whether name[i] lies inside a word when a common part is cut off: a letter or digit, or a
+// point between digits, so that a time "18.55" or a date "17.12.2026" is kept whole.
+bool InWord(const QString& name, qsizetype i) {
+    if (IsWordChar(name[i])) return true;
+    return name[i] == QLatin1Char('.') && i > 0 && i + 1 < name.size() && name[i - 1].isDigit() &&
+           name[i + 1].isDigit();
 }
 
 // The words of a name: its runs of letters and digits.
@@ -82,9 +89,11 @@ std::vector<QString> DistinguishingParts(const std::vector<QString>& names) {
             ++s;
         suffix = s;
     }
-    while (prefix > 0 && IsWordChar(names[0][prefix - 1]))
+    // Cut only between words; a name that is another with an ending added ("…_18.55" and
+    // "…_18.55_1") keeps the last word they share.
+    while (prefix > 0 && InWord(names[0], prefix - 1))
         --prefix;
-    while (suffix > 0 && IsWordChar(names[0][names[0].size() - suffix]))
+    while (suffix > 0 && InWord(names[0], names[0].size() - suffix))
         --suffix;
     std::vector<QString> parts;
     for (const QString& n : names) {
@@ -156,4 +165,54 @@ std::vector<std::string> CurveLegends(const std::vector<TCurveSource>& sources) 
     return result;
 }
 
-} // namespace Cli
+std::string CalculationLegend(const std::string& tag, const std::string& column) {
+    return Joined(QString::fromStdString(tag), QString::fromStdString(column))
+        .left(MaxLegend)
+        .toStdString();
+}
+
+void TGraphLegends::Add(int key, const std::string& file, const std::string& column) {
+    Curves[key] = {CalculationName(file), column, column, false};
+}
+
+bool TGraphLegends::Relabel(TScope& plot) {
+    std::erase_if(Curves, [&](const auto& c) { return !plot.Curves().count(c.first); });
+    std::vector<QString> distinct;
+    for (const auto& [key, c] : Curves) {
+        const QString calc = QString::fromStdString(c.Calculation);
+        if (std::find(distinct.begin(), distinct.end(), calc) == distinct.end())
+            distinct.push_back(calc);
+    }
+    std::vector<QString> tags =
+        distinct.size() > 1 ? DistinguishingParts(distinct) : std::vector<QString>();
+    auto legendOf = [&](const TCurve& c) {
+        if (tags.empty()) return c.Column;
+        const QString calc = QString::fromStdString(c.Calculation);
+        const auto at = std::find(distinct.begin(), distinct.end(), calc) - distinct.begin();
+        return CalculationLegend(tags[static_cast<std::size_t>(at)].toStdString(), c.Column);
+    };
+    std::map<std::string, std::string> calcOfLegend;
+    for (const auto& [key, c] : Curves) {
+        const auto [it, added] = calcOfLegend.emplace(legendOf(c), c.Calculation);
+        if (!added && it->second != c.Calculation) {
+            // Alike once cut to the legend's width: the calculations are numbered in order.
+            for (std::size_t i = 0; i < tags.size(); ++i)
+                tags[i] = QString::number(i + 1);
+            break;
+        }
+    }
+    bool changed = false;
+    for (auto& [key, c] : Curves) {
+        const std::string current = plot.GetLegend(key);
+        c.Edited = c.Edited || current != c.Given;
+        if (c.Edited) continue;
+        const std::string wanted = legendOf(c);
+        if (wanted == current) continue;
+        plot.SetLegend(key, wanted);
+        c.Given = plot.GetLegend(key); // as the legend's field holds it
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace Graph
