@@ -430,7 +430,8 @@ TEST_F(GraphForm, LegendEditorTakesEnterAndDropsEscapeAndPressesElsewhere) {
     ASSERT_TRUE(form->LegendEditorOpen());
     QLineEdit* editor = form->LegendEditorWidget();
     EXPECT_EQ(editor->text(), "Напряжение");
-    EXPECT_EQ(editor->pos(), QPoint(s.LegendLeft(1), s.LegendTop(1) - 2));
+    EXPECT_EQ(editor->x(), s.LegendLeft(1));
+    EXPECT_NEAR(editor->geometry().center().y(), s.LegendTop(1) + 6, 1); // on the legend's line
     editor->setText("U2");
     Key(*editor, Qt::Key_Escape);
     EXPECT_FALSE(form->LegendEditorOpen());

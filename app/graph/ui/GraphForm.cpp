@@ -476,7 +476,8 @@ void TGraphForm::FitLegendEditor() {
     const int w = std::min(std::max(room, text) + LegendEditorPad, width());
     const int h = std::min(LegendEditor->sizeHint().height(), height());
     const int left = std::clamp(Plot.LegendLeft(ActCurve), 0, width() - w);
-    const int top = std::clamp(Plot.LegendTop(ActCurve) - 2, 0, height() - h);
+    // Centred on the legend's text line, where a 16-pixel box from 2 rows above it would be.
+    const int top = std::clamp(Plot.LegendTop(ActCurve) + 6 - h / 2, 0, height() - h);
     LegendEditor->setGeometry(left, top, w, h);
 }
 
