@@ -312,6 +312,9 @@ TEST_F(GraphForm, CtrlDragZoomsToTheBoxDrawn) {
 
     ctrl(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     ctrl(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    // Another button meanwhile neither moves the box's corner nor opens a menu.
+    ctrl(QEvent::MouseButtonPress, {400, 50}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_TRUE(Menus.empty());
     ctrl(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(expected.ZoomToBox(from, to, -1));
     EXPECT_EQ(s.XStep(), expected.XStep());

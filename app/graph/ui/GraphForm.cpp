@@ -521,6 +521,7 @@ bool TGraphForm::InHintZone(QPoint p) const {
 }
 
 void TGraphForm::mousePressEvent(QMouseEvent* e) {
+    if (Boxing) return; // another button during the box changes neither the box nor the plot
     const QPoint p = e->position().toPoint();
     Down = p;
     CloseLegendEditor(); // a press anywhere drops an unfinished legend edit
@@ -594,6 +595,7 @@ void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
         if ((p - CurveDragStart).manhattanLength() >= CurveDragDistance) StartCurveDrag();
         return;
     }
+    if (Boxing && !(e->buttons() & Qt::LeftButton)) CancelBox(); // its release went elsewhere
     if (Boxing) {
         BoxEnd = IntoPlot(p);
         update();

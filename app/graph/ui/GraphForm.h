@@ -1,11 +1,13 @@
 // One graph window: shows the plot engine of one graph (TScope), and turns its five buttons,
 // the mouse, its keys, drag and drop and its two pop-up menus (curve menu, file menu) into plot
-// operations. Mouse: a drag pans, Ctrl + drag zooms to the box drawn (Escape drops it), the
-// wheel zooms X and Shift + wheel zooms Y about the pointer. Keys: Delete deletes the active curve;
-// Up and Down make the next or the previous curve active; Shift+F10 and the Menu key open the curve
-// menu of the active curve, or the file menu when none is active; Tab and Shift+Tab move on to the
-// next pane or graph window. Every change the project must record is told to the main window by the
-// messages of GraphMessages.h, posted to the receiver given at construction.
+// operations. Keys: Delete deletes the active curve; Up and Down make the next or the previous
+// curve active; Shift+F10 and the Menu key open the curve menu of the active curve, or the file
+// menu when none is active; Tab and Shift+Tab move on to the next pane or graph window. Every
+// change the project must record is told to the main window by the messages of
+// GraphMessages.h, posted to the receiver given at construction.
+//
+// Mouse: a drag pans, Ctrl + drag zooms to the box drawn (Escape drops it), the wheel zooms X
+// and Shift + wheel zooms Y about the pointer.
 //
 // TGraphForm is the content widget; the main window puts it into a QMdiSubWindow (AddToMdiArea
 // does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
