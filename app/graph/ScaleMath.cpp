@@ -1,5 +1,6 @@
 #include "graph/ScaleMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,6 +48,29 @@ int NiceStep(double x, int n) {
     else if (q >= 2.0 * b)
         step = 2.0 * b;
     return TruncToInt(step);
+}
+
+namespace {
+
+// The smallest whole 1, 2, 2.5 or 5 times a power of ten that is at least v (1 for v <= 1). A
+// hair over a step still counts as the step: a box drawn to a whole step is not doubled by
+// rounding.
+int NiceStepAtLeast(double v) {
+    if (!(v > 1.0)) return 1;
+    if (!std::isfinite(v)) return std::numeric_limits<int>::max();
+    const double b = std::pow(10.0, std::floor(std::log10(v)));
+    for (const double c : {1.0, 2.0, 2.5, 5.0}) {
+        const double step = c * b;
+        if (step == std::floor(step) && step >= v * (1.0 - 1e-9)) return TruncToInt(step);
+    }
+    return TruncToInt(10.0 * b);
+}
+
+} // namespace
+
+TScaleStep StepHolding(double perDivision, double minMult, double maxMult) {
+    const double mult = std::clamp(ScaleMultiplier(perDivision), minMult, maxMult);
+    return {NiceStepAtLeast(perDivision * mult), mult};
 }
 
 double RoundTo(double x, int d) {

@@ -22,6 +22,17 @@ int PowerOf1000Exponent(double m);
 // a power of ten when that is whole (25, 250, ...). Non-finite or non-positive ratios give 1.
 int NiceStep(double x, int n);
 
+// The smallest division that holds `perDivision` data units: a whole step in display units
+// (1, 2, 2.5 or 5 times a power of ten) over a multiplier that is a power of 1000, so that
+// Step / Mult >= perDivision. The multiplier brings the step into 10 .. 10000 as ScaleMultiplier
+// does, but stays within [minMult, maxMult]; at a bound the step is what the bound leaves, at
+// least 1.
+struct TScaleStep {
+    int Step;    // display units per division
+    double Mult; // display units per data unit
+};
+TScaleStep StepHolding(double perDivision, double minMult, double maxMult);
+
 // x rounded to d decimals: the fraction is rounded, halves upward, and added back to the
 // integer part (both keep the sign of x).
 double RoundTo(double x, int d);

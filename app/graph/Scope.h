@@ -16,6 +16,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 
 #include <cstdint>
 #include <iosfwd>
@@ -93,6 +94,18 @@ public:
     // One X zoom step (in: as ZoomXIn, else ZoomXOut) that keeps the data X under bitmap column
     // pixelX in place, to the pixel, as far as data X = 0 may stay at or left of the Y axis.
     void ZoomXAt(int pixelX, bool in);
+    // One Y zoom step (in: as ZoomYIn, else ZoomYOut) of curve `key`, or of every curve when
+    // key < 0, that keeps the data Y under bitmap row pixelY in place. All curves share the row
+    // of Y = 0, so that holds to the pixel for the zoomed curve, or for the first visible one
+    // when every curve is zoomed. A curve whose scale would leave the range of numbers keeps it.
+    void ZoomYAt(int pixelY, bool in, int key);
+    // Zooms to the box between bitmap points `a` and `b`, cut to the plot: X, and the Y of
+    // curve `key` (of every curve when key < 0), take the smallest steps whose divisions hold
+    // the box, and the origins bring what was in the box to the middle of the plot, as far as
+    // data X = 0 stays at or left of the Y axis. A box narrower or lower than MinZoomBox pixels
+    // is a click: false, and nothing changes.
+    bool ZoomToBox(QPoint a, QPoint b, int key);
+    static constexpr int MinZoomBox = 5;
     void SpreadYScale(int key);
     void SetSize(int width, int height);
     void SetXOrigin(int x);
@@ -152,6 +165,10 @@ private:
     void UpdateXOriginFrac();
     void UpdateYOriginFrac();
     void ResizeBitmap();
+    double XPixelsPerUnit() const;
+    double YPixelsPerUnit(const TcurveSettings& s) const;
+    void ZoomXToColumns(int left, int right);
+    void ZoomYToRows(int top, int bottom, int key);
     double LegendWidth(const TcurveSettings& s) const;
     bool DistanceAxis() const { return XAxisKind == Results::TAxisKind::Distance; }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace Results;
 
@@ -18,6 +20,15 @@ double ScaledMultiplier(double m, double factor) {
     const double power = PowerOf1000(PowerOf1000Exponent(scaled));
     return std::fabs(scaled - power) <= 1e-9 * power ? power : scaled;
 }
+
+// A pixel scale the drawing can use.
+bool Measurable(double pixelsPerUnit) {
+    return pixelsPerUnit > 0.0 && std::isfinite(pixelsPerUnit);
+}
+
+// The X multiplier's range, as the X buttons keep it.
+constexpr double XMultMin = 1e-6;
+constexpr double XMultMax = 1e6;
 
 } // namespace
 
@@ -143,6 +154,120 @@ void TScope::ZoomXAt(int pixelX, bool in) {
         ZoomXOut();
     if (plotWidth <= 0 || !std::isfinite(x)) return;
     SetXOrigin(TruncToInt(RoundTo(pixelX - x * pixelsPerUnit(), 0)));
+}
+
+void TScope::ZoomYAt(int pixelY, bool in, int key) {
+    double ratio = 0.0; // new pixels per unit over old, of the curve the pointer holds
+    bool ratioOfVisible = false;
+    for (auto& [k, s] : SettingsMap) {
+        if (key >= 0 && k != key) continue;
+        const TcurveSettings before = s;
+        const double k0 = YPixelsPerUnit(s);
+        if (in)
+            ZoomYIn(k);
+        else
+            ZoomYOut(k);
+        const double k1 = YPixelsPerUnit(s);
+        if (!Measurable(k1)) {
+            s = before;
+            continue;
+        }
+        const bool visible = s.Visible != 0;
+        if (Measurable(k0) && (ratio == 0.0 || (visible && !ratioOfVisible))) {
+            ratio = k1 / k0;
+            ratioOfVisible = visible;
+        }
+    }
+    if (ratio == 0.0) return;
+    // The data Y under the pointer is (YOrigin - pixelY) / k0; it stays on its row.
+    SetYOrigin(TruncToInt(RoundTo(pixelY + (YOriginPx - pixelY) * ratio, 0)));
+}
+
+bool TScope::ZoomToBox(QPoint a, QPoint b, int key) {
+    const int left = std::max(std::min(a.x(), b.x()), AxisColumn);
+    const int right = std::min(std::max(a.x(), b.x()), WidthPx);
+    const int top = std::max(std::min(a.y(), b.y()), 0);
+    const int bottom = std::min(std::max(a.y(), b.y()), AxisRowPx);
+    if (right - left < MinZoomBox || bottom - top < MinZoomBox) return false;
+    ZoomXToColumns(left, right);
+    ZoomYToRows(top, bottom, key);
+    return true;
+}
+
+void TScope::ZoomXToColumns(int left, int right) {
+    const double k0 = XPixelsPerUnit();
+    if (!Measurable(k0)) return;
+    const double from = (left - XOriginPx) / k0;
+    const double to = (right - XOriginPx) / k0;
+    const TScaleStep step = StepHolding((to - from) / XDivisions, XMultMin, XMultMax);
+    XMultiplier = step.Mult;
+    XStepValue = step.Step;
+    const double middle = AxisColumn + (WidthPx - AxisColumn) / 2.0;
+    SetXOrigin(TruncToInt(RoundTo(middle - (from + to) / 2.0 * XPixelsPerUnit(), 0)));
+}
+
+// Curves share the row of Y = 0 but not their scales. Each curve first takes the smallest step
+// that holds the box; then, while their boxes cannot all be in view about one origin, the most
+// magnified curve steps out as "\/" does. The origin centres the boxes together.
+void TScope::ZoomYToRows(int top, int bottom, int key) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct TFit {
+        int Key;
+        double PixelsPerUnitBefore;
+        double Ratio; // pixels per unit now over before
+    };
+    std::vector<TFit> fits;
+    for (auto& [k, s] : SettingsMap) {
+        if (key >= 0 && k != key) continue;
+        const double k0 = YPixelsPerUnit(s);
+        if (!Measurable(k0)) continue;
+        const TScaleStep step = StepHolding((bottom - top) / k0 / YDivisions, 0.0, inf);
+        TcurveSettings zoomed = s;
+        zoomed.YStep = step.Step;
+        zoomed.YMult = step.Mult;
+        if (!Measurable(YPixelsPerUnit(zoomed))) continue;
+        s = zoomed;
+        if (key < 0 && s.Visible == 0) continue; // not drawn: takes the step, not the place
+        fits.push_back({k, k0, YPixelsPerUnit(s) / k0});
+    }
+    if (fits.empty()) return;
+    const double topAbove = YOriginPx - top; // box edges, pixels above Y = 0 before the zoom
+    const double bottomAbove = YOriginPx - bottom;
+    const auto lowestOrigin = [&] {
+        double v = -inf;
+        for (const TFit& f : fits)
+            v = std::max(v, topAbove * f.Ratio);
+        return v;
+    };
+    const auto highestOrigin = [&] {
+        double v = inf;
+        for (const TFit& f : fits)
+            v = std::min(v, AxisRowPx + bottomAbove * f.Ratio);
+        return v;
+    };
+    // Every ratio at or below the smallest always fits, so this ends; the bound is a guard.
+    for (int i = 0; i < 64 && lowestOrigin() > highestOrigin(); ++i) {
+        TFit& most = *std::max_element(fits.begin(), fits.end(), [](const TFit& a, const TFit& b) {
+            return a.Ratio < b.Ratio;
+        });
+        const TcurveSettings before = SettingsMap[most.Key];
+        ZoomYOut(most.Key);
+        const double k1 = YPixelsPerUnit(SettingsMap[most.Key]);
+        if (!Measurable(k1)) {
+            SettingsMap[most.Key] = before;
+            break;
+        }
+        most.Ratio = k1 / most.PixelsPerUnitBefore;
+    }
+    SetYOrigin(TruncToInt(RoundTo((lowestOrigin() + highestOrigin()) / 2.0, 0)));
+}
+
+double TScope::XPixelsPerUnit() const {
+    return (WidthPx - AxisColumn) * XMultiplier / (XStepValue * static_cast<double>(XDivisions));
+}
+
+double TScope::YPixelsPerUnit(const TcurveSettings& s) const {
+    return AxisRowPx / (s.YStep * static_cast<double>(YDivisions)) * s.YMult;
 }
 
 void TScope::SpreadYScale(int key) {

@@ -92,3 +92,22 @@ TEST(NumberFormat, GeneralFormWithFourDigits) {
     for (const Case& c : cases)
         EXPECT_EQ(FormatGeneral(c.v, 4, 2), c.expected) << c.v;
 }
+
+// The box zoom's division: the smallest whole step over a power of 1000 that holds the value.
+TEST(ScaleMath, StepHoldingTakesTheSmallestNiceStepAtOrAbove) {
+    struct Case {
+        double perDivision;
+        int step;
+        double mult;
+    } cases[] = {
+        {5, 5000, 1000},   {2.2, 2500, 1000},      {6.25, 10000, 1000},
+        {20, 20, 1},       {20.0000000001, 20, 1},                 // a hair over a step is the step
+        {21, 25, 1},       {0.45, 500, 1000},      {1e-9, 1, 1e6}, // held at the limit
+        {1e9, 1000, 1e-6}, {std::nan(""), 1, 1},
+    };
+    for (const Case& c : cases) {
+        const TScaleStep s = StepHolding(c.perDivision, 1e-6, 1e6);
+        EXPECT_EQ(s.Step, c.step) << c.perDivision;
+        EXPECT_EQ(s.Mult, c.mult) << c.perDivision;
+    }
+}

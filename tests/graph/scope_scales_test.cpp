@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using namespace Graph;
 
@@ -335,4 +337,132 @@ TEST(ScopeScales, ZoomAtThePointerKeepsItsDataInPlace) {
         EXPECT_EQ(s.XStep(), c.step) << c.origin << " " << c.pointer;
         EXPECT_EQ(s.XOrigin(), c.expectedOrigin) << c.origin << " " << c.pointer;
     }
+}
+
+namespace {
+
+// A plot 500 pixels across and 360 high (2 px/us at the first X step of 25 us), Y = 0 on row 300,
+// with three curves: key 0 at 10 per division (4.5 px/unit), key 1 at 25 per division
+// (1.8 px/unit) and key 2 whose multiplier is the largest power of 1000 a double holds below
+// 10^308, so that one more step in would leave the range of numbers.
+TScope ThreeScalePlot(bool firstHidden) {
+    TScope s;
+    s.SetSize(590, 405);
+    s.PutCurve(0, Line(5, 100, 0, 10), !firstHidden, "a", "kA", 10);
+    s.PutCurve(1, Line(5, 100, 0, 10), true, "b", "kV", 25);
+    TcurveSettings huge{};
+    huge.YStep = 5;
+    huge.YMult = 1e306;
+    huge.Visible = 1;
+    s.PutCurveWithSettings(2, Line(5, 100, 0, 10), huge);
+    s.SetYOrigin(300);
+    return s;
+}
+
+// Pixels per data unit of a curve, from the model's steps (the drawing derives YScale so).
+double YPixels(const TScope& s, int key) {
+    const TcurveSettings c = s.GetSettings(key);
+    return s.AxisRow() / (c.YStep * 8.0) * c.YMult;
+}
+
+} // namespace
+
+// Shift + wheel: one Y button step for the chosen curve (or all), then the shared row of Y = 0
+// moved so that the value under the pointer stays on its row for the zoomed curve, or for the
+// first visible one when all are zoomed.
+TEST(ScopeScales, ZoomYAtThePointerKeepsItsValueInPlace) {
+    struct Case {
+        int key;
+        bool in, firstHidden;
+        int pointer;
+        int step0, step1, step2, origin;
+    } cases[] = {
+        {0, true, false, 120, 5, 25, 5, 480},    // 40 units under the pointer: 4.5 -> 9 px/unit
+        {0, true, false, 300, 5, 25, 5, 300},    // on the zero row nothing moves
+        {0, true, false, 360, 5, 25, 5, 240},    // below zero the origin goes up
+        {0, false, false, 120, 20, 25, 5, 210},  // out: 4.5 -> 2.25 px/unit
+        {0, false, false, 0, 20, 25, 5, 150},    // at the top of the plot
+        {1, true, false, 120, 10, 20, 5, 345},   // another curve: 25 -> 20, 1.25 times
+        {-1, true, false, 120, 5, 20, 5, 480},   // all: the first curve holds its value
+        {-1, true, true, 120, 5, 20, 5, 345},    // all, the first hidden: the next one holds
+        {2, true, false, 120, 10, 25, 5, 300},   // at the range's end: nothing changes
+        {2, false, false, 120, 10, 25, 10, 210}, // but it zooms out
+    };
+    for (const Case& c : cases) {
+        TScope s = ThreeScalePlot(c.firstHidden);
+        const int reference = c.key >= 0 ? c.key : (c.firstHidden ? 1 : 0);
+        const double valueBefore = (s.YOrigin() - c.pointer) / YPixels(s, reference);
+        s.ZoomYAt(c.pointer, c.in, c.key);
+        const auto label = ::testing::Message() << "key " << c.key << " in " << c.in << " at "
+                                                << c.pointer << " hidden " << c.firstHidden;
+        EXPECT_EQ(s.GetSettings(0).YStep, c.step0) << label;
+        EXPECT_EQ(s.GetSettings(1).YStep, c.step1) << label;
+        EXPECT_EQ(s.GetSettings(2).YStep, c.step2) << label;
+        EXPECT_EQ(s.GetSettings(2).YMult, 1e306) << label;
+        EXPECT_EQ(s.YOrigin(), c.origin) << label;
+        if (s.YOrigin() != 300) { // the value under the pointer, to the pixel
+            EXPECT_NEAR((s.YOrigin() - c.pointer) / YPixels(s, reference), valueBefore,
+                        1.0 / YPixels(s, reference))
+                << label;
+        }
+    }
+}
+
+// Ctrl + drag: the smallest steps that hold the box, and the box's contents in the middle of the
+// plot; with every curve zoomed, each visible curve's box stays in view about the one origin.
+TEST(ScopeScales, ZoomToBoxTakesTheSmallestHoldingStepsAndCentresTheBox) {
+    struct Case {
+        QPoint a, b;
+        int key;
+        bool zoomed;
+        int xStep;
+        double xMult;
+        int xOrigin, step0, step1, yOrigin;
+    } cases[] = {
+        // 50..100 us and 20 units of curve 0: 5 us and 2.5 units per division fit exactly.
+        {{190, 100}, {290, 190}, 0, true, 5000, 1000, -410, 2500, 25, 800},
+        {{290, 190}, {190, 100}, 0, true, 5000, 1000, -410, 2500, 25, 800}, // drawn backwards
+        // Every curve: 2.5 and 10 per division would put the boxes 4 and 2.5 times taller about
+        // a zero far below them; the first steps out once so both fit.
+        {{190, 100}, {290, 190}, -1, true, 5000, 1000, -410, 5000, 10000, 540},
+        // Cut at the Y axis: 0..22 us at 2.5 us a division would centre with 0 right of the
+        // axis, so 0 is held on it.
+        {{40, 100}, {134, 190}, 0, true, 2500, 1000, 90, 2500, 25, 800},
+        // A click-sized box changes nothing.
+        {{190, 100}, {193, 190}, 0, false, 25, 1, 90, 10, 25, 300},
+        {{190, 100}, {290, 103}, -1, false, 25, 1, 90, 10, 25, 300},
+    };
+    for (const Case& c : cases) {
+        TScope s = ThreeScalePlot(false);
+        const auto label = ::testing::Message() << "box " << c.a.x() << "," << c.a.y() << " "
+                                                << c.b.x() << "," << c.b.y() << " key " << c.key;
+        // The box's data values before the zoom, per curve: top and bottom.
+        std::map<int, std::pair<double, double>> box;
+        for (int k : {0, 1})
+            box[k] = {(300 - std::min(c.a.y(), c.b.y())) / YPixels(s, k),
+                      (300 - std::max(c.a.y(), c.b.y())) / YPixels(s, k)};
+        EXPECT_EQ(s.ZoomToBox(c.a, c.b, c.key), c.zoomed) << label;
+        EXPECT_EQ(s.XStep(), c.xStep) << label;
+        EXPECT_EQ(s.XMult(), c.xMult) << label;
+        EXPECT_EQ(s.XOrigin(), c.xOrigin) << label;
+        EXPECT_EQ(s.GetSettings(0).YStep, c.step0) << label;
+        EXPECT_EQ(s.GetSettings(1).YStep, c.step1) << label;
+        EXPECT_EQ(s.YOrigin(), c.yOrigin) << label;
+        for (int k : {0, 1}) {
+            if (c.key >= 0 && k != c.key) continue;
+            const auto [top, bottom] = box[k];
+            EXPECT_GE(s.YOrigin() - top * YPixels(s, k), -0.5) << label << " curve " << k;
+            EXPECT_LE(s.YOrigin() - bottom * YPixels(s, k), s.AxisRow() + 0.5)
+                << label << " curve " << k;
+        }
+    }
+}
+
+TEST(ScopeScales, RepeatedBoxZoomsStopAtTheXLimit) {
+    TScope s = ThreeScalePlot(false);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(s.ZoomToBox({300, 100}, {305, 105}, 0));
+    EXPECT_EQ(s.XMult(), 1e6);
+    EXPECT_EQ(s.XStep(), 1);
+    EXPECT_LE(s.XOrigin(), TScope::AxisColumn);
 }

@@ -233,6 +233,108 @@ TEST_F(GraphForm, WheelZoomsXAboutThePointerAndHomeFitsAgain) {
     EXPECT_EQ(s.XOrigin(), TScope::AxisColumn);
 }
 
+// Shift + wheel zooms Y about the pointer: the selected curve, or every curve; the plain wheel
+// leaves Y alone.
+TEST_F(GraphForm, ShiftWheelZoomsYAboutThePointer) {
+    auto form = MakeForm(1);
+    TScope expected = form->Scope();
+    const QPoint p(300, 60);
+    const auto wheel = [&form, p](int delta, Qt::KeyboardModifiers mods, QPoint turn = {}) {
+        QWheelEvent e(QPointF(p), QPointF(form->mapToGlobal(p)), QPoint(),
+                      turn.isNull() ? QPoint(0, delta) : turn, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.get(), &e);
+    };
+    const auto same = [&](const char* what) {
+        const TScope& s = form->Scope();
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(s.GetSettings(k).YStep, expected.GetSettings(k).YStep) << what << k;
+        EXPECT_EQ(s.YOrigin(), expected.YOrigin()) << what;
+        EXPECT_EQ(s.XStep(), expected.XStep()) << what;
+    };
+
+    const int origin = expected.YOrigin();
+    wheel(120, Qt::ShiftModifier); // nothing selected: every curve
+    expected.ZoomYAt(p.y(), true, -1);
+    same("all in ");
+    EXPECT_NE(form->Scope().YOrigin(), origin); // the zero row moved to hold the pointer's value
+
+    Press(*form, LegendPixel(form->Scope(), 1));
+    Release(*form, LegendPixel(form->Scope(), 1));
+    wheel(-120, Qt::ShiftModifier); // the selected curve only
+    expected.ZoomYAt(p.y(), false, 1);
+    same("one out ");
+    // A Shift + wheel the system turned sideways is the same turn.
+    wheel(0, Qt::ShiftModifier, QPoint(-120, 0));
+    expected.ZoomYAt(p.y(), false, 1);
+    same("sideways ");
+
+    wheel(120, Qt::NoModifier);
+    expected.ZoomXAt(p.x(), true);
+    same("plain ");
+}
+
+// Ctrl + drag draws a box and zooms to it on release; Escape drops it, a click-sized box does
+// nothing, and the press picks no curve.
+TEST_F(GraphForm, CtrlDragZoomsToTheBoxDrawn) {
+    auto form = MakeForm(1);
+    TScope& s = form->Scope();
+    const auto ctrl = [&form](QEvent::Type type, QPoint p, Qt::MouseButton button,
+                              Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), QPointF(form->mapToGlobal(p)), button, buttons,
+                      Qt::ControlModifier);
+        QApplication::sendEvent(form.get(), &e);
+    };
+    const QPoint from = CurvePixel(s, 0); // on a line: a plain press would select it
+    const QPoint to = from + QPoint(80, 60);
+    TScope expected = s;
+
+    ctrl(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    ctrl(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(form->ActCurveIndex(), -1);
+    EXPECT_EQ(s.XOrigin(), expected.XOrigin()); // no pan
+    // The box is drawn over the plot, which itself is unchanged.
+    const QImage shown = form->grab().toImage();
+    const QPoint edge((from.x() + to.x()) / 2, to.y() - 1);
+    EXPECT_NE(shown.pixel(edge), s.Bitmap().pixel(edge));
+    EXPECT_NE(shown.pixel(from.x(), (from.y() + to.y()) / 2),
+              s.Bitmap().pixel(from.x(), (from.y() + to.y()) / 2));
+
+    Key(*form, Qt::Key_Escape);
+    ctrl(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(s.XStep(), expected.XStep());
+    EXPECT_EQ(s.GetSettings(0).YStep, expected.GetSettings(0).YStep);
+    EXPECT_EQ(form->grab().toImage().pixel(edge), s.Bitmap().pixel(edge)); // the box is gone
+
+    ctrl(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton); // a click
+    ctrl(QEvent::MouseButtonRelease, from + QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(s.XStep(), expected.XStep());
+
+    ctrl(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    ctrl(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    // Another button meanwhile neither moves the box's corner nor opens a menu.
+    ctrl(QEvent::MouseButtonPress, {400, 50}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_TRUE(Menus.empty());
+    ctrl(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(expected.ZoomToBox(from, to, -1));
+    EXPECT_EQ(s.XStep(), expected.XStep());
+    EXPECT_EQ(s.XOrigin(), expected.XOrigin());
+    EXPECT_EQ(s.YOrigin(), expected.YOrigin());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(s.GetSettings(k).YStep, expected.GetSettings(k).YStep) << "curve " << k;
+
+    // With a curve selected only its Y follows the box.
+    Press(*form, LegendPixel(s, 1));
+    Release(*form, LegendPixel(s, 1));
+    const TcurveSettings other = s.GetSettings(0);
+    ctrl(QEvent::MouseButtonPress, {150, 50}, Qt::LeftButton, Qt::LeftButton);
+    ctrl(QEvent::MouseButtonRelease, {400, 250}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(expected.ZoomToBox({150, 50}, {400, 250}, 1));
+    EXPECT_EQ(s.GetSettings(1).YStep, expected.GetSettings(1).YStep);
+    EXPECT_EQ(s.GetSettings(0).YStep, other.YStep);
+    EXPECT_EQ(form->ActCurveIndex(), 1);
+}
+
 TEST_F(GraphForm, PanMovesTheOriginsAndWrapsAtTheEdges) {
     auto form = MakeForm(1);
     TScope& s = form->Scope();
@@ -331,7 +433,8 @@ TEST_F(GraphForm, LegendEditorTakesEnterAndDropsEscapeAndPressesElsewhere) {
     ASSERT_TRUE(form->LegendEditorOpen());
     QLineEdit* editor = form->LegendEditorWidget();
     EXPECT_EQ(editor->text(), "Напряжение");
-    EXPECT_EQ(editor->pos(), QPoint(s.LegendLeft(1), s.LegendTop(1) - 2));
+    EXPECT_EQ(editor->x(), s.LegendLeft(1));
+    EXPECT_NEAR(editor->geometry().center().y(), s.LegendTop(1) + 6, 1); // on the legend's line
     editor->setText("U2");
     Key(*editor, Qt::Key_Escape);
     EXPECT_FALSE(form->LegendEditorOpen());
@@ -350,9 +453,7 @@ TEST_F(GraphForm, LegendEditorTakesEnterAndDropsEscapeAndPressesElsewhere) {
     form->SetActCurveIndex(1);
     form->RenameActiveLegend();
     editor = form->LegendEditorWidget();
-    const int narrow = editor->width();
     editor->setText("Напряжение на шине");
-    EXPECT_GT(editor->width(), narrow); // the editor widens with its text
     Key(*editor, Qt::Key_Return);
     EXPECT_FALSE(form->LegendEditorOpen());
     EXPECT_EQ(s.GetLegend(1), "Напряжение на шине");
@@ -363,6 +464,38 @@ TEST_F(GraphForm, LegendEditorTakesEnterAndDropsEscapeAndPressesElsewhere) {
     EXPECT_EQ(messages[0].CurveKey, 1);
     EXPECT_EQ(messages[0].Legend, "Напряжение на шине");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The editor is a framed box with room for a whole legend at the window's font, at the legend
+// entry and inside the window even when the window is at its smallest.
+TEST_F(GraphForm, LegendEditorIsAFramedBoxForNineteenCharactersInsideTheWindow) {
+    auto form = MakeForm(8);
+    const QString full = QStringLiteral("18.55_1:WMШЖЮ_Ток_W"); // 19 wide characters
+    ASSERT_EQ(full.size(), 19);
+    const auto check = [&](int key, const char* what) {
+        form->SetActCurveIndex(key);
+        form->RenameActiveLegend();
+        QLineEdit* editor = form->LegendEditorWidget();
+        ASSERT_NE(editor, nullptr) << what;
+        EXPECT_TRUE(editor->hasFrame()) << what;
+        EXPECT_EQ(editor->font(), form->font()) << what;
+        EXPECT_TRUE(form->rect().contains(editor->geometry())) << what;
+        // Room for the whole legend before any typing, so the box does not jump as one types.
+        const int width = editor->width();
+        editor->setText(full);
+        editor->home(false);
+        EXPECT_EQ(editor->width(), width) << what;
+        // All 19 characters in view: with the caret after the last one, the text has not
+        // scrolled, so the first character still sits at the box's left.
+        editor->end(false);
+        EXPECT_EQ(editor->cursorPositionAt(QPoint(5, editor->height() / 2)), 0) << what;
+        Key(*editor, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    check(1, "full size ");
+    EXPECT_EQ(form->Scope().GetLegend(1), "Напряжение");
+    form->resize(240 - 8, 150 - 30);
+    check(2, "smallest ");
 }
 
 TEST_F(GraphForm, DeleteKeyOnAButtonDeletesTheSelectedCurveOtherKeysNothing) {

@@ -45,8 +45,8 @@ constexpr int SmallButton = 25;
 constexpr int ButtonMargin = 10;     // between the lowest buttons and the window's bottom
 constexpr int HintZoneWidth = 180;   // legend strip and the start of the plot
 constexpr int CurveDragDistance = 5; // pixels the mouse moves before a legend drag begins
+// Frame and text margins of the legend editor, pixels.
 constexpr int LegendEditorPad = 15;
-constexpr int LegendEditorHeight = 16;
 constexpr int WheelNotch = 120; // one notch of a mouse wheel, eighths of a degree
 
 const QString GraphFilter = QStringLiteral("Kelvaro Graph files(*.gdt)");
@@ -231,6 +231,14 @@ void TGraphForm::paintEvent(QPaintEvent*) {
     SyncPixelRatio(); // the window may have moved to a screen of another pixel ratio
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), Plot.Bitmap());
+    if (!Boxing) return;
+    // The zoom box: a dashed frame in the axes' colour over a light wash of curve colour 2.
+    const QRect box = QRect(Down, BoxEnd).normalized();
+    QColor wash = QColor::fromRgb(ScreenColors.Curves[2]);
+    wash.setAlpha(40);
+    painter.fillRect(box, wash);
+    painter.setPen(QPen(QColor::fromRgb(ScreenColors.Axes), 1, Qt::DashLine));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
 }
 
 void TGraphForm::resizeEvent(QResizeEvent*) {
@@ -334,7 +342,10 @@ void TGraphForm::keyPressEvent(QKeyEvent* e) {
         e->ignore(); // Tab moves on to the next pane or window
         return;
     }
-    KeyCommand(*e);
+    if (Boxing && e->key() == Qt::Key_Escape)
+        CancelBox();
+    else
+        KeyCommand(*e);
     e->accept(); // every other key is swallowed: the window has no other key commands
 }
 
@@ -445,11 +456,8 @@ void TGraphForm::RenameActiveLegend() {
     CloseLegendEditor();
     if (!Plot.Curves().count(ActCurve)) return;
     LegendEditor = new QLineEdit(this);
-    LegendEditor->setFrame(false);
-    LegendEditor->setFont(TScope::PlotFont(false));
     LegendEditor->setMaxLength(static_cast<int>(LegendMaxChars));
     LegendEditor->setText(QString::fromStdString(Plot.GetLegend(ActCurve)));
-    LegendEditor->move(Plot.LegendLeft(ActCurve), Plot.LegendTop(ActCurve) - 2);
     FitLegendEditor();
     LegendEditor->installEventFilter(this);
     connect(LegendEditor, &QLineEdit::textChanged, this, [this] { FitLegendEditor(); });
@@ -458,10 +466,20 @@ void TGraphForm::RenameActiveLegend() {
     LegendEditor->end(false);
 }
 
+// A framed box in the window's font with room for a whole legend of wide letters (wider when
+// the text is), at the legend entry and moved in so that all of it stays inside the window.
 void TGraphForm::FitLegendEditor() {
     if (!LegendEditor) return;
-    const int width = LegendEditor->fontMetrics().horizontalAdvance(LegendEditor->text());
-    LegendEditor->resize(width + LegendEditorPad, LegendEditorHeight);
+    const QFontMetrics metrics = LegendEditor->fontMetrics();
+    const int room = metrics.horizontalAdvance(
+        QString(static_cast<qsizetype>(LegendMaxChars), QLatin1Char('W')));
+    const int text = metrics.horizontalAdvance(LegendEditor->text());
+    const int w = std::min(std::max(room, text) + LegendEditorPad, width());
+    const int h = std::min(LegendEditor->sizeHint().height(), height());
+    const int left = std::clamp(Plot.LegendLeft(ActCurve), 0, width() - w);
+    // Centred on the legend's text line, where a 16-pixel box from 2 rows above it would be.
+    const int top = std::clamp(Plot.LegendTop(ActCurve) + 6 - h / 2, 0, height() - h);
+    LegendEditor->setGeometry(left, top, w, h);
 }
 
 void TGraphForm::CommitLegendEditor() {
@@ -504,6 +522,7 @@ bool TGraphForm::InHintZone(QPoint p) const {
 }
 
 void TGraphForm::mousePressEvent(QMouseEvent* e) {
+    if (Boxing) return; // another button during the box changes neither the box nor the plot
     const QPoint p = e->position().toPoint();
     Down = p;
     CloseLegendEditor(); // a press anywhere drops an unfinished legend edit
@@ -512,6 +531,12 @@ void TGraphForm::mousePressEvent(QMouseEvent* e) {
         PressInLegend(p, e->button(), e->globalPosition().toPoint());
         break;
     case TZone::Plot:
+        if (e->button() == Qt::LeftButton && e->modifiers().testFlag(Qt::ControlModifier)) {
+            // The zoom box; the press picks no curve, so the box zooms the one chosen before.
+            Boxing = true;
+            BoxEnd = p;
+            break;
+        }
         PressInPlot(p, e->button(), e->globalPosition().toPoint());
         break;
     case TZone::None:
@@ -571,6 +596,12 @@ void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
         if ((p - CurveDragStart).manhattanLength() >= CurveDragDistance) StartCurveDrag();
         return;
     }
+    if (Boxing && !(e->buttons() & Qt::LeftButton)) CancelBox(); // its release went elsewhere
+    if (Boxing) {
+        BoxEnd = IntoPlot(p);
+        update();
+        return;
+    }
     if (Panning) {
         Pan(p);
         return;
@@ -582,17 +613,46 @@ void TGraphForm::mouseMoveEvent(QMouseEvent* e) {
 }
 
 // Each notch of the wheel (120 eighths of a degree; touchpads send less at a time) is one step
-// of the X buttons, about the data under the pointer: away from the user zooms in.
+// of the X buttons, about the data under the pointer: away from the user zooms in. With Shift
+// it is a step of the Y buttons, about the data Y under the pointer, for the active curve or
+// every curve.
 void TGraphForm::wheelEvent(QWheelEvent* e) {
     e->accept();
-    WheelRest += e->angleDelta().y();
-    const int pointerX = std::max(TScope::AxisColumn, TruncToInt(e->position().x()));
+    const bool y = e->modifiers().testFlag(Qt::ShiftModifier);
+    // Some systems turn a Shift + wheel into a sideways turn.
+    const QPoint turn = e->angleDelta();
+    WheelRest += y && turn.y() == 0 ? turn.x() : turn.y();
+    const QPoint pointer = IntoPlot(e->position().toPoint());
+    const auto zoom = [&](bool in) {
+        if (y)
+            Plot.ZoomYAt(pointer.y(), in, ActCurve);
+        else
+            Plot.ZoomXAt(pointer.x(), in);
+    };
     bool zoomed = false;
     for (; WheelRest >= WheelNotch; WheelRest -= WheelNotch, zoomed = true)
-        Plot.ZoomXAt(pointerX, true);
+        zoom(true);
     for (; WheelRest <= -WheelNotch; WheelRest += WheelNotch, zoomed = true)
-        Plot.ZoomXAt(pointerX, false);
+        zoom(false);
     if (zoomed) DrawAndPaint();
+}
+
+// The nearest point of the plot zone: right of the Y axis, on or above the X axis.
+QPoint TGraphForm::IntoPlot(QPoint p) const {
+    return {std::clamp(p.x(), TScope::AxisColumn, std::max(TScope::AxisColumn, width() - 1)),
+            std::clamp(p.y(), 0, std::max(0, Plot.AxisRow()))};
+}
+
+void TGraphForm::FinishBox(QPoint p) {
+    Boxing = false;
+    BoxEnd = IntoPlot(p);
+    Plot.ZoomToBox(Down, BoxEnd, ActCurve); // a click-sized box changes nothing
+    DrawAndPaint();
+}
+
+void TGraphForm::CancelBox() {
+    Boxing = false;
+    update();
 }
 
 // The readout goes to the main window's first status panel as a status tip, sent only when it
@@ -649,7 +709,8 @@ void TGraphForm::HoverHint(QPoint p) {
     DrawAndPaint();
 }
 
-void TGraphForm::mouseReleaseEvent(QMouseEvent*) {
+void TGraphForm::mouseReleaseEvent(QMouseEvent* e) {
+    if (Boxing && e->button() == Qt::LeftButton) FinishBox(e->position().toPoint());
     Panning = false;
     CurveDragPending = false;
 }

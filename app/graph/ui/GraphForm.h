@@ -6,6 +6,9 @@
 // change the project must record is told to the main window by the messages of
 // GraphMessages.h, posted to the receiver given at construction.
 //
+// Mouse: a drag pans, Ctrl + drag zooms to the box drawn (Escape drops it), the wheel zooms X
+// and Shift + wheel zooms Y about the pointer.
+//
 // TGraphForm is the content widget; the main window puts it into a QMdiSubWindow (AddToMdiArea
 // does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
 // sub-window closes the form, which sends WM_GRAPH_CLOSED once, before it goes.
@@ -171,6 +174,9 @@ private:
     void PressInLegend(QPoint p, Qt::MouseButton button, QPoint global);
     void PressInPlot(QPoint p, Qt::MouseButton button, QPoint global);
     void Pan(QPoint p);
+    QPoint IntoPlot(QPoint p) const;
+    void FinishBox(QPoint p);
+    void CancelBox();
     void HoverHint(QPoint p);
     void ShowReadout(const QString& text);
     void PopUp(QMenu* menu, QPoint global);
@@ -207,6 +213,8 @@ private:
     bool Panning = false;
     QPoint Down; // press position, shifted when the pointer wraps while panning
     QPoint OriginAtPress;
+    bool Boxing = false; // Ctrl + left drag: the zoom box runs from Down to BoxEnd
+    QPoint BoxEnd;
     bool CurveDragPending = false;
     QPoint CurveDragStart;
     QLineEdit* LegendEditor = nullptr;
