@@ -42,6 +42,7 @@ std::string CheckStudyFolderCommand(const TRunnerArgs& a, std::size_t positional
     if (!a.OutDir.empty() || !a.ProjectDir.empty())
         return "a study's points run in its project: no output is given";
     if (a.PointIndex >= 0 && a.StudyPointDir.empty()) return "--index goes with --study-point";
+    if (a.Jobs > 0 && a.ResumeDir.empty()) return "--jobs goes with --vary or --resume";
     return {};
 }
 
@@ -218,6 +219,7 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
         return fail("--vary makes a study in a project: give --project DIR");
     if (a.Varies.empty() && !a.StudyName.empty()) return fail("--name goes with --vary");
     if (a.PointIndex >= 0) return fail("--index goes with --study-point");
+    if (a.Jobs > 0 && a.Varies.empty()) return fail("--jobs goes with --vary or --resume");
     if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List && !a.GridStudy)
         return fail("no output: give --out DIR, --project DIR or OUTDIR");
     r.Ok = true;
