@@ -89,7 +89,8 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
             hasValue = true;
         }
         const bool takesValue = name == "--out" || name == "--project" || name == "--set" ||
-                                name == "--engine" || name == "--priority" || name == "--threads";
+                                name == "--engine" || name == "--priority" || name == "--threads" ||
+                                name == "--slurm-opt" || name == "--cancel";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
             value = args[++i];
@@ -116,6 +117,12 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
             if (!ParseThreads(value, a.Threads))
                 return fail("--threads must be auto or a whole number from 1 to 64, not '" + value +
                             "'");
+        } else if (name == "--slurm") {
+            a.Slurm = true;
+        } else if (name == "--slurm-opt") {
+            a.SlurmOpt = value;
+        } else if (name == "--cancel") {
+            a.CancelDir = value;
         } else if (name == "--list") {
             a.List = true;
         } else if (name == "--grid-study") {

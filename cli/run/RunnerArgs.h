@@ -17,6 +17,11 @@ struct TRunnerArgs {
     int EngineChoice = 1;  // --engine: 0 alt, 1 eng
     int PriorityIndex = 3; // --priority 0..5; normal, as the settings' default
     int Threads = 0;       // --threads: 0 auto, else at most that many threads
+
+    // Parameter studies on a Slurm cluster.
+    bool Slurm = false;    // --slurm: submit the study's points as a job array
+    std::string SlurmOpt;  // --slurm-opt "...": sbatch options (partition, account, time limit)
+    std::string CancelDir; // --cancel DIR/.studies/NAME: take its tasks off the cluster
 };
 
 struct TArgsResult {
