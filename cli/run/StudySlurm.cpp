@@ -141,7 +141,7 @@ int SubmitToSlurm(const std::string& slurmOpt, const std::string& studyDir,
     const std::optional<std::string> job =
         sbatch.Started && sbatch.Status == 0 ? ParseSubmittedJobId(sbatch.Output) : std::nullopt;
     if (!job) {
-        const std::string why = !sbatch.Error.empty()        ? sbatch.Error
+        const std::string why = !sbatch.Error.empty()         ? sbatch.Error
                                 : !sbatch.ErrorOutput.empty() ? FirstLine(sbatch.ErrorOutput)
                                                               : FirstLine(sbatch.Output);
         Error("sbatch did not submit the study (status " + std::to_string(sbatch.Status) +
@@ -220,8 +220,7 @@ int RunCancel(const TRunnerArgs& args) {
     std::vector<std::string> command = {"scancel"};
     for (TStudyPoint& p : study.Points) {
         if (args.PointIndex >= 0 && p.Index != args.PointIndex) continue;
-        if (p.JobId.empty() ||
-            (p.State != EPointState::Waiting && p.State != EPointState::Running))
+        if (p.JobId.empty() || (p.State != EPointState::Waiting && p.State != EPointState::Running))
             continue;
         targets.push_back(&p);
         command.push_back(p.JobId);

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,6 +97,8 @@ TEST(SlurmOptions, UserWordsComeAfterTheProgramsOwnAndBeforeTheScript) {
     ASSERT_GE(args.size(), 5u);
     EXPECT_EQ(args.front(), "sbatch");
     EXPECT_EQ(args.back(), SlurmScriptName);
+    // A blank in the job name would split scontrol's one-line record of the task.
+    EXPECT_NE(std::find(args.begin(), args.end(), "--job-name=kelvaro-U_sweep"), args.end());
     EXPECT_EQ(std::vector<std::string>(args.end() - 4, args.end() - 1),
               (std::vector<std::string>{"--partition=short", "-A", "p"}));
 }

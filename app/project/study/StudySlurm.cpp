@@ -1,6 +1,7 @@
 #include "project/study/StudySlurm.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -174,8 +175,12 @@ std::string JobArrayScript(const std::vector<int>& indexes, const std::string& r
 
 std::vector<std::string> SbatchArgs(const std::string& studyName,
                                     const std::vector<std::string>& userWords) {
-    std::vector<std::string> args = {"sbatch", "--parsable", "--job-name=kelvaro:" + studyName,
-                                     "--chdir=."};
+    // The name goes into scontrol's one-line records, whose fields are split at blanks.
+    std::string name = "kelvaro-" + studyName;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_')
+            c = '_';
+    std::vector<std::string> args = {"sbatch", "--parsable", "--job-name=" + name, "--chdir=."};
     args.insert(args.end(), userWords.begin(), userWords.end());
     args.push_back(SlurmScriptName);
     return args;
