@@ -249,15 +249,25 @@ TKeyFigures ReadKeyFigures(const std::string& resultDir, TRunEnd end) {
     return f;
 }
 
-std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows) {
-    std::vector<TTableColumn> columns{{"calculation", "", {}}};
+std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows,
+                                 const std::vector<std::string>& leadIds,
+                                 const std::vector<std::vector<std::string>>& leadCells) {
+    std::vector<TTableColumn> columns;
+    for (const std::string& id : leadIds)
+        columns.push_back({id, "", {}});
+    const std::size_t textColumns = leadIds.size() + 1; // the lead cells and the name
+    columns.push_back({"calculation", "", {}});
     for (const TKeyFigure& t : KeyFigureTemplates()) {
         columns.push_back({std::string(t.Id), std::string(t.UnitLatin), {}});
         if (!t.TimeId.empty()) columns.push_back({std::string(t.TimeId), "us", {}});
     }
     bool anyIncomplete = false;
-    for (const TCalcFigures& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const TCalcFigures& row = rows[r];
         std::size_t c = 0;
+        for (std::size_t k = 0; k < leadIds.size(); ++k)
+            columns[c++].Cells.push_back(
+                r < leadCells.size() && k < leadCells[r].size() ? leadCells[r][k] : std::string());
         columns[c++].Cells.push_back(row.Name);
         for (const TKeyFigure& f : row.Figures) {
             const bool incomplete = f.State == TFigureState::Incomplete;
@@ -282,6 +292,10 @@ std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows) {
         std::string out = Padded(cellOf(columns[0]), widths[0], false);
         for (std::size_t c = 1; c < columns.size(); ++c) {
             std::string cell = cellOf(columns[c]);
+            if (c < textColumns) {
+                out += "  " + Padded(cell, widths[c], false);
+                continue;
+            }
             const bool marked = cell.ends_with(IncompleteMark);
             if (marked) cell.pop_back();
             out += "  " + Padded(cell, widths[c], true) + (marked ? IncompleteMark : " ");

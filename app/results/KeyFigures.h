@@ -93,6 +93,10 @@ struct TCalcFigures {
 // Latin letters), then one line per calculation: its name and its figures, right-aligned. A
 // figure with a time (the peak current) is followed by a column of its time. A missing figure
 // shows "—"; an incomplete one its value followed by "*", explained in a line below the table.
-std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows);
+// With leadIds, columns of text come first, left-aligned: leadCells[row] holds a row's cells
+// (a study point's values and state).
+std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows,
+                                 const std::vector<std::string>& leadIds = {},
+                                 const std::vector<std::vector<std::string>>& leadCells = {});
 
 } // namespace Results

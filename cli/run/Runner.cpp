@@ -2,7 +2,9 @@
 
 #include "cli/run/GridStudy.h"
 #include "cli/run/ParamOverrides.h"
+#include "cli/run/ProgressFd.h"
 #include "cli/run/RunnerArgs.h"
+#include "cli/run/StudyCommands.h"
 #include "cli/run/TerminalProgress.h"
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
@@ -280,7 +282,8 @@ void Introduce(const TRunnerArgs& args, const TModelParams& params, const std::s
 // Draws the progress until the run ends, stopping it on a signal or when its directory is
 // deleted (the engine would write on into unlinked files). The deleted directory, if any.
 std::string WatchRun(TBurstModel& model, TTerminalProgress& display, TThreadErrors& errors,
-                     const TLaunchResult& launch, const volatile std::sig_atomic_t& stopSignal) {
+                     const TLaunchResult& launch, const volatile std::sig_atomic_t& stopSignal,
+                     TProgressFd& progressFd) {
     std::vector<std::string> watched{fs::absolute(launch.ResultDir).lexically_normal().string()};
     if (!launch.CalcDir.empty())
         watched.insert(watched.begin(), fs::absolute(launch.CalcDir).lexically_normal().string());
@@ -296,6 +299,7 @@ std::string WatchRun(TBurstModel& model, TTerminalProgress& display, TThreadErro
         }
         errors.PrintTo(display);
         display.Draw();
+        progressFd.Running(display.Snapshot());
     }
     model.WaitForEnd();
     display.Finish();
@@ -345,11 +349,36 @@ int ReportEnd(const TBurstModel& model, TTerminalProgress& display, const TProgr
     return stopSignal != 0 ? 128 + stopSignal : ExitFinished;
 }
 
+// The end state of a run as the progress line words it.
+const char* EndStateWord(TRunStateKind state) {
+    switch (state) {
+    case TRunStateKind::Running:
+        return "running";
+    case TRunStateKind::Finished:
+        return "finished";
+    case TRunStateKind::Stopped:
+        return "stopped";
+    case TRunStateKind::NotFinite:
+        return "broken-off";
+    case TRunStateKind::WriteFailed:
+        return "failed";
+    case TRunStateKind::Refused:
+        return "refused";
+    }
+    return "failed";
+}
+
 } // namespace
+
+std::string RunnerRefusalText(const TLaunchRefusal& refusal, const TGridParams& grid) {
+    return RefusalText(refusal, grid);
+}
 
 int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_atomic_t& stopSignal) {
     const TArgsResult parsed = ParseRunnerArgs(argv);
     TBurstModel model;
+    if (parsed.Ok && !parsed.Args.Help && IsStudyFolderCommand(parsed.Args))
+        return RunStudyFolderCommand(parsed.Args, model, stopSignal);
     if (const std::optional<int> done = LoadModel(parsed, model)) return *done;
     const TRunnerArgs& args = parsed.Args;
 
@@ -363,41 +392,57 @@ int RunKelvaro(const std::vector<std::string>& argv, const volatile std::sig_ato
     model.EngineChoice = args.EngineChoice;
     model.PriorityIndex = args.PriorityIndex;
     model.ThreadCount = args.Threads;
+    if (!args.Varies.empty()) return RunNewStudy(args, model, stopSignal);
     // Before anything is made on disk, the project directory included.
     if (const int status = ReportRefusals(CheckLaunch(model), grid)) return status;
     std::string calcLine;
     const TLaunchResult launch = Launch(args, model, calcLine);
+    return RunLaunched(args, model, launch, calcLine, stopSignal);
+}
+
+int RunLaunched(const TRunnerArgs& args, TBurstModel& model, const TLaunchResult& launch,
+                const std::string& calcLine, const volatile std::sig_atomic_t& stopSignal) {
+    const TGridParams& grid = model.Params.Grid;
+    const TProgressSetup setup = MakeProgressSetup(model.Params.Grid, model.Params.Time);
+    TProgressFd progressFd(args.ProgressFd, setup.EndTimeUs);
     TRunStateRecord record = RunningRecord();
-    if (!launch.Ok())
+    if (!launch.Ok()) {
         KeepRunState(launch, RefusedRecord(record, RefusalText(launch.Refusals.front(), grid)));
+        progressFd.End(TProgressState{}, "refused");
+    }
     if (const int status = ReportRefusals(launch, grid)) return status;
     if (stopSignal != 0) {
         record.State = TRunStateKind::Stopped;
         KeepRunState(launch, record);
+        progressFd.End(TProgressState{}, "stopped");
         return 128 + stopSignal;
     }
     KeepRunState(launch, record);
 
     TThreadErrors errors;
     model.OnError = [&errors](const std::string& message) { errors.Push(message); };
-    const TProgressSetup setup = MakeProgressSetup(model.Params.Grid, model.Params.Time);
     TTerminalProgress display(setup, stdout, isatty(fileno(stdout)) != 0);
     Introduce(args, model.Params, calcLine, display);
     const auto wallStart = std::chrono::steady_clock::now();
     if (!model.Start()) {
         errors.PrintTo(display);
         KeepRunState(launch, RefusedRecord(record, "the calculation did not start"));
+        progressFd.End(display.Snapshot(), "refused");
         return ExitBadInput;
     }
     model.StartProgress(display, setup);
-    if (const std::string goneDir = WatchRun(model, display, errors, launch, stopSignal);
+    if (const std::string goneDir =
+            WatchRun(model, display, errors, launch, stopSignal, progressFd);
         !goneDir.empty()) {
         Error(DirGoneText(goneDir));
+        progressFd.End(display.Snapshot(), "failed");
         return ExitDirGone;
     }
-    KeepRunState(launch, EndRecord(record, model.LastEnd,
-                                   ReachedTimeUs(launch.ResultDir,
-                                                 double(display.Snapshot().FinalModelTimeUs))));
+    const TRunStateRecord end =
+        EndRecord(record, model.LastEnd,
+                  ReachedTimeUs(launch.ResultDir, double(display.Snapshot().FinalModelTimeUs)));
+    KeepRunState(launch, end);
+    progressFd.End(display.Snapshot(), EndStateWord(end.State));
     const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - wallStart)
                             .count();

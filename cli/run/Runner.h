@@ -1,6 +1,9 @@
 // One calculation from the command line: kelvaro-run's whole flow.
 #pragma once
 
+#include "model/ModelParams.h"
+#include "project/launch/Launch.h"
+
 #include <csignal>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@ enum TRunnerExit : int {
     ExitWriteFailed = 4,   // a result file could not be written (full disk, removed directory)
     ExitDirGone = 4,       // the result directory was deleted during the run: the run was stopped
     ExitNotFinite = 5,     // the solution stopped being finite: the model is far outside its range
+    ExitPointsFailed = 6,  // a study: a point did not finish or was refused
     ExitInterrupted = 130, // stopped by SIGINT (Ctrl-C); 128 + the signal number in general
 };
 
@@ -23,5 +27,17 @@ enum TRunnerExit : int {
 // signal handler; the run then asks the engine to stop, waits for its files to be closed, and
 // returns 128 + that number.
 int RunKelvaro(const std::vector<std::string>& args, const volatile std::sig_atomic_t& stopSignal);
+
+struct TRunnerArgs;
+
+// The run after its start: launch made the directory (or refused); the run-state record, the
+// progress display and lines, the end report. The exit status as RunKelvaro gives it.
+int RunLaunched(const TRunnerArgs& args, Model::TBurstModel& model,
+                const Project::TLaunchResult& launch, const std::string& calcLine,
+                const volatile std::sig_atomic_t& stopSignal);
+
+// One refusal of a start in the runner's words ("model refused: gen.C = -1: must be above 0").
+std::string RunnerRefusalText(const Project::TLaunchRefusal& refusal,
+                              const Model::TGridParams& grid);
 
 } // namespace Cli

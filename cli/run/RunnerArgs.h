@@ -17,6 +17,16 @@ struct TRunnerArgs {
     int EngineChoice = 1;  // --engine: 0 alt, 1 eng
     int PriorityIndex = 3; // --priority 0..5; normal, as the settings' default
     int Threads = 0;       // --threads: 0 auto, else at most that many threads
+    int ProgressFd = -1;   // --progress-fd N: machine-readable progress lines on fd N
+
+    // Parameter studies.
+    std::vector<std::string> Varies; // "NAME=FROM:TO:COUNT[:log]" or "NAME=V1,V2,..."
+    std::string StudyName;           // --name; empty: from the date and time
+    int Jobs = 0;                    // --jobs: 0 auto (the CPUs), else points at once
+    std::string ResumeDir;           // --resume DIR/.studies/NAME
+    std::string StatusDir;           // --status DIR/.studies/NAME
+    std::string StudyPointDir;       // --study-point DIR/.studies/NAME
+    int PointIndex = -1;             // --index N; -1: from SLURM_ARRAY_TASK_ID
 
     // Parameter studies on a Slurm cluster.
     bool Slurm = false;    // --slurm: submit the study's points as a job array

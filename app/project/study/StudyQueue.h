@@ -1,0 +1,101 @@
+// The queue that runs a study's waiting points on this machine, each as its own runner process
+// ("kelvaro-run --study-point ... --index N"), so a fault in one point cannot harm the others or
+// the owner. It keeps min(CPUs, waiting) points running with one thread each; a point started
+// when fewer points remain than CPUs gets CPUs / remaining threads, so the last points use the
+// cores the others left. No shell is involved: the runner gets its arguments as a vector.
+//
+// The queue is the study's owner while it runs (the caller holds the study lock): it makes a
+// point's calculation directory as the count command makes one when it starts the point (the
+// calculations list shows it from then on), records it as running in the study file, reads the
+// point's run-state.txt when its process ends and writes the study file again. A point killed by
+// a signal is lost, with the signal; the others go on. A study file that cannot be written stops
+// the study: the running points are stopped and marked, and Failure() says why.
+//
+// Nothing blocks: Step() does what is due and returns, so a poll() loop or a timer drives it.
+//
+//     TStudyQueue queue(study, base, {projectDir, studyDir, runnerPath, {"--engine", "alt"}, 2});
+//     while (!queue.Done()) {
+//         std::vector<pollfd> fds = ...queue.Fds()...;  poll(fds, n, 100);
+//         if (stopRequested) queue.Stop();
+//         queue.Step();
+//         show(queue.Study(), queue.Running());
+//     }
+//     if (!queue.Failure().empty()) ... the study was stopped for it ...
+#pragma once
+
+#include "model/ModelParams.h"
+#include "project/calcdir/CountDir.h"
+#include "project/study/PointProgress.h"
+#include "project/study/StudyFile.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace Project {
+
+struct TQueueSetup {
+    std::string ProjectDir;
+    std::string StudyDir;
+    std::string RunnerPath;                 // the kelvaro-run to start
+    std::vector<std::string> RunnerOptions; // passed to every point ("--engine", "alt", ...)
+    int Cpus = 1;                           // points at once, and the threads they share
+};
+
+// A point whose process runs.
+struct TRunningPoint {
+    int Index = 0;
+    pid_t Pid = -1;
+    int Threads = 1;
+    int ProgressFd = -1;     // the read end of its --progress-fd pipe
+    std::string Pending;     // a progress line not yet complete
+    TPointProgress Progress; // its last progress line
+    bool HasProgress = false;
+};
+
+// The thread count of a point started when `remaining` points (itself included) have not ended.
+int PointThreads(int cpus, int remaining);
+
+class TStudyQueue {
+public:
+    TStudyQueue(TStudy study, Model::TModelParams base, TQueueSetup setup);
+    // Points still running are stopped, and waited for.
+    ~TStudyQueue();
+    TStudyQueue(const TStudyQueue&) = delete;
+    TStudyQueue& operator=(const TStudyQueue&) = delete;
+
+    // Reads the progress lines, takes in the points that ended, starts waiting points while
+    // there is room. Never blocks.
+    void Step();
+    // Asks every running point to stop (the runner's SIGTERM: it closes its files and records
+    // the stop); no more points start, the waiting ones stay waiting.
+    void Stop();
+    // Nothing runs and nothing more will start.
+    bool Done() const;
+
+    // The read ends of the running points' progress pipes, to wait on.
+    std::vector<int> Fds() const;
+    const TStudy& Study() const { return State; }
+    const std::vector<TRunningPoint>& Running() const { return Runs; }
+    // Why the study was stopped: its file could not be written. Empty otherwise.
+    const std::string& Failure() const { return FailureText; }
+
+private:
+    void StartPoint(TStudyPoint& point);
+    bool Spawn(TRunningPoint& run, std::string& error);
+    void ReadProgress(TRunningPoint& run);
+    void EndPoint(TRunningPoint& run, int waitStatus);
+    void Save();
+    int Remaining() const;
+
+    TStudy State;
+    Model::TModelParams Base;
+    TQueueSetup Setup;
+    TCountDirMaker Dirs;
+    std::vector<TRunningPoint> Runs;
+    bool Stopping = false;
+    std::string FailureText;
+};
+
+} // namespace Project
