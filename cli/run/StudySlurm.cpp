@@ -7,6 +7,7 @@
 #include "project/study/StudyFolder.h"
 #include "project/study/StudySlurm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,7 +120,11 @@ int SubmitToSlurm(const std::string& slurmOpt, const std::string& studyDir,
         if (p.State == EPointState::Waiting && p.JobId.empty()) indexes.push_back(p.Index);
     if (indexes.empty()) {
         std::printf("Nothing to submit: no point of study %s waits to run\n", study.Name.c_str());
-        return ExitFinished;
+        const bool allFinished =
+            std::all_of(study.Points.begin(), study.Points.end(), [](const TStudyPoint& p) {
+                return p.State == EPointState::Finished || !p.JobId.empty();
+            });
+        return allFinished ? ExitFinished : ExitPointsFailed;
     }
     const std::string absStudy = fs::absolute(studyDir).lexically_normal().string();
     const std::string runner = RunnerPath();
