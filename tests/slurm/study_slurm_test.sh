@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Parameter studies sent to a real (one-node) Slurm cluster by kelvaro-run: a 3-point study runs
 # to the end through --slurm and --status; in a second one a running point is cancelled with
-# --cancel and the others finish; a held study is cancelled before any point starts.
+# --cancel and the others finish; a held study is cancelled before any point starts and resumed.
 # Usage: study_slurm_test.sh KELVARO_BIN_DIR. Skips (exit 77) without root or the packages,
 # unless CI=true, where that is a failure.
 set -uo pipefail
@@ -145,9 +145,10 @@ if [ -n "${job:-}" ]; then
 fi
 echo "cancel of a running point checked in $((SECONDS - t2)) s"
 
-# --- a held study cancelled before any point starts ------------------------------------------
+# --- a held study cancelled before any point starts, then resumed ---------------------------
 study="$project/.studies/held"
-job=$(submit held "$tmp/submit3.txt" gen.U=15000,20000 --slurm-opt --hold) ||
+job=$(submit held "$tmp/submit3.txt" gen.U=15000,20000 --set time.EndTime=4e-6 \
+    --slurm-opt --hold) ||
     fail "the held study was not submitted: $(cat "$tmp/submit3.txt")"
 if [ -n "${job:-}" ]; then
     states_are "$study" waiting 0 1 || fail "the held points are not waiting"
@@ -156,6 +157,16 @@ if [ -n "${job:-}" ]; then
     [ "$(field "$study" 0 1)" = "cancelled before it started" ] ||
         fail "a held point's reason is '$(field "$study" 0 1)'"
     [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] || fail "the held job is still queued"
+    # A resume sends the stopped points again, in new calculation directories.
+    old_calc=$(field "$study" 0 3)
+    "$runner" --resume "$study" --slurm >"$tmp/resume.txt" 2>&1 ||
+        fail "--resume --slurm failed: $(cat "$tmp/resume.txt")"
+    again=$(sed -n 's/^Job \([0-9]*\)$/\1/p' "$tmp/resume.txt")
+    [ -n "$again" ] && [ "$again" != "$job" ] || fail "--resume --slurm printed no new job id"
+    [ "$(field "$study" 0 3)" != "$old_calc" ] || fail "the resumed point kept its old directory"
+    [ -d "$project/$old_calc" ] || fail "the stopped point's old directory was removed"
+    wait_for 120 states_are "$study" finished 0 1 ||
+        fail "the resumed points did not finish: $(cat "$tmp/status.txt")"
 fi
 
 echo "whole test $((SECONDS - t0)) s"
