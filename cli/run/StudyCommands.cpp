@@ -347,7 +347,7 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpe
               w.Reason());
         return ExitWriteFailed;
     }
-    if (args.Slurm) return SubmitToSlurm(args.SlurmOpt, opened.Dir, opened.ProjectDir, study, base);
+    if (args.Slurm) return SubmitToSlurm(args, opened.Dir, opened.ProjectDir, study, base);
     std::string failure;
     if (stopSignal == 0) study = RunQueue(args, opened, study, base, stopSignal, failure);
     PrintTable(study, opened.ProjectDir);

@@ -104,9 +104,10 @@ std::string SlurmProblem(const TRunnerArgs& args) {
     return {};
 }
 
-int SubmitToSlurm(const std::string& slurmOpt, const std::string& studyDir,
+int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
                   const std::string& projectDir, TStudy& study, const Model::TModelParams& base) {
-    const TWordSplit words = SplitOptionWords(slurmOpt);
+    const TWordSplit words = SplitOptionWords(args.SlurmOpt);
+    const std::vector<std::string> engine = {"--engine", args.EngineChoice == 0 ? "alt" : "eng"};
     if (!words.Error.empty()) {
         Error("--slurm-opt: " + words.Error);
         return ExitBadInput;
@@ -137,7 +138,7 @@ int SubmitToSlurm(const std::string& slurmOpt, const std::string& studyDir,
     if (!WriteStudy(studyDir, study) || !made) return ExitWriteFailed;
     const std::string script = (fs::path(studyDir) / SlurmScriptName).string();
     if (const Model::TFileWriteResult r =
-            Model::WriteWholeFile(script, JobArrayScript(indexes, runner, absStudy));
+            Model::WriteWholeFile(script, JobArrayScript(indexes, runner, engine, absStudy));
         !r) {
         Error("cannot write " + script + ": " + r.Reason());
         return ExitWriteFailed;

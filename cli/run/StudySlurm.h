@@ -4,7 +4,7 @@
 // off the cluster.
 //
 //     ... the study made or resumed, its points checked, the study file written ...
-//     if (args.Slurm) return SubmitToSlurm(args.SlurmOpt, dir, projectDir, study, base);
+//     if (args.Slurm) return SubmitToSlurm(args, dir, projectDir, study, base);
 //
 //     const std::string warning = UpdateStudyStates(study, projectDir, EUpdateFor::Resume);
 //     plan.Run = NotInQueue(study, plan.Run);    // a resume leaves queued tasks alone
@@ -26,12 +26,13 @@ namespace Cli {
 // before anything is made; empty when it can.
 std::string SlurmProblem(const TRunnerArgs& args);
 
-// Submits the study's waiting points: makes each one's calculation directory (as the count
+// Submits the study's waiting points (with the engine of args, the sbatch options of
+// args.SlurmOpt): makes each one's calculation directory (as the count
 // command does) unless it has one, writes the job script into the study folder, runs sbatch with
-// the words of slurmOpt, records the job id per point and writes the study file. Prints the job
+// those words, records the job id per point and writes the study file. Prints the job
 // id. ExitFinished once submitted; ExitBadInput when there is no sbatch or sbatch refused;
 // ExitWriteFailed when a directory or file could not be made. The caller holds the study lock.
-int SubmitToSlurm(const std::string& slurmOpt, const std::string& studyDir,
+int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
                   const std::string& projectDir, Project::TStudy& study,
                   const Model::TModelParams& base);
 

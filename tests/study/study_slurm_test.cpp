@@ -44,13 +44,15 @@ TEST(SlurmScript, RunsTheRunnerWithAwkwardPathsAsSingleArguments) {
                           ShellQuoted(argsOut) + "\n");
     chmod(runner.c_str(), 0755);
     const std::string studyDir = odd + "/.studies/U 'sweep'";
-    const std::string script = JobArrayScript({4, 0, 1, 2}, runner, studyDir);
+    const std::string script = JobArrayScript({4, 0, 1, 2}, runner, {"--engine", "alt"}, studyDir);
     WriteText(scratch.Path + "/job.sh", script);
 
+    // Each task gets as many threads as Slurm gave it CPUs; one when run by hand.
+    unsetenv("SLURM_CPUS_PER_TASK");
     const TCommandResult r = RunCommand({"sh", "job.sh"}, scratch.Path);
     ASSERT_TRUE(r.Started) << r.Error;
     EXPECT_EQ(r.Status, 0) << r.ErrorOutput;
-    EXPECT_EQ(ReadText(argsOut), "--study-point\n" + studyDir + "\n");
+    EXPECT_EQ(ReadText(argsOut), "--engine\nalt\n--threads\n1\n--study-point\n" + studyDir + "\n");
     EXPECT_NE(script.find("\n#SBATCH --array=0-2,4\n"), std::string::npos) << script;
     // The logs go into the job's working directory, the study folder, with no path in the line.
     EXPECT_NE(script.find("\n#SBATCH --output=slurm-%A_%a.out\n"), std::string::npos);

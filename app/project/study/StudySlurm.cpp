@@ -157,7 +157,11 @@ std::string ArrayIndices(std::vector<int> indexes) {
 }
 
 std::string JobArrayScript(const std::vector<int>& indexes, const std::string& runnerPath,
+                           const std::vector<std::string>& runnerOptions,
                            const std::string& studyDir) {
+    std::string command = "exec " + ShellQuoted(runnerPath);
+    for (const std::string& option : runnerOptions)
+        command += " " + ShellQuoted(option);
     // The logs are named relative to the job's working directory, the study folder (sbatch is
     // started there and given --chdir), so no path with blanks or quotes goes into an option line.
     return "#!/bin/sh\n"
@@ -168,9 +172,9 @@ std::string JobArrayScript(const std::vector<int>& indexes, const std::string& r
            "#SBATCH --ntasks=1\n"
            "#SBATCH --cpus-per-task=1\n"
            "#SBATCH --output=slurm-%A_%a.out\n"
-           "#SBATCH --error=slurm-%A_%a.err\n"
-           "exec " +
-           ShellQuoted(runnerPath) + " --study-point " + ShellQuoted(studyDir) + "\n";
+           "#SBATCH --error=slurm-%A_%a.err\n" +
+           command + " --threads \"${SLURM_CPUS_PER_TASK:-1}\" --study-point " +
+           ShellQuoted(studyDir) + "\n";
 }
 
 std::vector<std::string> SbatchArgs(const std::string& studyName,
@@ -313,9 +317,11 @@ TCommandResult RunCommand(const std::vector<std::string>& argv, const std::strin
     while (open > 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        if (left.count() <= 0 && !killed) {
             kill(pid, SIGKILL); // the pipes close when it ends
             killed = true;
+        } else if (left.count() <= -5000) {
+            break; // something it started still holds the pipes open: its output is given up
         }
         if (poll(fds, 2, killed ? 1000 : static_cast<int>(std::min<long>(left.count(), 1000))) <
                 0 &&

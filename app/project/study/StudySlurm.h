@@ -4,7 +4,8 @@
 // from a pipe up to a bound; the parsers take that text, so they are tried without a cluster.
 //
 //     const std::vector<int> run = {0, 1, 2};
-//     WriteWholeFile(studyDir + "/" + SlurmScriptName, JobArrayScript(run, runner, studyDir));
+//     WriteWholeFile(studyDir + "/" + SlurmScriptName,
+//                    JobArrayScript(run, runner, {"--engine", "eng"}, studyDir));
 //     const TWordSplit opts = SplitOptionWords("--partition=short --time=00:30:00");
 //     const TCommandResult out = RunCommand(SbatchArgs(study.Name, opts.Words), studyDir);
 //     const std::optional<std::string> job = ParseSubmittedJobId(out.Output);
@@ -49,9 +50,11 @@ TWordSplit SplitOptionWords(std::string_view text);
 std::string ArrayIndices(std::vector<int> indexes);
 
 // The job script: sbatch options for the array and the logs (in the study folder, the job's
-// working directory), then each task runs runnerPath --study-point studyDir, which picks its
-// point from SLURM_ARRAY_TASK_ID.
+// working directory), then each task runs runnerPath with runnerOptions ("--engine", "alt"),
+// as many threads as the task has CPUs, and --study-point studyDir, which picks its point from
+// SLURM_ARRAY_TASK_ID.
 std::string JobArrayScript(const std::vector<int>& indexes, const std::string& runnerPath,
+                           const std::vector<std::string>& runnerOptions,
                            const std::string& studyDir);
 
 // sbatch's argument vector: the job named after the study, the user's words (partition,
