@@ -266,8 +266,10 @@ TPointStanding ClusterStanding(const TStudyPoint& point, const TTaskSeen& seen,
     if (point.State != EPointState::Waiting && point.State != EPointState::Running)
         return {point.State, point.Reason};
     const std::string state = seen.Controller ? seen.Controller->State : std::string();
-    if (state == "CANCELLED" && !record)
-        return {EPointState::Stopped, "cancelled before it started"};
+    if (state == "CANCELLED")
+        return {EPointState::Stopped, record ? "cancelled on the cluster before its run recorded "
+                                               "its end"
+                                             : "cancelled before it started"};
     std::string reason = "the cluster task left the queue without an end record";
     if (seen.Controller)
         reason +=

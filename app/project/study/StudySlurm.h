@@ -14,8 +14,8 @@
 //     const TClusterLookup seen = LookUpCluster(study);             // squeue, then scontrol
 //     UpdateClusterStates(study, projectDir, seen, TProjectLock::HostName());
 //
-// A task that left the queue without an end record in its run-state.txt is lost; one cancelled
-// before it started is stopped. Standard library and POSIX only.
+// A task that left the queue without an end record in its run-state.txt is lost; one the cluster
+// cancelled is stopped. Standard library and POSIX only.
 #pragma once
 
 #include "project/calcdir/RunStateFile.h"
@@ -96,7 +96,7 @@ struct TTaskSeen {
 };
 
 // A cluster point's state: the end record of its run-state.txt when there is one; else the
-// queue's word; else, once it left the queue, stopped when cancelled before it started, and lost
+// queue's word; else, once it left the queue, stopped when the cluster cancelled it, and lost
 // otherwise. A point already marked as ended keeps its state until its record says more.
 TPointStanding ClusterStanding(const TStudyPoint& point, const TTaskSeen& seen,
                                const std::optional<TRunStateRecord>& record,
