@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         fs::remove_all(scratch, ec);
     }
     const double ideal = Median(seqOne) / o.Cpus;
-    std::printf("\n%d default-model points (gen.U %s), %d CPUs, medians of %d round%s:\n", o.Points,
+    std::printf("\n%d default-model points (%s), %d CPUs, medians of %d round%s:\n", o.Points,
                 vary.c_str(), o.Cpus, o.Repeat, o.Repeat == 1 ? "" : "s");
     std::printf("  one after another, one thread:   %8.2f s (sum); / %d CPUs = %.2f s\n",
                 Median(seqOne), o.Cpus, ideal);

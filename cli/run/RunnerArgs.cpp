@@ -85,7 +85,7 @@ const char* RunnerUsage() {
         "                     several cores where that pays; the result files are the same\n"
         "  --progress-fd N    write progress lines \"t=<us> t_end=<us> cell=<n> Wch=<J>\n"
         "                     state=<state>\" on descriptor N, at most every 0.5 s, and a\n"
-        "                     last one with the end state (finished, stopped, broken off,\n"
+        "                     last one with the end state (finished, stopped, broken-off,\n"
         "                     failed, refused)\n"
         "Parameter studies (in .studies/NAME of the project; one process per point):\n"
         "  --vary NAME=FROM:TO:COUNT[:log]  or  --vary NAME=V1,V2,...\n"
@@ -111,8 +111,8 @@ const char* RunnerUsage() {
         "3 engine library not loaded or bound, 4 a result file could not be written,\n"
         "5 the solution stopped being finite, 130 stopped by Ctrl-C (143 by SIGTERM).\n"
         "A study: 0 every point finished, 6 a point did not finish or was refused, 1 bad\n"
-        "arguments or study, 130/143 stopped (running points stopped, waiting ones kept for\n"
-        "--resume).\n";
+        "arguments or study, 4 its study file could not be written, 130/143 stopped\n"
+        "(running points stopped, waiting ones kept for --resume).\n";
     return text.c_str();
 }
 

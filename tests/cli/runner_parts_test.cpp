@@ -59,6 +59,23 @@ TEST(RunnerArgs, OptionsAndTheirErrors) {
         {{"m.cfg", "out", "--set"}, "--set needs a value"},
         {{"--list=yes", "m.cfg"}, "--list takes no value"},
         {{"--bogus", "m.cfg", "out"}, "unknown option --bogus"},
+        // Parameter studies.
+        {{"--vary", "gen.U=1,2", "--vary=gen.C=1:2:3", "--jobs", "2", "--project", "p", "m.cfg"},
+         nullptr},
+        {{"--resume", "p/.studies/s", "--jobs", "auto"}, nullptr},
+        {{"--study-point", "p/.studies/s", "--index", "3", "--progress-fd", "3"}, nullptr},
+        {{"--progress-fd", "5", "m.cfg", "out"}, nullptr},
+        {{"--vary", "gen.U=1,2", "m.cfg", "out"}, "give --project DIR"},
+        {{"--name", "s", "--project", "p", "m.cfg"}, "--name goes with --vary"},
+        {{"--jobs", "2", "--project", "p", "m.cfg"}, "--jobs goes with --vary or --resume"},
+        {{"--index", "1", "m.cfg", "out"}, "--index goes with --study-point"},
+        {{"--status", "p/.studies/s", "--index", "1"}, "--index goes with --study-point"},
+        {{"--status", "p/.studies/s", "m.cfg"}, "no model file is given"},
+        {{"--resume", "p/.studies/s", "--project", "p"}, "no output is given"},
+        {{"--resume", "a", "--status", "a"}, "give one of --resume"},
+        {{"--resume", "a", "--vary", "gen.U=1,2"}, "goes with neither"},
+        {{"--progress-fd", "2", "m.cfg", "out"}, "--progress-fd must be"},
+        {{"--study-point", "a", "--index", "-1"}, "--index must be"},
     };
     for (const auto& c : cases) {
         const TArgsResult r = ParseRunnerArgs(c.Args);

@@ -300,24 +300,46 @@ TEST_F(StudyCliTest, InterruptStopsTheRunningPointsAndAResumeFinishesThem) {
     }
 }
 
-TEST_F(StudyCliTest, ADamagedStudyFileIsRefusedAndNothingIsTouched) {
-    ASSERT_EQ(Run(Vary("hand", {"--vary", "gen.U=15000,20000"})).Status, 0);
-    const fs::path file = StudyPath("hand") / "study.txt";
-    std::string text = ReadText(file);
-    const auto at = text.rfind("\tfinished\t");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 10, "\tdone\t");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-    const auto before = Snapshot(project);
-    for (const char* command : {"--resume", "--status", "--study-point"}) {
-        std::vector<std::string> args{command, StudyPath("hand").string()};
-        if (std::string(command) == "--study-point") args.insert(args.end(), {"--index", "0"});
-        const TRun r = Run(args);
-        EXPECT_EQ(r.Status, 1) << command << "\n" << r.Out << r.Err;
-        EXPECT_NE(r.Err.find("study.txt"), std::string::npos) << r.Err;
-        EXPECT_NE(r.Err.find("unknown state 'done'"), std::string::npos) << r.Err;
+TEST_F(StudyCliTest, ADamagedStudyIsRefusedAndNothingIsTouched) {
+    struct {
+        const char* File;
+        std::string From, To; // the hand's edit of the file
+        const char* Message;
+        std::vector<const char*> Commands;
+    } const cases[] = {
+        {"study.txt",
+         "\tfinished\t",
+         "\tdone\t",
+         "unknown state 'done'",
+         {"--resume", "--status", "--study-point"}},
+        // The base model is not the one the study was made of: its points would differ.
+        {"base.cfg",
+         std::string(1, '\0'),
+         std::string(1, '\1'),
+         "changed since the study was made",
+         {"--resume", "--study-point"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        fs::remove_all(project);
+        ASSERT_EQ(Run(Vary("hand", {"--vary", "gen.U=15000,20000"})).Status, 0);
+        const fs::path file = StudyPath("hand") / c.File;
+        std::string text = ReadText(file);
+        const auto at = text.rfind(c.From);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.From.size(), c.To);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        const auto before = Snapshot(project);
+        for (const char* command : c.Commands) {
+            std::vector<std::string> args{command, StudyPath("hand").string()};
+            if (std::string(command) == "--study-point") args.insert(args.end(), {"--index", "0"});
+            const TRun r = Run(args);
+            EXPECT_EQ(r.Status, 1) << command << "\n" << r.Out << r.Err;
+            EXPECT_NE(r.Err.find(c.File), std::string::npos) << r.Err;
+            EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
+        }
+        EXPECT_EQ(Snapshot(project), before);
     }
-    EXPECT_EQ(Snapshot(project), before);
 }
 
 TEST_F(StudyCliTest, ASecondOwnerIsRefusedAndStatusOnlyReads) {
