@@ -219,6 +219,11 @@ int RunCancel(const TRunnerArgs& args) {
         Error(why);
         return ExitBadInput;
     }
+    // Read again under the lock: the last owner may have written it since.
+    if (read = ReadStudyFile(args.CancelDir); !read.Study) {
+        Error(read.Error);
+        return ExitBadInput;
+    }
     if (const std::string warning = UpdateStudyStates(study, *projectDir, EUpdateFor::Resume);
         !warning.empty())
         Error(warning);
