@@ -34,14 +34,16 @@ bool ParseWhole(const std::string& text, int lo, int hi, int& value) {
 
 // The study commands that name an existing study take no model file and no output.
 std::string CheckStudyFolderCommand(const TRunnerArgs& a, std::size_t positionals) {
-    const int commands =
-        int(!a.ResumeDir.empty()) + int(!a.StatusDir.empty()) + int(!a.StudyPointDir.empty());
-    if (commands > 1) return "give one of --resume, --status and --study-point";
+    const int commands = int(!a.ResumeDir.empty()) + int(!a.StatusDir.empty()) +
+                         int(!a.StudyPointDir.empty()) + int(!a.CancelDir.empty());
+    if (commands > 1) return "give one of --resume, --status, --study-point and --cancel";
+    if (a.Slurm && a.ResumeDir.empty()) return "--slurm goes with --vary or --resume";
     if (!a.Varies.empty()) return "--vary makes a new study; it goes with neither of them";
     if (positionals > 0) return "a study's own model is used: no model file is given";
     if (!a.OutDir.empty() || !a.ProjectDir.empty())
         return "a study's points run in its project: no output is given";
-    if (a.PointIndex >= 0 && a.StudyPointDir.empty()) return "--index goes with --study-point";
+    if (a.PointIndex >= 0 && a.StudyPointDir.empty() && a.CancelDir.empty())
+        return "--index goes with --study-point or --cancel";
     if (a.Jobs > 0 && a.ResumeDir.empty()) return "--jobs goes with --vary or --resume";
     return {};
 }
@@ -54,9 +56,10 @@ const char* RunnerUsage() {
             "Usage: kelvaro-run [options] MODEL.cfg [OUTDIR]\n"
             "       kelvaro-run --vary NAME=FROM:TO:COUNT[:log] | --vary NAME=V1,V2,...\n"
             "                   [--name NAME] --project DIR [--jobs N|auto] [options] MODEL.cfg\n"
-            "       kelvaro-run --resume DIR/.studies/NAME [--jobs N|auto]\n"
+            "       kelvaro-run --resume DIR/.studies/NAME [--jobs N|auto] [--slurm]\n"
             "       kelvaro-run --status DIR/.studies/NAME\n"
             "       kelvaro-run --study-point DIR/.studies/NAME [--index N]\n"
+            "       kelvaro-run --cancel DIR/.studies/NAME [--index N]\n"
             "Runs one calculation of the model in MODEL.cfg, or a parameter study of it.\n"
             "\n"
             "Output (exactly one):\n"
@@ -95,6 +98,13 @@ const char* RunnerUsage() {
         "  --status DIR       print the states of a study's points\n"
         "  --study-point DIR  run one point of a study into the calculation directory its\n"
         "                     owner made; --index N or SLURM_ARRAY_TASK_ID picks it\n"
+        "  --slurm            with --vary or --resume: submit the points to run as one Slurm\n"
+        "                     job array (sbatch) instead of running them here; exit 0 once\n"
+        "                     submitted, with the job id printed; --status then asks the\n"
+        "                     cluster (squeue, scontrol) how they stand\n"
+        "  --slurm-opt \"...\" more sbatch options, e.g. \"--partition=short --time=00:30:00\"\n"
+        "  --cancel DIR       scancel the study's waiting and running tasks (--index N: one\n"
+        "                     point's); points that had not started are marked stopped\n"
         "  --help             this text\n"
         "\n"
         "Exit status: 0 finished, 1 bad arguments or model file, 2 model refused,\n"
@@ -136,7 +146,8 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
                                 name == "--engine" || name == "--priority" || name == "--threads" ||
                                 name == "--progress-fd" || name == "--vary" || name == "--name" ||
                                 name == "--jobs" || name == "--resume" || name == "--status" ||
-                                name == "--study-point" || name == "--index";
+                                name == "--study-point" || name == "--index" ||
+                                name == "--slurm-opt" || name == "--cancel";
         if (takesValue && !hasValue) {
             if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
             value = args[++i];
@@ -184,6 +195,12 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
         } else if (name == "--index") {
             if (!ParseWhole(value, 0, 999999, a.PointIndex))
                 return fail("--index must be a whole number from 0, not '" + value + "'");
+        } else if (name == "--slurm") {
+            a.Slurm = true;
+        } else if (name == "--slurm-opt") {
+            a.SlurmOpt = value;
+        } else if (name == "--cancel") {
+            a.CancelDir = value;
         } else if (name == "--list") {
             a.List = true;
         } else if (name == "--grid-study") {
@@ -198,7 +215,9 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
         r.Ok = true;
         return r;
     }
-    if (!a.ResumeDir.empty() || !a.StatusDir.empty() || !a.StudyPointDir.empty()) {
+    if (!a.SlurmOpt.empty() && !a.Slurm) return fail("--slurm-opt goes with --slurm");
+    if (!a.ResumeDir.empty() || !a.StatusDir.empty() || !a.StudyPointDir.empty() ||
+        !a.CancelDir.empty()) {
         if (std::string why = CheckStudyFolderCommand(a, positional.size()); !why.empty())
             return fail(why);
         r.Ok = true;
@@ -218,6 +237,7 @@ TArgsResult ParseRunnerArgs(const std::vector<std::string>& args) {
     if (!a.Varies.empty() && (a.ProjectDir.empty() || a.GridStudy || a.List))
         return fail("--vary makes a study in a project: give --project DIR");
     if (a.Varies.empty() && !a.StudyName.empty()) return fail("--name goes with --vary");
+    if (a.Varies.empty() && a.Slurm) return fail("--slurm goes with --vary or --resume");
     if (a.PointIndex >= 0) return fail("--index goes with --study-point");
     if (a.Jobs > 0 && a.Varies.empty()) return fail("--jobs goes with --vary or --resume");
     if (a.OutDir.empty() && a.ProjectDir.empty() && !a.List && !a.GridStudy)

@@ -27,6 +27,11 @@ struct TRunnerArgs {
     std::string StatusDir;           // --status DIR/.studies/NAME
     std::string StudyPointDir;       // --study-point DIR/.studies/NAME
     int PointIndex = -1;             // --index N; -1: from SLURM_ARRAY_TASK_ID
+
+    // Parameter studies on a Slurm cluster.
+    bool Slurm = false;    // --slurm: submit the study's points as a job array
+    std::string SlurmOpt;  // --slurm-opt "...": sbatch options (partition, account, time limit)
+    std::string CancelDir; // --cancel DIR/.studies/NAME: take its tasks off the cluster
 };
 
 struct TArgsResult {

@@ -1,6 +1,7 @@
 #include "cli/run/StudyCommands.h"
 
 #include "cli/run/Runner.h"
+#include "cli/run/StudySlurm.h"
 #include "model/calc/BurstModel.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/CalcName.h"
@@ -178,8 +179,10 @@ int RunStatus(const TRunnerArgs& args) {
     // Only a study nobody owns is brought up to date on disk; an owner's file is its own.
     TStudyLock lock;
     const std::string held = lock.Acquire(opened->Dir);
-    UpdateStates(study, opened->ProjectDir, TProjectLock::HostName(),
-                 held.empty() ? EUpdateFor::Resume : EUpdateFor::Running);
+    if (const std::string warning = UpdateStudyStates(
+            study, opened->ProjectDir, held.empty() ? EUpdateFor::Resume : EUpdateFor::Running);
+        !warning.empty())
+        Error(warning);
     std::printf("Study %s (%s): %zu points; %s\n", study.Name.c_str(), opened->Dir.c_str(),
                 study.Points.size(), CountsText(study).c_str());
     if (!held.empty())
@@ -344,6 +347,7 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpe
               w.Reason());
         return ExitWriteFailed;
     }
+    if (args.Slurm) return SubmitToSlurm(args, opened.Dir, opened.ProjectDir, study, base);
     std::string failure;
     if (stopSignal == 0) study = RunQueue(args, opened, study, base, stopSignal, failure);
     PrintTable(study, opened.ProjectDir);
@@ -363,6 +367,10 @@ int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
               const volatile std::sig_atomic_t& stopSignal) {
     std::optional<TOpened> opened = OpenStudy(args.ResumeDir);
     if (!opened) return ExitBadInput;
+    if (const std::string why = args.Slurm ? SlurmProblem(args) : ""; !why.empty()) {
+        Error(why);
+        return ExitBadInput;
+    }
     TStudyLock lock;
     if (const std::string why = lock.Acquire(opened->Dir); !why.empty()) {
         Error(why);
@@ -374,9 +382,18 @@ int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
         return ExitBadInput;
     }
     TStudy study = opened->Study;
-    UpdateStates(study, opened->ProjectDir, TProjectLock::HostName(), EUpdateFor::Resume);
+    if (const std::string warning =
+            UpdateStudyStates(study, opened->ProjectDir, EUpdateFor::Resume);
+        !warning.empty())
+        Error(warning);
     const TResumePlan plan = PlanResume(study);
-    std::vector<int> toCheck = plan.Run;
+    // Points still in a cluster's queue run when their tasks start, not again here.
+    std::vector<int> toCheck = NotInQueue(study, plan.Run);
+    if (!args.Slurm && toCheck.size() < plan.Run.size()) {
+        Error("points of this study still wait in the cluster's queue: resume it with --slurm, "
+              "or --cancel them first");
+        return ExitBadInput;
+    }
     toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
     std::printf("Resuming study %s: %zu of %zu points to run\n", study.Name.c_str(), toCheck.size(),
                 study.Points.size());
@@ -389,13 +406,15 @@ int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
 } // namespace
 
 bool IsStudyFolderCommand(const TRunnerArgs& args) {
-    return !args.ResumeDir.empty() || !args.StatusDir.empty() || !args.StudyPointDir.empty();
+    return !args.ResumeDir.empty() || !args.StatusDir.empty() || !args.StudyPointDir.empty() ||
+           !args.CancelDir.empty();
 }
 
 int RunStudyFolderCommand(const TRunnerArgs& args, Model::TBurstModel& model,
                           const volatile std::sig_atomic_t& stopSignal) {
     if (!args.StudyPointDir.empty()) return RunStudyPoint(args, model, stopSignal);
     if (!args.StatusDir.empty()) return RunStatus(args);
+    if (!args.CancelDir.empty()) return RunCancel(args);
     return RunResume(args, model, stopSignal);
 }
 
@@ -412,6 +431,10 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         varied.push_back(*v);
     }
     if (const std::string why = CheckVaried(varied); !why.empty()) {
+        Error(why);
+        return ExitBadInput;
+    }
+    if (const std::string why = args.Slurm ? SlurmProblem(args) : ""; !why.empty()) {
         Error(why);
         return ExitBadInput;
     }

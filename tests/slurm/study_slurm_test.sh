@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Parameter studies sent to a real (one-node) Slurm cluster by kelvaro-run: a 3-point study runs
+# to the end through --slurm and --status; in a second one a running point is cancelled with
+# --cancel and the others finish; a held study is cancelled before any point starts and resumed.
+# Usage: study_slurm_test.sh KELVARO_BIN_DIR. Skips (exit 77) without root or the packages,
+# unless CI=true, where that is a failure.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=one-node-slurm.sh
+source "$here/one-node-slurm.sh"
+
+why_not() {
+    local missing
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "it needs root (slurmd starts jobs as their users)"
+    elif missing=$(one_node_slurm_missing_tool); then
+        echo "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
+    fi
+}
+
+reason=$(why_not)
+if [ -n "$reason" ]; then
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: the cluster study test cannot run: $reason" >&2
+        exit 1
+    fi
+    echo "SKIPPED: the cluster study test cannot run: $reason"
+    exit 77
+fi
+
+bin=$(cd "${1:?the program directory}" && pwd)
+runner=$bin/kelvaro-run
+model=$bin/Models/DefModel.cfg
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+tmp=$(mktemp -d)
+# Jobs and munge clients must be able to pass through to the socket and the project.
+chmod 0711 "$tmp"
+cluster=$tmp/cluster
+# A project path a shell would split or unquote, as the job script must not.
+project="$tmp/work/my 'project' \$x"
+mkdir -p "$project"
+finish() {
+    one_node_slurm_stop "$cluster"
+    if [ "$failures" -ne 0 ]; then
+        for f in "$cluster"/log/* "$project"/.studies/*/slurm-* "$project"/.studies/*/study.txt; do
+            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
+        done >&2
+    fi
+    rm -rf "$tmp"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM HUP PIPE
+
+t0=$SECONDS
+one_node_slurm_start "$cluster" || {
+    failures=1
+    echo "FAIL: the one-node cluster did not start" >&2
+    exit 1
+}
+export SLURM_CONF=$cluster/slurm.conf
+echo "cluster idle after $((SECONDS - t0)) s"
+
+wait_for() {
+    local limit_s=$1 deadline
+    shift
+    deadline=$((SECONDS + limit_s))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 1
+    done
+}
+
+# The state of point INDEX in the study file (tab-separated: index, values, changes, calculation,
+# state, reason, job).
+field() { # STUDY INDEX COLUMN-FROM-THE-END (0 job, 1 reason, 2 state, 3 calculation)
+    awk -F'\t' -v i="$2" -v c="$3" 'f && $1 == i { print $(NF - c) } $1 == "index" { f = 1 }' \
+        "$1/study.txt"
+}
+point_state() { field "$1" "$2" 2; }
+# --status brings the study file up to date; true when every listed point has the state.
+states_are() {
+    local study=$1 want=$2 i
+    shift 2
+    "$runner" --status "$study" >"$tmp/status.txt" 2>&1 || return 1
+    for i in "$@"; do [ "$(point_state "$study" "$i")" = "$want" ] || return 1; done
+}
+submit() { # NAME OUTPUT ARGS...: submits a study; prints its job id
+    local name=$1 out=$2
+    shift 2
+    "$runner" --vary "$@" --name "$name" --project "$project" --slurm "$model" >"$out" 2>&1 ||
+        return 1
+    sed -n 's/^Job \([0-9]*\)$/\1/p' "$out"
+}
+
+# --- three points to the end ----------------------------------------------------------------
+t1=$SECONDS
+study="$project/.studies/U sweep"
+job=$(submit "U sweep" "$tmp/submit1.txt" gen.U=15000,20000,25000 --set time.EndTime=4e-6 \
+    --slurm-opt "--time=00:05:00 --comment='a study with blanks'") ||
+    fail "--vary --slurm did not submit: $(cat "$tmp/submit1.txt")"
+if [ -n "${job:-}" ]; then
+    grep -q '^#SBATCH --array=0-2$' "$study/slurm-job.sh" || fail "the job script has no array 0-2"
+    for i in 0 1 2; do
+        [ "$(field "$study" "$i" 0)" = "${job}_$i" ] || fail "point $i: no job id ${job}_$i recorded"
+        calc=$(field "$study" "$i" 3)
+        [ -n "$calc" ] && [ -d "$project/$calc" ] || fail "point $i: no directory made at submission"
+    done
+    wait_for 120 states_are "$study" finished 0 1 2 ||
+        fail "--status did not show the three points finished in 120 s: $(cat "$tmp/status.txt")"
+    for i in 0 1 2; do
+        calc=$project/$(field "$study" "$i" 3)
+        grep -q '^state=finished$' "$calc/run-state.txt" 2>/dev/null ||
+            fail "point $i: run-state.txt does not say finished"
+        [ -s "$calc/dat-files/304_EnergyParams.dat" ] || fail "point $i: no dat-files written"
+        "$runner" --list "$calc/DefModel.cfg" | grep -qx "gen.U=$((15000 + 5000 * i))" ||
+            fail "point $i: its cfg copy does not hold its value"
+        [ -f "$study/slurm-${job}_$i.out" ] || fail "point $i: no task log in the study folder"
+    done
+fi
+echo "3-point study done in $((SECONDS - t1)) s"
+
+# --- a running point cancelled, the others finish --------------------------------------------
+t2=$SECONDS
+study="$project/.studies/long one"
+job=$(submit "long one" "$tmp/submit2.txt" time.EndTime=4e-6,3e-4,4e-6) ||
+    fail "the second study was not submitted: $(cat "$tmp/submit2.txt")"
+if [ -n "${job:-}" ]; then
+    wait_for 60 states_are "$study" running 1 || fail "point 1 did not start running in 60 s"
+    "$runner" --cancel "$study" --index 1 >"$tmp/cancel.txt" 2>&1 ||
+        fail "--cancel --index 1 failed: $(cat "$tmp/cancel.txt")"
+    wait_for 120 states_are "$study" finished 0 2 ||
+        fail "points 0 and 2 did not finish beside the cancel: $(cat "$tmp/status.txt")"
+    wait_for 30 states_are "$study" stopped 1 ||
+        fail "the cancelled point is not shown stopped: $(cat "$tmp/status.txt")"
+    calc=$project/$(field "$study" 1 3)
+    grep -q '^state=stopped$' "$calc/run-state.txt" 2>/dev/null ||
+        fail "the cancelled point's run-state.txt does not say stopped"
+fi
+echo "cancel of a running point checked in $((SECONDS - t2)) s"
+
+# --- a held study cancelled before any point starts, then resumed ---------------------------
+study="$project/.studies/held"
+job=$(submit held "$tmp/submit3.txt" gen.U=15000,20000 --set time.EndTime=4e-6 \
+    --slurm-opt --hold) ||
+    fail "the held study was not submitted: $(cat "$tmp/submit3.txt")"
+if [ -n "${job:-}" ]; then
+    states_are "$study" waiting 0 1 || fail "the held points are not waiting"
+    "$runner" --cancel "$study" >"$tmp/cancel.txt" 2>&1 || fail "--cancel of the held study failed"
+    states_are "$study" stopped 0 1 || fail "the held points are not stopped after the cancel"
+    [ "$(field "$study" 0 1)" = "cancelled before it started" ] ||
+        fail "a held point's reason is '$(field "$study" 0 1)'"
+    [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] || fail "the held job is still queued"
+    # A resume sends the stopped points again, in new calculation directories.
+    old_calc=$(field "$study" 0 3)
+    "$runner" --resume "$study" --slurm >"$tmp/resume.txt" 2>&1 ||
+        fail "--resume --slurm failed: $(cat "$tmp/resume.txt")"
+    again=$(sed -n 's/^Job \([0-9]*\)$/\1/p' "$tmp/resume.txt")
+    [ -n "$again" ] && [ "$again" != "$job" ] || fail "--resume --slurm printed no new job id"
+    [ "$(field "$study" 0 3)" != "$old_calc" ] || fail "the resumed point kept its old directory"
+    [ -d "$project/$old_calc" ] || fail "the stopped point's old directory was removed"
+    wait_for 120 states_are "$study" finished 0 1 ||
+        fail "the resumed points did not finish: $(cat "$tmp/status.txt")"
+fi
+
+echo "whole test $((SECONDS - t0)) s"
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "cluster studies: submitted, followed, cancelled as expected"
