@@ -47,7 +47,7 @@ int TScope::HitLegend(int x, int y) const {
 
 int TScope::HitCurve(int x, int y) const {
     if (!(x > 0 && x < WidthPx) || XScalePx == 0.0) return -1;
-    const double xm = (x - XOriginPx) / XScalePx;
+    const double xm = (x - double(XOriginPx)) / XScalePx;
     for (const auto& [key, points] : CurveMap) {
         const auto s = SettingsMap.find(key);
         if (s == SettingsMap.end() || !s->second.Visible || points.size() <= 2) continue;

@@ -147,7 +147,7 @@ void TScope::ZoomXAt(int pixelX, bool in) {
     const int plotWidth = WidthPx - AxisColumn;
     const auto pixelsPerUnit = [&] { return plotWidth * XMultiplier / (XStepValue * 10.0); };
     const double before = pixelsPerUnit();
-    const double x = (pixelX - XOriginPx) / before;
+    const double x = (pixelX - double(XOriginPx)) / before;
     if (in)
         ZoomXIn();
     else
@@ -180,7 +180,7 @@ void TScope::ZoomYAt(int pixelY, bool in, int key) {
     }
     if (ratio == 0.0) return;
     // The data Y under the pointer is (YOrigin - pixelY) / k0; it stays on its row.
-    SetYOrigin(TruncToInt(RoundTo(pixelY + (YOriginPx - pixelY) * ratio, 0)));
+    SetYOrigin(TruncToInt(RoundTo(pixelY + (double(YOriginPx) - pixelY) * ratio, 0)));
 }
 
 bool TScope::ZoomToBox(QPoint a, QPoint b, int key) {
@@ -197,8 +197,8 @@ bool TScope::ZoomToBox(QPoint a, QPoint b, int key) {
 void TScope::ZoomXToColumns(int left, int right) {
     const double k0 = XPixelsPerUnit();
     if (!Measurable(k0)) return;
-    const double from = (left - XOriginPx) / k0;
-    const double to = (right - XOriginPx) / k0;
+    const double from = (left - double(XOriginPx)) / k0;
+    const double to = (right - double(XOriginPx)) / k0;
     const TScaleStep step = StepHolding((to - from) / XDivisions, XMultMin, XMultMax);
     XMultiplier = step.Mult;
     XStepValue = step.Step;
@@ -231,8 +231,9 @@ void TScope::ZoomYToRows(int top, int bottom, int key) {
         fits.push_back({k, k0, YPixelsPerUnit(s) / k0});
     }
     if (fits.empty()) return;
-    const double topAbove = YOriginPx - top; // box edges, pixels above Y = 0 before the zoom
-    const double bottomAbove = YOriginPx - bottom;
+    const double topAbove =
+        double(YOriginPx) - top; // box edges, pixels above Y = 0 before the zoom
+    const double bottomAbove = double(YOriginPx) - bottom;
     const auto lowestOrigin = [&] {
         double v = -inf;
         for (const TFit& f : fits)
@@ -312,7 +313,8 @@ void TScope::PlaceYOrigin() {
 // fraction against; the fraction then keeps its value.
 void TScope::UpdateXOriginFrac() {
     if (WidthPx != AxisColumn)
-        XOriginFraction = static_cast<double>(XOriginPx - AxisColumn) / (WidthPx - AxisColumn);
+        // In doubles: a box zoom far from zero may put the origin at the end of the int range.
+        XOriginFraction = (static_cast<double>(XOriginPx) - AxisColumn) / (WidthPx - AxisColumn);
 }
 
 void TScope::UpdateYOriginFrac() {

@@ -435,9 +435,14 @@ TEST_F(RunnerCliTest, DeletingTheCalculationsDirectoryStopsTheRun) {
     fs::remove_all(calc);
     const TRun r = Wait(pid);
     EXPECT_EQ(r.Status, 4) << r.Out << r.Err;
-    EXPECT_NE(r.Err.find("kelvaro-run: Каталог расчета удален: " + calc.string() + "\n"),
-              std::string::npos)
-        << r.Err;
+    // Deleting takes a while: the engine may meet a file already gone while the directories
+    // still stand, and then says which file it could not write; otherwise the runner names the
+    // deleted directory.
+    const bool dirNamed = r.Err.find("kelvaro-run: Каталог расчета удален: " + calc.string() +
+                                     "\n") != std::string::npos;
+    const bool fileNamed = r.Err.find("a result file could not be written: " + calc.string() +
+                                      "/") != std::string::npos;
+    EXPECT_TRUE(dirNamed || fileNamed) << r.Err;
     EXPECT_EQ(r.Out.find("Finished at model time"), std::string::npos) << r.Out;
     EXPECT_FALSE(fs::exists(calc));
 }
