@@ -1,6 +1,7 @@
 #include "cli/run/ParamOverrides.h"
 
 #include "model/ModelFields.h"
+#include "project/study/StudyGrid.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,14 +24,7 @@ bool IsNotFinite(std::string_view text) {
 } // namespace
 
 bool ParseNumber(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return false;
-    const char* end = text.data() + text.size();
-    double v = 0;
-    const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
-    value = v;
-    return true;
+    return Project::ParseFiniteNumber(text, value);
 }
 
 std::string ApplySet(TModelParams& params, std::string_view assignment) {
@@ -54,9 +48,7 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
 }
 
 std::string ListedValue(double v) {
-    char buf[64];
-    const auto shortest = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, shortest.ptr);
+    return Project::RoundTripText(v);
 }
 
 std::string ListParams(const TModelParams& params) {
