@@ -99,6 +99,8 @@ void TCompareWindow::BuildLayout() {
     Params = new QComboBox(chartPane);
     Figures->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Params->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Where the row is short, the long figure names give way, not the parameter's unit.
+    Params->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     choice->addWidget(new QLabel(QStringLiteral("Величина:"), chartPane));
     choice->addWidget(Figures);
     choice->addSpacing(12);
@@ -308,7 +310,10 @@ void TCompareWindow::ExportSvg() {
 QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window) {
     QMdiSubWindow* sub = area.addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(960, 640);
+    // Whole inside the work area: a chart cut at the bottom would lose its axis title.
+    const QSize room = area.viewport()->size();
+    sub->resize(std::min(1120, room.width()), std::min(680, room.height()));
+    sub->move(0, 0);
     sub->show();
     return sub;
 }
