@@ -1,6 +1,7 @@
 // The comparison window over three calculations of a short model that differ in the charge
 // voltage, computed by the runner with the real engine: the differing column, the sort, the
 // CSV file, the chart and its pictures, the check list and the chart's choice.
+#include "graph/ColorScheme.h"
 #include "model/DecimalMark.h"
 #include "project/TreeSync.h"
 #include "studies/ui/CompareChartView.h"
@@ -10,11 +11,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -153,4 +157,54 @@ TEST_F(CompareWindowTest, TheCheckListDecidesTheRowsAndTheChoiceIsKept) {
     again.SetChoice(heard[0]);
     EXPECT_EQ(again.FigureBox().currentData().toString(), "I_max");
     EXPECT_EQ(again.Choice(), heard[0]);
+}
+
+// The picture itself: a curve of two points is drawn, and on the logarithmic axis the middle of
+// three points spaced by a decade each stands halfway between the outer ones.
+TEST(CompareChartPicture, TwoPointCurvesAndLogSpacedPointsLandWhereTheyBelong) {
+    auto paint = [](const TChartData& data) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        QPainter p(&image);
+        TCompareChartView::Paint(p, QRectF(0, 0, 600, 400), data, QFont());
+        return image;
+    };
+    // The pixels of the first series' colour: how many, their columns' span and the column of
+    // the highest one.
+    struct Seen {
+        int Count = 0, Left = 1 << 20, Right = -1, TopX = -1, TopY = 1 << 20;
+    };
+    const QRgb colour = Graph::ScreenColorScheme().Curves[2];
+    // Near the colour: the smoothed edges of a slanted line are not the colour exactly.
+    auto near = [&](QRgb c) {
+        return std::abs(qRed(c) - qRed(colour)) < 60 && std::abs(qGreen(c) - qGreen(colour)) < 60 &&
+               std::abs(qBlue(c) - qBlue(colour)) < 60;
+    };
+    auto look = [&](const QImage& image) {
+        Seen s;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixel(x, y))) {
+                    ++s.Count;
+                    s.Left = std::min(s.Left, x);
+                    s.Right = std::max(s.Right, x);
+                    if (y < s.TopY) {
+                        s.TopY = y;
+                        s.TopX = x;
+                    }
+                }
+        return s;
+    };
+
+    TChartData two;
+    two.XTitle = "U, кВ";
+    two.YTitle = "W, кДж";
+    two.Series.push_back({"", {{10, 1}, {20, 2}}});
+    const Seen line = look(paint(two));
+    EXPECT_GT(line.Right - line.Left, 300); // a line across the plot, not two dots
+    EXPECT_GT(line.Count, 600);
+
+    TChartData decades = two;
+    decades.Series[0].Points = {{0.1, 0}, {1, 1}, {10, 0}};
+    const Seen peak = look(paint(decades));
+    EXPECT_NEAR(peak.TopX, (peak.Left + peak.Right) / 2.0, 4);
 }
