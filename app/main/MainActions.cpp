@@ -74,6 +74,8 @@ TMainActions MakeMainActions(QObject& owner) {
         MakeAction(owner, "AllCurvesInOneGraphAction", "Общий график", QString());
     a.RenameCalc = MakeAction(owner, "RenameCalcAction", "&Переименовать", "Переименовать расчет");
     a.DelCalc = MakeAction(owner, "DelCalcAction", "&Удалить", "Удалить текущий расчет");
+    a.CompareCalcs = MakeAction(owner, "CompareCalcsAction", "Сравнение расчетов…",
+                                "Сравнить параметры и ключевые величины расчетов проекта");
 
     a.NewProject->setIcon(ToolIcon(TToolPicture::NewProject));
     a.LoadProject->setIcon(ToolIcon(TToolPicture::LoadProject));

@@ -16,6 +16,7 @@
 #include "model/ui/Dialogs.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
+#include "studies/ui/CompareWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,6 +146,12 @@ void TMainForm::createActions() {
     connect(Actions.CollapseAll, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
     connect(Actions.RenameCalc, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
     connect(Actions.DelCalc, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
+    connect(Actions.CompareCalcs, &QAction::triggered, this, [this] {
+        const std::string selected = Calcs->selectedName().toStdString();
+        auto* window =
+            new Studies::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
+        Studies::OpenInMdi(*Mdi, window);
+    });
 }
 
 void TMainForm::createMenus() {
@@ -169,6 +176,8 @@ void TMainForm::createMenus() {
     model->addAction(Actions.EditModel);
     model->addSeparator();
     model->addAction(Actions.Count);
+    model->addSeparator();
+    model->addAction(Actions.CompareCalcs);
 
     menuBar()->addAction(Actions.Params);
 
@@ -187,6 +196,8 @@ void TMainForm::createMenus() {
     calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
     calcsPopup->addAction(Actions.RenameCalc);
     calcsPopup->addAction(Actions.DelCalc);
+    calcsPopup->addSeparator();
+    calcsPopup->addAction(Actions.CompareCalcs);
     Calcs->setPopup(calcsPopup);
 }
 
@@ -414,6 +425,7 @@ void TMainForm::updateMenus() {
     Actions.LeafShowGraph->setEnabled(e.LeafShowGraph);
     Actions.NodeShowGraphs->setEnabled(e.NodeShowGraphs);
     Actions.AllCurvesInOneGraph->setEnabled(e.AllCurvesInOneGraph);
+    Actions.CompareCalcs->setEnabled(e.CompareCalcs);
 }
 
 QAction* TMainForm::action(const QString& name) const {

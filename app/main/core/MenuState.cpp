@@ -36,6 +36,7 @@ TMainEnabled MainEnabled(const TMainState& s) {
     e.LeafShowGraph = s.ProjectOpen && s.ColumnNodeSelected;
     e.NodeShowGraphs = s.ProjectOpen && s.FileNodeSelected;
     e.AllCurvesInOneGraph = s.ProjectOpen && s.FileNodeSelected;
+    e.CompareCalcs = s.ProjectOpen;
     return e;
 }
 
