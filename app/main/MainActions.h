@@ -38,6 +38,7 @@ struct TMainActions {
     QAction* AllCurvesInOneGraph = nullptr;
     QAction* RenameCalc = nullptr;
     QAction* DelCalc = nullptr;
+    QAction* NewStudy = nullptr;
 };
 
 // The count command's key. It only starts a calculation: while one runs the key is taken off the
