@@ -8,7 +8,6 @@
 #include "project/study/StudyFolder.h"
 #include "studies/ui/StudyDialog.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,7 +57,8 @@ TStudyWindow::TServices TStudyCommands::services() {
                            });
     };
     s.SingleRunning = [this] { return W.run().active(); };
-    s.RunnerPath = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvaro-run");
+    // The runner beside the program (the program directory is the application's own).
+    s.RunnerPath = W.session().programDir() + QStringLiteral("/kelvaro-run");
     const Model::TBurstModel* model = W.model();
     const int engine = model ? model->EngineChoice : 0;
     const int priority = model ? model->PriorityIndex : 3;

@@ -1,6 +1,7 @@
 #include "studies/ui/StudyWindow.h"
 
 #include "results/KeyFigures.h"
+#include "results/ResultListing.h"
 #include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
 
@@ -158,10 +159,10 @@ void TStudyWindow::buildTable() {
 void TStudyWindow::readFigures(int index) {
     const TStudyPoint& p = State.Points[std::size_t(index)];
     if (p.CalcDir.empty()) return;
-    const Results::TKeyFigures figures =
-        Results::ReadKeyFigures(ProjectDir.toStdString() + "/" + p.CalcDir,
-                                p.State == EPointState::Finished ? Results::TRunEnd::Finished
-                                                                 : Results::TRunEnd::NotFinished);
+    const Results::TKeyFigures figures = Results::ReadKeyFigures(
+        ProjectDir.toStdString() + "/" + p.CalcDir + "/" + Results::ResultDirName,
+        p.State == EPointState::Finished ? Results::TRunEnd::Finished
+                                         : Results::TRunEnd::NotFinished);
     const QLocale locale;
     std::vector<QString> cells;
     for (const Results::TKeyFigure& k : figures) {
