@@ -184,3 +184,32 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     EXPECT_EQ(read.Study->Points[0].State, Project::EPointState::Stopped)
         << "its file says where the point stood, for a resume";
 }
+
+TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    QString shown;
+    QString okText;
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        s.nameEdit()->setText("cap");
+        QComboBox* field = s.paramRow(0).Field;
+        field->setCurrentIndex(field->findText("Генератор: Ёмкоcть батареи, мкФ"));
+        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+        s.paramRow(0).List->setText("100; -1");
+        s.okButton()->click();
+        shown = s.refusedList()->isVisibleTo(&s) ? s.refusedList()->toPlainText() : QString();
+        okText = s.okButton()->text();
+        s.okButton()->click();
+        return dialog.result();
+    });
+    w.action("NewStudyAction")->trigger();
+    EXPECT_TRUE(shown.startsWith("Точка 2: Ёмкоcть батареи = -1 мкФ — ")) << shown.toStdString();
+    EXPECT_EQ(shown.count('\n'), 0) << "one refused point, one line";
+    EXPECT_EQ(okText, "Запустить остальные");
+
+    ASSERT_EQ(w.studies().windows().size(), 1);
+    TStudyWindow* s = w.studies().windows()[0];
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
+    EXPECT_TRUE(Column(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
+}
