@@ -76,6 +76,8 @@ TMainActions MakeMainActions(QObject& owner) {
     a.DelCalc = MakeAction(owner, "DelCalcAction", "&Удалить", "Удалить текущий расчет");
     a.NewStudy = MakeAction(owner, "NewStudyAction", "&Серия расчетов…",
                             "Серия расчетов по одному или двум параметрам");
+    a.CompareCalcs = MakeAction(owner, "CompareCalcsAction", "Сравнение расчетов…",
+                                "Сравнить параметры и ключевые величины расчетов проекта");
 
     a.NewProject->setIcon(ToolIcon(TToolPicture::NewProject));
     a.LoadProject->setIcon(ToolIcon(TToolPicture::LoadProject));

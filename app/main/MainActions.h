@@ -39,6 +39,7 @@ struct TMainActions {
     QAction* RenameCalc = nullptr;
     QAction* DelCalc = nullptr;
     QAction* NewStudy = nullptr;
+    QAction* CompareCalcs = nullptr;
 };
 
 // The count command's key. It only starts a calculation: while one runs the key is taken off the

@@ -17,6 +17,7 @@
 #include "model/ui/Dialogs.h"
 #include "project/AppSettings.h"
 #include "project/ui/AboutBox.h"
+#include "studies/ui/CompareWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,6 +149,12 @@ void TMainForm::createActions() {
     connect(Actions.CollapseAll, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
     connect(Actions.RenameCalc, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
     connect(Actions.DelCalc, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
+    connect(Actions.CompareCalcs, &QAction::triggered, this, [this] {
+        const std::string selected = Calcs->selectedName().toStdString();
+        auto* window =
+            new Studies::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
+        Studies::OpenInMdi(*Mdi, window);
+    });
 }
 
 void TMainForm::createMenus() {
@@ -178,6 +185,7 @@ void TMainForm::createMenus() {
     studies->setObjectName(QStringLiteral("StudiesMenu"));
     connect(studies, &QMenu::aboutToShow, StudyCmds,
             [this, studies] { StudyCmds->fillMenu(*studies); });
+    model->addAction(Actions.CompareCalcs);
 
     menuBar()->addAction(Actions.Params);
 
@@ -196,6 +204,8 @@ void TMainForm::createMenus() {
     calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
     calcsPopup->addAction(Actions.RenameCalc);
     calcsPopup->addAction(Actions.DelCalc);
+    calcsPopup->addSeparator();
+    calcsPopup->addAction(Actions.CompareCalcs);
     Calcs->setPopup(calcsPopup);
 }
 
@@ -425,6 +435,7 @@ void TMainForm::updateMenus() {
     Actions.NodeShowGraphs->setEnabled(e.NodeShowGraphs);
     Actions.AllCurvesInOneGraph->setEnabled(e.AllCurvesInOneGraph);
     Actions.NewStudy->setEnabled(e.NewStudy);
+    Actions.CompareCalcs->setEnabled(e.CompareCalcs);
 }
 
 QAction* TMainForm::action(const QString& name) const {

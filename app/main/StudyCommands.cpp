@@ -6,6 +6,7 @@
 #include "model/calc/BurstModel.h"
 #include "model/ui/Dialogs.h"
 #include "project/study/StudyFolder.h"
+#include "studies/ui/CompareWindow.h"
 #include "studies/ui/StudyDialog.h"
 
 #include <QDateTime>
@@ -75,7 +76,12 @@ void TStudyCommands::newStudy() {
     if (!project.Opened || !model) return;
     const Model::TModelParams base = model->Params;
     TStudyWindow::TServices s = services();
-    Studies::TStudyDialog dialog(&W, QDateTime::currentDateTime(), Studies::ClusterAvailability());
+    // The cluster's submission is not wired to the program yet: the choice stays a placeholder.
+    Studies::TClusterAvailability cluster = Studies::ClusterAvailability();
+    if (cluster.Available)
+        cluster = {false,
+                   QStringLiteral("Отправка серии на кластер из программы пока недоступна.")};
+    Studies::TStudyDialog dialog(&W, QDateTime::currentDateTime(), cluster);
     dialog.setCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
@@ -153,6 +159,10 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     auto* w = new TStudyWindow(Q(W.config().Path), studyDir, services());
     connect(w, &TStudyWindow::openCalc, this,
             [this](const QString& calc) { W.calcs().select(calc); });
+    connect(w, &TStudyWindow::compare, this, [this](const std::vector<std::string>& calcs) {
+        Studies::OpenInMdi(*W.mdiArea(),
+                           new Studies::TCompareWindow(Q(W.config().Path), calcs, Dialogs));
+    });
     connect(w, &TStudyWindow::failed, this, [this](const QString& text) {
         Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
     });

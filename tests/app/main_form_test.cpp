@@ -1025,6 +1025,8 @@ TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {
         {"AllCurvesInOneGraphAction", "Общий график", ""},
         {"RenameCalcAction", "&Переименовать", "Переименовать расчет"},
         {"DelCalcAction", "&Удалить", "Удалить текущий расчет"},
+        {"CompareCalcsAction", "Сравнение расчетов…",
+         "Сравнить параметры и ключевые величины расчетов проекта"},
     };
     for (const TRow& r : rows) {
         QAction* a = w.action(r.Name);

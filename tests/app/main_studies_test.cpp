@@ -5,6 +5,7 @@
 #include "main/StudyCommands.h"
 #include "project/study/StudyFolder.h"
 #include "studies/core/StudyInput.h"
+#include "studies/ui/CompareWindow.h"
 #include "studies/ui/StudyDialog.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -124,6 +126,16 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     s->table()->selectRow(1);
     s->button("OpenCalcButton")->click();
     EXPECT_EQ(w.session().currentCalc(), calcs[1]);
+
+    // Сравнить opens the comparison with the points' calculations ticked.
+    s->button("CompareButton")->click();
+    Studies::TCompareWindow* compare = nullptr;
+    for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
+        if (auto* c = dynamic_cast<Studies::TCompareWindow*>(sub->widget())) compare = c;
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->Checked(),
+              (std::vector<std::string>{calcs[0].toStdString(), calcs[1].toStdString()}));
+    compare->parentWidget()->close();
 
     // It reopens from the model menu's list with the states its points left.
     EXPECT_EQ(w.studies().studyNames(), QStringList{"volts"});

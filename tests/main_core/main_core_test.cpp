@@ -15,6 +15,7 @@ TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     EXPECT_FALSE(e.SaveProject);
     EXPECT_FALSE(e.CloseProject);
     EXPECT_FALSE(e.Count);
+    EXPECT_FALSE(e.CompareCalcs);
     EXPECT_TRUE(e.NewProject);
     EXPECT_TRUE(e.LoadProject);
     EXPECT_TRUE(e.EditModel);
@@ -23,6 +24,7 @@ TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     EXPECT_TRUE(e.SaveProject);
     EXPECT_TRUE(e.CloseProject);
     EXPECT_TRUE(e.Count);
+    EXPECT_TRUE(e.CompareCalcs); // with no calculation selected too: the window has its list
     // While running, count aborts: it stays enabled; the model is not replaced under the run.
     s.CalcRunning = true;
     e = MainEnabled(s);
@@ -31,6 +33,7 @@ TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     EXPECT_FALSE(e.LoadModel);
     EXPECT_FALSE(e.EditModel);
     EXPECT_TRUE(e.SaveModel);
+    EXPECT_TRUE(e.CompareCalcs); // results of finished calculations are read, nothing written
     // Without the model object (shutting down) nothing touches it.
     s.ModelAlive = false;
     e = MainEnabled(s);

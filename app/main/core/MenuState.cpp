@@ -39,6 +39,7 @@ TMainEnabled MainEnabled(const TMainState& s) {
     // A study's points are calculations of the project, made from the model in memory; a
     // calculation running beside it only takes one of the queue's cores.
     e.NewStudy = model && s.ProjectOpen;
+    e.CompareCalcs = s.ProjectOpen;
     return e;
 }
 

@@ -46,6 +46,7 @@ struct TMainEnabled {
     bool NodeShowGraphs = false;
     bool AllCurvesInOneGraph = false;
     bool NewStudy = false;
+    bool CompareCalcs = false;
     bool operator==(const TMainEnabled&) const = default;
 };
 

@@ -80,7 +80,12 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     connect(OpenButton, &QPushButton::clicked, this, [this] {
         if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
     });
-    connect(CompareButton, &QPushButton::clicked, this, [this] { emit compare(Dir); });
+    connect(CompareButton, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> calcs;
+        for (const TStudyPoint& p : State.Points)
+            if (!p.CalcDir.empty()) calcs.push_back(p.CalcDir);
+        emit compare(calcs);
+    });
     connect(Table, &QTableWidget::itemSelectionChanged, this, &TStudyWindow::updateButtons);
     connect(Table, &QTableWidget::cellDoubleClicked, this, [this] {
         if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
@@ -229,7 +234,8 @@ void TStudyWindow::updateButtons() {
         });
     ResumeButton->setEnabled(owner && !Queue && resumable);
     OpenButton->setEnabled(!selectedCalc().isEmpty());
-    CompareButton->setEnabled(false); // the comparison window is not part of the program yet
+    CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
+                                          [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
 }
 
 QString TStudyWindow::selectedCalc() const {

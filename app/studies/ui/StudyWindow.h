@@ -14,6 +14,7 @@
 //     mdi->addSubWindow(w)->show();
 //     w->start();                                            // a new study's waiting points
 //     connect(w, &TStudyWindow::openCalc, ...);              // "Открыть расчет"
+//     connect(w, &TStudyWindow::compare, ...);               // "Сравнить": the points' calcs
 #pragma once
 
 #include "model/ModelParams.h"
@@ -27,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -77,7 +79,8 @@ public:
 
 signals:
     void openCalc(const QString& calcDir);
-    void compare(const QString& studyDir);
+    // "Сравнить": the calculations of the points that have one.
+    void compare(const std::vector<std::string>& calcs);
     void runningChanged(bool running);
     void failed(const QString& text);
 

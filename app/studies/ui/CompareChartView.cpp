@@ -1,0 +1,216 @@
+#include "studies/ui/CompareChartView.h"
+
+#include "graph/ColorScheme.h"
+#include "graph/PlotPicture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgGenerator>
+
+#include <string_view>
+
+namespace Studies {
+
+namespace {
+
+QString TickText(double v) {
+    return QLocale().toString(v, 'g', 6);
+}
+
+QString Utf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The legend: a line with its mark and the series' text, as many to a row as fit.
+double LegendHeight(const TChartData& data, const QFontMetricsF& fm, double width) {
+    if (data.Series.size() < 2) return 0;
+    double x = 0;
+    int rows = 1;
+    for (const TChartSeries& s : data.Series) {
+        const double w = 30 + fm.horizontalAdvance(Utf8(s.Legend)) + 16;
+        if (x > 0 && x + w > width) {
+            ++rows;
+            x = 0;
+        }
+        x += w;
+    }
+    return rows * fm.height() * 1.3 + 4;
+}
+
+void DrawMark(QPainter& p, QPointF at, const QColor& color, bool hollow, double r) {
+    p.setPen(QPen(color, 1.5));
+    p.setBrush(hollow ? QBrush(Qt::white) : QBrush(color));
+    p.drawEllipse(at, r, r);
+}
+
+} // namespace
+
+TCompareChartView::TCompareChartView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TCompareChartView::SetData(TChartData data) {
+    ChartData = std::move(data);
+    update();
+}
+
+void TCompareChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Paint(p, rect(), ChartData, font());
+}
+
+void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData& data,
+                              const QFont& font) {
+    const Graph::TColorScheme colors = Graph::ScreenColorScheme();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(rect, QColor(colors.Background));
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+    const QColor text(colors.Font);
+    if (!data.Why.empty() || data.Series.empty()) {
+        p.setPen(text);
+        p.drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                   data.Why.empty() ? QStringLiteral("Нет расчетов для графика.") : Utf8(data.Why));
+        p.restore();
+        return;
+    }
+    const TChartAxis xAxis = ChartXAxis(data);
+    const TChartAxis yAxis = ChartYAxis(data);
+
+    double yLabelWidth = 0;
+    for (double t : yAxis.Ticks)
+        yLabelWidth = std::max(yLabelWidth, fm.horizontalAdvance(TickText(t)));
+    const double gap = fm.height() * 0.5;
+    const double legend = LegendHeight(data, fm, rect.width() - 2 * gap);
+    const double left = rect.left() + gap + fm.height() + gap + yLabelWidth + gap;
+    const double right = rect.right() - gap - fm.horizontalAdvance(TickText(xAxis.Hi)) / 2;
+    const double top = rect.top() + gap + legend + fm.height() / 2;
+    const double bottom = rect.bottom() - gap - fm.height() - gap - fm.height() - gap;
+    if (right - left < 20 || bottom - top < 20) {
+        p.restore();
+        return;
+    }
+    const QRectF plot(QPointF(left, top), QPointF(right, bottom));
+    auto toX = [&](double v) { return plot.left() + xAxis.Fraction(v) * plot.width(); };
+    auto toY = [&](double v) { return plot.bottom() - yAxis.Fraction(v) * plot.height(); };
+
+    // Grid, ticks and their labels.
+    const QPen gridPen(QColor(colors.Grid), 1, Qt::DotLine);
+    p.setFont(font);
+    for (double t : xAxis.Ticks) {
+        const double x = toX(t);
+        p.setPen(gridPen);
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(text);
+        const QString label = TickText(t);
+        p.drawText(QPointF(x - fm.horizontalAdvance(label) / 2, plot.bottom() + gap + fm.ascent()),
+                   label);
+    }
+    for (double t : yAxis.Ticks) {
+        const double y = toY(t);
+        p.setPen(gridPen);
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(text);
+        const QString label = TickText(t);
+        p.drawText(
+            QPointF(plot.left() - gap - fm.horizontalAdvance(label), y + fm.ascent() / 2 - 1),
+            label);
+    }
+    p.setPen(QPen(QColor(colors.Axes), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot);
+
+    // The axis titles: the parameter under the X axis, the figure along the Y axis.
+    p.setPen(text);
+    const QString xTitle =
+        Utf8(data.XTitle) + (xAxis.Log ? QStringLiteral(" (логарифмическая шкала)") : QString());
+    p.drawText(QRectF(plot.left(), plot.bottom() + gap + fm.height() + gap / 2, plot.width(),
+                      fm.height() + gap),
+               Qt::AlignHCenter | Qt::AlignTop, xTitle);
+    p.save();
+    p.translate(rect.left() + gap, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height() + 2),
+               Qt::AlignHCenter | Qt::AlignTop, Utf8(data.YTitle));
+    p.restore();
+
+    // The series: lines through the points in X order, each point marked.
+    const double mark = std::max(3.0, fm.height() * 0.28);
+    for (std::size_t i = 0; i < data.Series.size(); ++i) {
+        const TChartSeries& s = data.Series[i];
+        const QColor color(colors.Curves[(i + 2) % colors.Curves.size()]);
+        QPainterPath line;
+        for (std::size_t k = 0; k < s.Points.size(); ++k) {
+            const QPointF at(toX(s.Points[k].X), toY(s.Points[k].Y));
+            if (k == 0)
+                line.moveTo(at);
+            else
+                line.lineTo(at);
+        }
+        p.setPen(QPen(color, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(line);
+        for (const TChartPoint& pt : s.Points)
+            DrawMark(p, QPointF(toX(pt.X), toY(pt.Y)), color, pt.Incomplete, mark);
+    }
+
+    // The legend above the plot.
+    if (data.Series.size() > 1) {
+        double x = rect.left() + gap;
+        double y = rect.top() + gap;
+        for (std::size_t i = 0; i < data.Series.size(); ++i) {
+            const QString label = Utf8(data.Series[i].Legend);
+            const double w = 30 + fm.horizontalAdvance(label) + 16;
+            if (x > rect.left() + gap && x + w > rect.right() - gap) {
+                x = rect.left() + gap;
+                y += fm.height() * 1.3;
+            }
+            const QColor color(colors.Curves[(i + 2) % colors.Curves.size()]);
+            const double mid = y + fm.height() / 2;
+            p.setPen(QPen(color, 2));
+            p.drawLine(QPointF(x, mid), QPointF(x + 24, mid));
+            DrawMark(p, QPointF(x + 12, mid), color, false, mark);
+            p.setPen(text);
+            p.drawText(QPointF(x + 30, y + fm.ascent()), label);
+            x += w;
+        }
+    }
+    p.restore();
+}
+
+Model::TFileWriteResult TCompareChartView::SavePng(const std::string& fileName) const {
+    QImage image(ExportWidth * 2, ExportHeight * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    Paint(p, QRectF(0, 0, ExportWidth, ExportHeight), ChartData, font());
+    p.end();
+    return Graph::SaveImageWhole(image, "PNG", fileName);
+}
+
+Model::TFileWriteResult TCompareChartView::SaveSvg(const std::string& fileName) const {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(ExportWidth, ExportHeight));
+        svg.setViewBox(QRect(0, 0, ExportWidth, ExportHeight));
+        svg.setTitle(Utf8(ChartData.YTitle));
+        QPainter p;
+        if (!p.begin(&svg))
+            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+        Paint(p, QRectF(0, 0, ExportWidth, ExportHeight), ChartData, font());
+        if (!p.end()) return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+    }
+    return Model::WriteWholeFile(
+        fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+} // namespace Studies

@@ -1,0 +1,316 @@
+#include "studies/ui/CompareWindow.h"
+
+#include "model/DecimalMark.h"
+#include "model/ui/Dialogs.h"
+#include "project/TreeSync.h"
+#include "studies/ui/CompareChartView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Studies {
+
+namespace {
+
+QString Utf8(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TCompareWindow::TCompareWindow(const QString& projectDir, const std::vector<std::string>& checked,
+                               Model::TDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), ProjectDir(projectDir), Dialogs(dialogs) {
+    setWindowTitle(QStringLiteral("Сравнение расчетов"));
+    BuildLayout();
+    FillCalcList(checked);
+    Rebuild();
+}
+
+void TCompareWindow::BuildLayout() {
+    auto* outer = new QHBoxLayout(this);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(split);
+
+    auto* calcPane = new QWidget(split);
+    auto* calcLayout = new QVBoxLayout(calcPane);
+    calcLayout->setContentsMargins(0, 0, 0, 0);
+    calcLayout->addWidget(new QLabel(QStringLiteral("Расчеты проекта:"), calcPane));
+    Calcs = new QListWidget(calcPane);
+    calcLayout->addWidget(Calcs);
+    auto* refresh = Button(QStringLiteral("Обновить"), calcPane);
+    refresh->setToolTip(QStringLiteral("Прочитать расчеты проекта и их результаты заново"));
+    calcLayout->addWidget(refresh);
+    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    connect(Calcs, &QListWidget::itemChanged, this, [this] {
+        if (!Filling) Rebuild();
+    });
+
+    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* tablePane = new QWidget(right);
+    auto* tableLayout = new QVBoxLayout(tablePane);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tableButtons = new QHBoxLayout;
+    auto* copy = Button(QStringLiteral("Копировать"), tablePane);
+    copy->setToolTip(QStringLiteral("Таблица в буфер обмена, столбцы через табуляцию"));
+    auto* csv = Button(QStringLiteral("Экспорт CSV…"), tablePane);
+    tableButtons->addWidget(copy);
+    tableButtons->addWidget(csv);
+    tableButtons->addStretch();
+    tableLayout->addLayout(tableButtons);
+    TableWidget = new QTableWidget(tablePane);
+    TableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TableWidget->verticalHeader()->setVisible(false);
+    TableWidget->horizontalHeader()->setSectionsClickable(true);
+    TableWidget->horizontalHeader()->setSortIndicatorShown(true);
+    TableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    tableLayout->addWidget(TableWidget);
+    connect(copy, &QPushButton::clicked, this, [this] { CopyTable(); });
+    connect(csv, &QPushButton::clicked, this, [this] { ExportCsv(); });
+    connect(TableWidget->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { HeaderClicked(column); });
+
+    auto* chartPane = new QWidget(right);
+    auto* chartLayout = new QVBoxLayout(chartPane);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    auto* choice = new QHBoxLayout;
+    Figures = new QComboBox(chartPane);
+    Params = new QComboBox(chartPane);
+    Figures->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    Params->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    choice->addWidget(new QLabel(QStringLiteral("Величина:"), chartPane));
+    choice->addWidget(Figures);
+    choice->addSpacing(12);
+    choice->addWidget(new QLabel(QStringLiteral("Параметр:"), chartPane));
+    choice->addWidget(Params);
+    choice->addStretch();
+    auto* png = Button(QStringLiteral("PNG…"), chartPane);
+    png->setToolTip(QStringLiteral("Сохранить график как рисунок PNG"));
+    auto* svg = Button(QStringLiteral("SVG…"), chartPane);
+    svg->setToolTip(QStringLiteral("Сохранить график как векторный рисунок SVG"));
+    choice->addWidget(png);
+    choice->addWidget(svg);
+    chartLayout->addLayout(choice);
+    ChartView = new TCompareChartView(chartPane);
+    chartLayout->addWidget(ChartView, 1);
+    connect(Figures, &QComboBox::currentIndexChanged, this, [this] { ChoiceEdited(); });
+    connect(Params, &QComboBox::currentIndexChanged, this, [this] { ChoiceEdited(); });
+    connect(png, &QPushButton::clicked, this, [this] { ExportPng(); });
+    connect(svg, &QPushButton::clicked, this, [this] { ExportSvg(); });
+
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({180, 720});
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 1);
+}
+
+void TCompareWindow::FillCalcList(const std::vector<std::string>& checked) {
+    Filling = true;
+    Calcs->clear();
+    for (const std::string& name : Project::ListCalcDirs(ProjectDir.toStdString())) {
+        auto* item = new QListWidgetItem(Utf8(name), Calcs);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        const bool on = std::find(checked.begin(), checked.end(), name) != checked.end();
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    Filling = false;
+}
+
+void TCompareWindow::SetChecked(const std::vector<std::string>& names) {
+    FillCalcList(names);
+    Rebuild();
+}
+
+std::vector<std::string> TCompareWindow::Checked() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < Calcs->count(); ++i)
+        if (Calcs->item(i)->checkState() == Qt::Checked)
+            out.push_back(Calcs->item(i)->text().toStdString());
+    return out;
+}
+
+void TCompareWindow::Refresh() {
+    const std::vector<std::string> checked = Checked();
+    Read.clear();
+    FillCalcList(checked);
+    Rebuild();
+}
+
+void TCompareWindow::Rebuild() {
+    std::vector<TCompareCalc> calcs;
+    for (const std::string& name : Checked()) {
+        auto found = Read.find(name);
+        if (found == Read.end())
+            found = Read.emplace(name, ReadCompareCalc(ProjectDir.toStdString(), name)).first;
+        calcs.push_back(found->second);
+    }
+    CompareTable = TCompareTable(std::move(calcs));
+    if (SortColumn >= CompareTable.ColumnCount()) SortColumn = -1;
+    if (SortColumn >= 0) CompareTable.SortBy(SortColumn, SortOrder);
+    FillTable();
+    FillChoiceBoxes();
+    UpdateChart();
+}
+
+void TCompareWindow::FillTable() {
+    TableWidget->clear();
+    TableWidget->setColumnCount(CompareTable.ColumnCount());
+    TableWidget->setRowCount(CompareTable.RowCount());
+    QStringList heads;
+    for (const TCompareColumn& c : CompareTable.Columns())
+        heads << Utf8(c.Heading);
+    TableWidget->setHorizontalHeaderLabels(heads);
+    for (int r = 0; r < CompareTable.RowCount(); ++r)
+        for (int c = 0; c < CompareTable.ColumnCount(); ++c) {
+            const TCompareCell& cell = CompareTable.Cell(r, c);
+            auto* item = new QTableWidgetItem(Utf8(cell.Text));
+            const EColumnKind kind = CompareTable.Columns()[static_cast<std::size_t>(c)].Kind;
+            if (kind == EColumnKind::Param || kind == EColumnKind::Figure)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (cell.Incomplete)
+                item->setToolTip(
+                    QStringLiteral("Расчет не завершен: значение по записанной части"));
+            if (kind == EColumnKind::State) item->setToolTip(item->text());
+            TableWidget->setItem(r, c, item);
+        }
+    TableWidget->horizontalHeader()->setSortIndicator(
+        SortColumn, SortOrder == ESortOrder::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    TableWidget->resizeColumnsToContents();
+    // Long headings wrap rather than widen their columns past a screen.
+    for (int c = 0; c < TableWidget->columnCount(); ++c)
+        TableWidget->setColumnWidth(c, std::min(TableWidget->columnWidth(c), 220));
+}
+
+void TCompareWindow::FillChoiceBoxes() {
+    Filling = true;
+    const TChartChoice choice = ValidChoice(CompareTable, ChartChoice);
+    Figures->clear();
+    for (int c : CompareTable.FigureColumns()) {
+        const TCompareColumn& col = CompareTable.Columns()[static_cast<std::size_t>(c)];
+        const std::string id(
+            Results::KeyFigureTemplates()[static_cast<std::size_t>(col.Figure)].Id);
+        Figures->addItem(Utf8(col.Heading), Utf8(id));
+    }
+    Params->clear();
+    for (int c : CompareTable.ParamColumns()) {
+        const TCompareColumn& col = CompareTable.Columns()[static_cast<std::size_t>(c)];
+        Params->addItem(Utf8(col.Heading), Utf8(col.ParamName));
+    }
+    Figures->setCurrentIndex(std::max(0, Figures->findData(Utf8(choice.FigureId))));
+    Params->setCurrentIndex(Params->findData(Utf8(choice.ParamName)));
+    Params->setEnabled(Params->count() > 0);
+    // The choice asked for stays, so a parameter that differs again comes back.
+    Filling = false;
+}
+
+void TCompareWindow::UpdateChart() {
+    ChartView->SetData(MakeChartData(CompareTable, ChartChoice));
+}
+
+void TCompareWindow::ChoiceEdited() {
+    if (Filling) return;
+    ChartChoice.FigureId = Figures->currentData().toString().toStdString();
+    if (Params->currentIndex() >= 0)
+        ChartChoice.ParamName = Params->currentData().toString().toStdString();
+    UpdateChart();
+    if (ChoiceSink) ChoiceSink(ChartChoice);
+}
+
+void TCompareWindow::SetChoice(const TChartChoice& choice) {
+    ChartChoice = choice;
+    FillChoiceBoxes();
+    UpdateChart();
+}
+
+void TCompareWindow::SetChoiceSink(std::function<void(const TChartChoice&)> sink) {
+    ChoiceSink = std::move(sink);
+}
+
+void TCompareWindow::SortBy(int column, ESortOrder order) {
+    SortColumn = column;
+    SortOrder = order;
+    CompareTable.SortBy(column, order);
+    FillTable();
+}
+
+void TCompareWindow::HeaderClicked(int column) {
+    // A second click on the same heading turns the order round.
+    const ESortOrder order = column == SortColumn && SortOrder == ESortOrder::Ascending
+                                 ? ESortOrder::Descending
+                                 : ESortOrder::Ascending;
+    SortBy(column, order);
+}
+
+void TCompareWindow::CopyTable() {
+    QApplication::clipboard()->setText(Utf8(CompareTable.TabText()));
+}
+
+std::optional<QString> TCompareWindow::AskPath(const QString& filter, const QString& suffix,
+                                               const QString& name) {
+    const auto path =
+        Dialogs.SaveFile(this, {QStringLiteral("Сохранить"), filter, ProjectDir, name, suffix});
+    if (!path) return std::nullopt;
+    if (QFileInfo::exists(*path) &&
+        Dialogs.Message(this, Model::OverwriteQuestion()) != Model::TMsgButton::Yes)
+        return std::nullopt;
+    return path;
+}
+
+void TCompareWindow::Report(const QString& path, const Model::TFileWriteResult& result) {
+    if (result.Ok()) return;
+    Dialogs.Inform(
+        this, Utf8(Model::WriteFailureText("Не удалось записать файл", path.toStdString(), result)),
+        QStringLiteral("Ошибка!"), Model::TMsgIcon::Error);
+}
+
+void TCompareWindow::ExportCsv() {
+    const auto path = AskPath(QStringLiteral("Таблицы CSV (*.csv)"), QStringLiteral("csv"),
+                              QStringLiteral("сравнение.csv"));
+    if (!path) return;
+    Report(*path, Model::WriteWholeFile(path->toStdString(),
+                                        CompareTable.Csv().Text(Model::SystemDecimalMark())));
+}
+
+void TCompareWindow::ExportPng() {
+    const auto path = AskPath(QStringLiteral("Рисунки PNG (*.png)"), QStringLiteral("png"),
+                              QStringLiteral("сравнение.png"));
+    if (path) Report(*path, ChartView->SavePng(path->toStdString()));
+}
+
+void TCompareWindow::ExportSvg() {
+    const auto path = AskPath(QStringLiteral("Рисунки SVG (*.svg)"), QStringLiteral("svg"),
+                              QStringLiteral("сравнение.svg"));
+    if (path) Report(*path, ChartView->SaveSvg(path->toStdString()));
+}
+
+QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window) {
+    QMdiSubWindow* sub = area.addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(960, 640);
+    sub->show();
+    return sub;
+}
+
+} // namespace Studies

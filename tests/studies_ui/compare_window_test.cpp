@@ -1,0 +1,156 @@
+// The comparison window over three calculations of a short model that differ in the charge
+// voltage, computed by the runner with the real engine: the differing column, the sort, the
+// CSV file, the chart and its pictures, the check list and the chart's choice.
+#include "model/DecimalMark.h"
+#include "project/TreeSync.h"
+#include "studies/ui/CompareChartView.h"
+#include "studies/ui/CompareWindow.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace Studies;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One project made once for every test: the runner's study of three voltages, given out of
+// order so the calculations' names do not follow the voltage.
+class CompareWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Project =
+            (fs::temp_directory_path() / ("compare_window_" + std::to_string(::getpid()))).string();
+        fs::remove_all(Project);
+        fs::create_directories(Project);
+        const std::string bin = KELVARO_BIN_DIR;
+        const std::string command =
+            bin + "/kelvaro-run --vary gen.U=25000,15000,20000 --name u --project '" + Project +
+            "' --jobs 2 --set time.EndTime=2e-6 --set grid.LengthMat=20000"
+            " --set grid.LengthTrMat=12000 " +
+            bin + "/Models/DefModel.cfg > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        Names = Project::ListCalcDirs(Project);
+        ASSERT_EQ(Names.size(), 3u);
+    }
+    static void TearDownTestSuite() { fs::remove_all(Project); }
+
+    static QString Dir() { return QString::fromStdString(Project); }
+    static QString Text(const TCompareWindow& w, int row, int column) {
+        return w.TableView().item(row, column)->text();
+    }
+
+    static std::string Project;
+    static std::vector<std::string> Names;
+    Model::TScriptedDialogs Dialogs;
+};
+std::string CompareWindowTest::Project;
+std::vector<std::string> CompareWindowTest::Names;
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(CompareWindowTest, ShowsTheVoltageSortsExportsAndCharts) {
+    TCompareWindow w(Dir(), Names, Dialogs);
+    ASSERT_EQ(w.TableView().rowCount(), 3);
+    const std::vector<int> params = w.Table().ParamColumns();
+    ASSERT_EQ(params.size(), 1u);
+    const int u = params[0];
+    EXPECT_EQ(w.TableView().horizontalHeaderItem(u)->text(), "Зарядное напряжение, кВ");
+    EXPECT_EQ(Text(w, 0, u), "25"); // the rows first come in the list's order
+    EXPECT_EQ(Text(w, 0, w.Table().ColumnCount() - 1), "завершен");
+    const int energy = w.Table().FigureColumns()[0];
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(w.Table().Cell(r, energy).HasNumber()) << r;
+
+    // A click on the heading sorts by the voltage, a second one turns the order round.
+    QHeaderView* header = w.TableView().horizontalHeader();
+    emit header->sectionClicked(u);
+    EXPECT_EQ(Text(w, 0, u) + " " + Text(w, 1, u) + " " + Text(w, 2, u), "15 20 25");
+    emit header->sectionClicked(u);
+    EXPECT_EQ(Text(w, 0, u) + " " + Text(w, 1, u) + " " + Text(w, 2, u), "25 20 15");
+    // A larger voltage puts more energy into the channel: the figure follows the sort.
+    EXPECT_GT(w.Table().Cell(0, energy).Number, w.Table().Cell(2, energy).Number);
+
+    // The CSV file, in the order shown, starts in the project directory.
+    const QString csv = Dir() + "/cmp.csv";
+    Dialogs.Paths.push_back(csv);
+    w.ExportCsv();
+    ASSERT_EQ(Dialogs.FileCalls.size(), 1u);
+    EXPECT_EQ(Dialogs.FileCalls[0].Request.InitialDir, Dir());
+    const QStringList lines = ReadAll(csv).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    const QString sep(Results::CsvSeparator(Model::SystemDecimalMark()));
+    EXPECT_TRUE(lines[0].startsWith("Расчет" + sep + "\"Зарядное напряжение, кВ\"" + sep +
+                                    "\"Энергия канала, кДж\""))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(sep + "25" + sep)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(sep + "завершен")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(sep + "15" + sep)) << lines[3].toStdString();
+
+    // The chart: one series of three points in increasing voltage, with the axis title.
+    const TChartData& chart = w.Chart().Data();
+    EXPECT_TRUE(chart.Why.empty()) << chart.Why;
+    ASSERT_EQ(chart.Series.size(), 1u);
+    ASSERT_EQ(chart.Series[0].Points.size(), 3u);
+    EXPECT_EQ(chart.Series[0].Points[0].X, 15);
+    EXPECT_EQ(chart.Series[0].Points[2].X, 25);
+    EXPECT_EQ(chart.XTitle, "Зарядное напряжение, кВ");
+
+    // Its pictures.
+    Dialogs.Paths.push_back(Dir() + "/chart.png");
+    Dialogs.Paths.push_back(Dir() + "/chart.svg");
+    w.ExportPng();
+    w.ExportSvg();
+    QFile png(Dir() + "/chart.png");
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
+    const QString svg = ReadAll(Dir() + "/chart.svg");
+    EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_TRUE(svg.contains("Зарядное напряжение, кВ"));
+    EXPECT_TRUE(Dialogs.Unexpected.isEmpty()) << Dialogs.Unexpected.join('\n').toStdString();
+}
+
+TEST_F(CompareWindowTest, TheCheckListDecidesTheRowsAndTheChoiceIsKept) {
+    TCompareWindow w(Dir(), {Names[0]}, Dialogs);
+    ASSERT_EQ(w.CalcList().count(), 3);
+    EXPECT_EQ(w.TableView().rowCount(), 1);
+    // One calculation: nothing differs, the chart says why.
+    EXPECT_TRUE(w.Table().ParamColumns().empty());
+    EXPECT_FALSE(w.Chart().Data().Why.empty());
+
+    w.CalcList().item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(w.TableView().rowCount(), 2);
+    ASSERT_EQ(w.Table().ParamColumns().size(), 1u);
+    EXPECT_EQ(w.Chart().Data().Series.at(0).Points.size(), 2u); // a two-point curve
+    EXPECT_EQ(w.ParamBox().count(), 1);
+
+    // The choice of figure goes to whoever keeps it, and comes back as set.
+    std::vector<TChartChoice> heard;
+    w.SetChoiceSink([&](const TChartChoice& c) { heard.push_back(c); });
+    const int peak = w.FigureBox().findData(QStringLiteral("I_max"));
+    ASSERT_GE(peak, 0);
+    w.FigureBox().setCurrentIndex(peak);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], (TChartChoice{"I_max", "gen.U"}));
+    EXPECT_EQ(w.Chart().Data().YTitle, "Пиковый ток, кА");
+
+    TCompareWindow again(Dir(), Names, Dialogs);
+    again.SetChoice(heard[0]);
+    EXPECT_EQ(again.FigureBox().currentData().toString(), "I_max");
+    EXPECT_EQ(again.Choice(), heard[0]);
+}
