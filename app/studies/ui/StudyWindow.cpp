@@ -1,5 +1,6 @@
 #include "studies/ui/StudyWindow.h"
 
+#include "project/calcdir/RunStateFile.h"
 #include "results/KeyFigures.h"
 #include "results/ResultListing.h"
 #include "studies/core/StudyInput.h"
@@ -73,6 +74,8 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->hide();
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setWordWrap(false);
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     top->addWidget(Table, 1);
 
     connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::stop);
@@ -159,6 +162,15 @@ void TStudyWindow::buildTable() {
         }
     }
     Table->resizeColumnsToContents();
+    // The calculation, state and reason columns are filled later: room for their usual texts.
+    const int first = 1 + int(State.Varied.size());
+    Table->setColumnWidth(
+        first, fontMetrics().horizontalAdvance(QStringLiteral("17.12.2026_04.25_10")) + 12);
+    Table->setColumnWidth(first + 1,
+                          fontMetrics().horizontalAdvance(QStringLiteral("нет каталога")) + 12);
+    Table->setColumnWidth(
+        first + 2,
+        fontMetrics().horizontalAdvance(QStringLiteral("Расчет остановлен на 12,3 мкс.")) + 24);
 }
 
 void TStudyWindow::readFigures(int index) {
@@ -179,6 +191,19 @@ void TStudyWindow::readFigures(int index) {
                 (k.State == Results::TFigureState::Incomplete ? QStringLiteral("*") : QString()));
     }
     Figures[index] = std::move(cells);
+    // The end in the program's words, as the calculations list tells it; the study file keeps
+    // the runner's.
+    const std::string calcDir = ProjectDir.toStdString() + "/" + p.CalcDir;
+    if (const auto record = ReadRunState(calcDir)) {
+        const QChar mark =
+            QLocale().decimalPoint().isEmpty() ? QChar(',') : QLocale().decimalPoint()[0];
+        const std::string text =
+            RunStateText(*record, RunOutcome(*record, TProjectLock::HostName()), mark.toLatin1());
+        if (!text.empty())
+            EndTexts[index] = S(text);
+        else
+            EndTexts.erase(index);
+    }
 }
 
 void TStudyWindow::showRow(int row) {
@@ -186,7 +211,11 @@ void TStudyWindow::showRow(int row) {
     const int first = 1 + int(State.Varied.size());
     Table->setItem(row, first, Cell(S(p.CalcDir)));
     Table->setItem(row, first + 1, Cell(PointStateText(p.State)));
-    QString reason = S(p.Reason);
+    const auto endText = EndTexts.find(p.Index);
+    QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
+                             p.State != EPointState::Waiting
+                         ? endText->second
+                         : S(p.Reason);
     if (Queue && p.State == EPointState::Running)
         for (const TRunningPoint& run : Queue->Running())
             if (run.Index == p.Index && run.HasProgress)
@@ -214,7 +243,13 @@ void TStudyWindow::showStates() {
     QString text = CountsText(counts);
     if (Queue || ElapsedBefore > 0) {
         text += QStringLiteral(".   Прошло: ") + DurationText(elapsed);
-        const auto left = Queue ? EstimateRemaining(elapsed, counts, Queue->Cpus()) : std::nullopt;
+        // Only the points this run ended tell how long a point takes: the refused ones and
+        // those ended before a resume took no time of it.
+        TStudyCounts thisRun = counts;
+        thisRun.Done = std::max(0, counts.Done - DoneAtStart);
+        const auto left = Queue
+                              ? EstimateRemaining(Clock.elapsed() / 1000.0, thisRun, Queue->Cpus())
+                              : std::nullopt;
         text += QStringLiteral(".   Осталось: ") +
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
     }
@@ -267,6 +302,7 @@ bool TStudyWindow::runQueue() {
         setup.RunnerOptions.push_back(o.toStdString());
     setup.Cpus = std::max(1, Services.Cpus);
     Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
+    DoneAtStart = CountPoints(State).Done;
     Clock.start();
     Timer->start(OwnerTickMs);
     emit runningChanged(true);
@@ -297,8 +333,10 @@ bool TStudyWindow::resume() {
                                                    ? Services.Check(State, toCheck, *base.Params)
                                                    : std::vector<TPointRefusal>{};
     ApplyCheck(State, toCheck, refused);
-    for (int i : toCheck)
+    for (int i : toCheck) {
         Figures.erase(i);
+        EndTexts.erase(i);
+    }
     if (const Model::TFileWriteResult w = WriteStudyFile(Dir.toStdString(), State); !w) {
         Lock.Release();
         emit failed(QStringLiteral("Файл серии не записан."));

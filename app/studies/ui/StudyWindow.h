@@ -105,8 +105,10 @@ private:
     std::unique_ptr<Project::TStudyQueue> Queue;
     std::map<int, QSocketNotifier*> Notifiers;   // by descriptor
     std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
+    std::map<int, QString> EndTexts;             // by point: why its run did not finish
     QElapsedTimer Clock;
     double ElapsedBefore = 0; // seconds run before the last start
+    int DoneAtStart = 0;      // points already ended when the queue started
     QTimer* Timer = nullptr;
     QLabel* Header = nullptr;
     QTableWidget* Table = nullptr;
