@@ -225,3 +225,37 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
     EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
     EXPECT_TRUE(Column(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
 }
+
+TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    std::string error;
+    const Project::TStudyMade made =
+        Project::CreateStudy(w.config().Path, "theirs", "m.cfg", w.model()->Params,
+                             {*Project::ParseVary("gen.U=1e4,2e4", error)});
+    ASSERT_EQ(made.Error, "");
+    Project::TStudyLock theirs; // the other owner, as the runner would hold it
+    ASSERT_EQ(theirs.Acquire(made.Dir), "");
+
+    TStudyWindow* s = w.studies().open("theirs");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->readOnly());
+    EXPECT_TRUE(s->header()->text().contains("только просмотр"))
+        << s->header()->text().toStdString();
+    EXPECT_FALSE(s->button("StopButton")->isEnabled());
+    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+
+    Project::TStudy study = made.Study;
+    study.Points[1].State = Project::EPointState::Refused;
+    study.Points[1].Reason = "refused by its owner";
+    ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
+    const QString file = QString::fromStdString(made.Dir) + "/study.txt";
+    const QByteArray written = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Состояние")[1] == "отклонен"; }, 5000));
+    EXPECT_EQ(Column(*s, "Причина")[1], "refused by its owner");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
+}
