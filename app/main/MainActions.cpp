@@ -74,6 +74,8 @@ TMainActions MakeMainActions(QObject& owner) {
         MakeAction(owner, "AllCurvesInOneGraphAction", "Общий график", QString());
     a.RenameCalc = MakeAction(owner, "RenameCalcAction", "&Переименовать", "Переименовать расчет");
     a.DelCalc = MakeAction(owner, "DelCalcAction", "&Удалить", "Удалить текущий расчет");
+    a.NewStudy = MakeAction(owner, "NewStudyAction", "&Серия расчетов…",
+                            "Серия расчетов по одному или двум параметрам");
     a.CompareCalcs = MakeAction(owner, "CompareCalcsAction", "Сравнение расчетов…",
                                 "Сравнить параметры и ключевые величины расчетов проекта");
 
@@ -82,13 +84,15 @@ TMainActions MakeMainActions(QObject& owner) {
     a.SaveProject->setIcon(ToolIcon(TToolPicture::SaveProject));
     a.Count->setIcon(ToolIcon(TToolPicture::Count));
     a.EditModel->setIcon(ToolIcon(TToolPicture::EditModel));
+    a.NewStudy->setIcon(ToolIcon(TToolPicture::Study));
     a.WindowCascade->setIcon(ToolIcon(TToolPicture::Cascade));
     a.WindowTileHorizontal->setIcon(ToolIcon(TToolPicture::TileHorizontal));
     a.WindowTileVertical->setIcon(ToolIcon(TToolPicture::TileVertical));
     a.Exit->setIcon(ToolIcon(TToolPicture::Exit));
     // Menus show the captions only, as the program always has.
-    for (QAction* action : {a.NewProject, a.LoadProject, a.SaveProject, a.Count, a.EditModel,
-                            a.WindowCascade, a.WindowTileHorizontal, a.WindowTileVertical, a.Exit})
+    for (QAction* action :
+         {a.NewProject, a.LoadProject, a.SaveProject, a.Count, a.EditModel, a.NewStudy,
+          a.WindowCascade, a.WindowTileHorizontal, a.WindowTileVertical, a.Exit})
         action->setIconVisibleInMenu(false);
     SetShortcuts(a);
     return a;

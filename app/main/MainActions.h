@@ -38,6 +38,7 @@ struct TMainActions {
     QAction* AllCurvesInOneGraph = nullptr;
     QAction* RenameCalc = nullptr;
     QAction* DelCalc = nullptr;
+    QAction* NewStudy = nullptr;
     QAction* CompareCalcs = nullptr;
 };
 

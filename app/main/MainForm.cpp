@@ -10,6 +10,7 @@
 #include "main/MainIcons.h"
 #include "main/MenuBarWalk.h"
 #include "main/ResultsPanel.h"
+#include "main/StudyCommands.h"
 #include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
@@ -91,6 +92,7 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
 
     ProjectCmds = new TProjectCommands(*this, Session, Dialogs, *Settings);
     ModelCmds = new TModelCommands(*this, Session, Dialogs);
+    StudyCmds = new TStudyCommands(*this, Dialogs);
     createActions();
     createMenus();
     createToolBar();
@@ -135,6 +137,7 @@ void TMainForm::createActions() {
     connect(Actions.EditModel, &QAction::triggered, ModelCmds, &TModelCommands::edit);
     connect(Actions.Count, &QAction::triggered, Run.get(), &TRunControl::count);
     connect(Actions.Params, &QAction::triggered, ModelCmds, &TModelCommands::params);
+    connect(Actions.NewStudy, &QAction::triggered, StudyCmds, &TStudyCommands::newStudy);
     connect(Actions.WindowCascade, &QAction::triggered, this,
             [this] { ArrangeWindows(*Mdi, TArrangement::Cascade); });
     connect(Actions.WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
@@ -177,6 +180,11 @@ void TMainForm::createMenus() {
     model->addSeparator();
     model->addAction(Actions.Count);
     model->addSeparator();
+    model->addAction(Actions.NewStudy);
+    QMenu* studies = model->addMenu(QStringLiteral("Серия расчетов"));
+    studies->setObjectName(QStringLiteral("StudiesMenu"));
+    connect(studies, &QMenu::aboutToShow, StudyCmds,
+            [this, studies] { StudyCmds->fillMenu(*studies); });
     model->addAction(Actions.CompareCalcs);
 
     menuBar()->addAction(Actions.Params);
@@ -216,6 +224,7 @@ void TMainForm::createToolBar() {
     ToolBar->addSeparator();
     ToolBar->addAction(Actions.Count);
     ToolBar->addAction(Actions.EditModel);
+    ToolBar->addAction(Actions.NewStudy);
     ToolBar->addSeparator();
     ToolBar->addAction(Actions.WindowCascade);
     ToolBar->addAction(Actions.WindowTileHorizontal);
@@ -425,6 +434,7 @@ void TMainForm::updateMenus() {
     Actions.LeafShowGraph->setEnabled(e.LeafShowGraph);
     Actions.NodeShowGraphs->setEnabled(e.NodeShowGraphs);
     Actions.AllCurvesInOneGraph->setEnabled(e.AllCurvesInOneGraph);
+    Actions.NewStudy->setEnabled(e.NewStudy);
     Actions.CompareCalcs->setEnabled(e.CompareCalcs);
 }
 
@@ -556,7 +566,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     if (!ShuttingDown) {
         // The questions first: the project, then the model. Nothing is stopped or written
         // before the close is sure.
-        if (!ProjectCmds->querySave() || !ModelCmds->querySave()) {
+        if (!StudyCmds->queryStop() || !ProjectCmds->querySave() || !ModelCmds->querySave()) {
             e->ignore();
             return;
         }

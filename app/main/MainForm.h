@@ -54,6 +54,7 @@ class TAppSettings;
 namespace Main {
 
 class TCalcsList;
+class TStudyCommands;
 class TResultsPanel;
 
 class TMainForm : public QMainWindow {
@@ -91,6 +92,7 @@ public:
     // Commands, also reachable from tests without a mouse.
     TProjectCommands& projectCommands() { return *ProjectCmds; }
     TModelCommands& modelCommands() { return *ModelCmds; }
+    TStudyCommands& studies() { return *StudyCmds; }
     void closeAllChildren();
     void tileHorizontally();
     void tileVertically();
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<Project::TAppSettings> Settings;
     TProjectCommands* ProjectCmds = nullptr; // child QObject
     TModelCommands* ModelCmds = nullptr;     // child QObject
+    TStudyCommands* StudyCmds = nullptr;     // child QObject
     std::unique_ptr<TResultsPanel> Results;
     std::unique_ptr<TCalcsList> Calcs;
     std::unique_ptr<TRunControl> Run;

@@ -185,6 +185,28 @@ void DrawEditModel(QPainter& p, const TPalette& c) {
     p.restore();
 }
 
+void DrawStudy(QPainter& p, const TPalette& c) {
+    // A series: the same shot at rising values of a parameter, each a small bolt on a bar.
+    p.setPen(Pen(c.Ink, 1.3));
+    for (int i = 0; i < 3; ++i) {
+        const double h = 8 + i * 6;
+        p.setBrush(c.Accent);
+        p.drawRect(QRectF(3 + i * 9.5, 30 - h, 7, h));
+        QPainterPath bolt;
+        const double x = 6.5 + i * 9.5;
+        const double y = 30 - h - 9;
+        bolt.moveTo(x + 1.5, y);
+        bolt.lineTo(x - 2.5, y + 5);
+        bolt.lineTo(x, y + 5);
+        bolt.lineTo(x - 1.5, y + 8.5);
+        bolt.lineTo(x + 2.8, y + 3.5);
+        bolt.lineTo(x + 0.5, y + 3.5);
+        bolt.closeSubpath();
+        p.setBrush(c.Accent2);
+        p.drawPath(bolt);
+    }
+}
+
 void DrawCascade(QPainter& p, const TPalette& c) {
     Window(p, c, QRectF(3, 3, 17, 14), c.Accent);
     Window(p, c, QRectF(8, 9, 17, 14), c.Accent);
@@ -236,6 +258,8 @@ void DrawTool(QPainter& p, TToolPicture picture, const TPalette& c) {
         return DrawCount(p, c);
     case TToolPicture::EditModel:
         return DrawEditModel(p, c);
+    case TToolPicture::Study:
+        return DrawStudy(p, c);
     case TToolPicture::Cascade:
         return DrawCascade(p, c);
     case TToolPicture::TileHorizontal:

@@ -16,6 +16,7 @@ enum class TToolPicture {
     SaveProject,
     Count,
     EditModel,
+    Study,
     Cascade,
     TileHorizontal,
     TileVertical,

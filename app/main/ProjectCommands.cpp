@@ -6,6 +6,7 @@
 #include "main/MainForm.h"
 #include "main/ProjectCopies.h"
 #include "main/ResultsPanel.h"
+#include "main/StudyCommands.h"
 #include "main/core/Session.h"
 #include "project/AppSettings.h"
 #include "project/NewProjectRules.h"
@@ -211,13 +212,15 @@ bool TProjectCommands::querySave() {
 }
 
 bool TProjectCommands::close() {
-    if (!confirmClose() || !querySave()) return false;
+    if (!confirmClose() || !W.studies().queryStop() || !querySave()) return false;
     closeNow();
     return true;
 }
 
 bool TProjectCommands::closeForAnother() {
-    if (!confirmClose() || !querySave() || !W.modelCommands().querySave()) return false;
+    if (!confirmClose() || !W.studies().queryStop() || !querySave() ||
+        !W.modelCommands().querySave())
+        return false;
     closeNow();
     return true;
 }

@@ -32,7 +32,8 @@ namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
 
-// A refused start in the program's words; the engine's own reasons stay as they are.
+} // namespace
+
 QString RefusalText(const TLaunchRefusal& r) {
     const QString reason = QString::fromStdString(r.Reason);
     const QString pathAndReason = QString::fromStdString(r.Path) + QStringLiteral("\n") + reason;
@@ -58,8 +59,6 @@ QString RefusalText(const TLaunchRefusal& r) {
     }
     return reason;
 }
-
-} // namespace
 
 TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
                          Model::TDialogs& dialogs)

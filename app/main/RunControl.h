@@ -44,9 +44,17 @@ class TProgressRelay;
 struct TRunEnd;
 } // namespace Model
 
+namespace Project {
+struct TLaunchRefusal;
+}
+
 namespace Main {
 
 class TMainForm;
+
+// A refused start in the program's words; the engine's own reasons stay as they are. The
+// count command and the check of a study's points word their refusals alike.
+QString RefusalText(const Project::TLaunchRefusal& r);
 
 class TRunControl : public QObject {
     Q_OBJECT

@@ -42,6 +42,26 @@ TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     EXPECT_FALSE(e.Params);
 }
 
+TEST(MainEnabled, AStudyNeedsAnOpenProjectAndMayStartBesideACalculation) {
+    struct Row {
+        bool project, running, model, enabled;
+    };
+    const Row rows[] = {
+        {false, false, true, false}, // its points are calculations of a project
+        {true, false, true, true},
+        {true, true, true, true}, // the calculation takes one of the study's cores
+        {true, false, false, false},
+    };
+    for (const Row& r : rows) {
+        TMainState s;
+        s.ProjectOpen = r.project;
+        s.CalcRunning = r.running;
+        s.ModelAlive = r.model;
+        EXPECT_EQ(MainEnabled(s).NewStudy, r.enabled)
+            << r.project << " " << r.running << " " << r.model;
+    }
+}
+
 TEST(MainEnabled, WindowCommandsFollowTheChildren) {
     TMainState s;
     EXPECT_FALSE(MainEnabled(s).WindowCascade);

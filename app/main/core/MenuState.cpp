@@ -36,6 +36,9 @@ TMainEnabled MainEnabled(const TMainState& s) {
     e.LeafShowGraph = s.ProjectOpen && s.ColumnNodeSelected;
     e.NodeShowGraphs = s.ProjectOpen && s.FileNodeSelected;
     e.AllCurvesInOneGraph = s.ProjectOpen && s.FileNodeSelected;
+    // A study's points are calculations of the project, made from the model in memory; a
+    // calculation running beside it only takes one of the queue's cores.
+    e.NewStudy = model && s.ProjectOpen;
     e.CompareCalcs = s.ProjectOpen;
     return e;
 }

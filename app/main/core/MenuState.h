@@ -45,6 +45,7 @@ struct TMainEnabled {
     bool LeafShowGraph = false;
     bool NodeShowGraphs = false;
     bool AllCurvesInOneGraph = false;
+    bool NewStudy = false;
     bool CompareCalcs = false;
     bool operator==(const TMainEnabled&) const = default;
 };

@@ -68,6 +68,10 @@ int TStudyQueue::Remaining() const {
     return int(waiting) + int(Runs.size());
 }
 
+void TStudyQueue::SetCpus(int cpus) {
+    Setup.Cpus = std::max(1, cpus);
+}
+
 bool TStudyQueue::Done() const {
     return Runs.empty() && (Stopping || Remaining() == 0);
 }

@@ -73,6 +73,11 @@ public:
     void Stop();
     // Nothing runs and nothing more will start.
     bool Done() const;
+    // The points allowed at once from now on (at least 1): a calculation started beside the
+    // study takes a core and gives it back when it ends. Running points are not stopped when
+    // it falls; fewer start until they end.
+    void SetCpus(int cpus);
+    int Cpus() const { return Setup.Cpus; }
 
     // The read ends of the running points' progress pipes, to wait on.
     std::vector<int> Fds() const;

@@ -1,0 +1,202 @@
+#include "main/StudyCommands.h"
+
+#include "main/CalcsList.h"
+#include "main/MainForm.h"
+#include "main/RunControl.h"
+#include "model/calc/BurstModel.h"
+#include "model/ui/Dialogs.h"
+#include "project/study/StudyFolder.h"
+#include "studies/ui/CompareWindow.h"
+#include "studies/ui/StudyDialog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QThread>
+
+#include <numeric>
+
+namespace Main {
+
+using namespace Project;
+using Studies::TStudyWindow;
+
+namespace {
+
+const char* const StudyCaption = "Серия расчетов";
+constexpr int StopWaitMs = 5000;
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+TStudyCommands::TStudyCommands(TMainForm& window, Model::TDialogs& dialogs)
+    : QObject(&window), W(window), Dialogs(dialogs) {}
+
+TStudyWindow::TServices TStudyCommands::services() {
+    TStudyWindow::TServices s;
+    // Each point is checked on a model object of its own, so a calculation running on the
+    // window's model is left alone; the engine choice is the window's.
+    s.Check = [this](const TStudy& study, const std::vector<int>& indexes,
+                     const Model::TModelParams& base) {
+        Model::TBurstModel model;
+        if (const Model::TBurstModel* own = W.model()) {
+            model.LibDir = own->LibDir;
+            model.EngineChoice = own->EngineChoice;
+            model.PriorityIndex = own->PriorityIndex;
+        }
+        model.Params = base;
+        return CheckPoints(model, study, indexes,
+                           [](const TLaunchRefusal& r, const Model::TModelParams&) {
+                               return RefusalText(r).toStdString();
+                           });
+    };
+    s.SingleRunning = [this] { return W.run().active(); };
+    // The runner beside the program (the program directory is the application's own).
+    s.RunnerPath = W.session().programDir() + QStringLiteral("/kelvaro-run");
+    const Model::TBurstModel* model = W.model();
+    const int engine = model ? model->EngineChoice : 0;
+    const int priority = model ? model->PriorityIndex : 3;
+    s.RunnerOptions = {QStringLiteral("--engine"),
+                       engine == 0 ? QStringLiteral("alt") : QStringLiteral("eng"),
+                       QStringLiteral("--priority"), QString::number(priority)};
+    s.Cpus = std::max(1, QThread::idealThreadCount());
+    return s;
+}
+
+void TStudyCommands::newStudy() {
+    const TAppConfig& project = W.config();
+    Model::TBurstModel* model = W.model();
+    if (!project.Opened || !model) return;
+    const Model::TModelParams base = model->Params;
+    TStudyWindow::TServices s = services();
+    // The cluster's submission is not wired to the program yet: the choice stays a placeholder.
+    Studies::TClusterAvailability cluster = Studies::ClusterAvailability();
+    if (cluster.Available)
+        cluster = {false,
+                   QStringLiteral("Отправка серии на кластер из программы пока недоступна.")};
+    Studies::TStudyDialog dialog(&W, QDateTime::currentDateTime(), cluster);
+    dialog.setCheck([&](const TStudy& study) {
+        std::vector<int> all(study.Points.size());
+        std::iota(all.begin(), all.end(), 0);
+        return s.Check(study, all, base);
+    });
+    if (Dialogs.Exec(dialog) != QDialog::Accepted) return;
+
+    QString baseFile = QFileInfo(W.session().modelFileName()).fileName();
+    if (baseFile.isEmpty()) baseFile = QStringLiteral("model.cfg");
+    const TStudyMade made = CreateStudy(project.Path, dialog.study().Name, baseFile.toStdString(),
+                                        base, dialog.study().Varied);
+    if (!made.Error.empty()) {
+        Dialogs.Inform(&W, Q(made.Error), QString::fromUtf8(StudyCaption),
+                       Model::TMsgIcon::Warning);
+        return;
+    }
+    if (!dialog.refused().empty()) {
+        TStudy study = made.Study;
+        std::vector<int> all(study.Points.size());
+        std::iota(all.begin(), all.end(), 0);
+        ApplyCheck(study, all, dialog.refused());
+        if (!WriteStudyFile(made.Dir, study)) {
+            Dialogs.Inform(&W, QStringLiteral("Файл серии не записан: ") + Q(made.Dir),
+                           QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+            return;
+        }
+    }
+    W.log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
+    if (TStudyWindow* w = show(Q(made.Dir))) w->start();
+}
+
+QStringList TStudyCommands::studyNames() const {
+    const TAppConfig& project = W.config();
+    if (!project.Opened) return {};
+    QStringList names;
+    const QDir dir(Q(project.Path) + QLatin1Char('/') + QString::fromUtf8(StudiesDirName));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (QFileInfo::exists(dir.filePath(name) + QLatin1Char('/') +
+                              QString::fromUtf8(StudyFileName)))
+            names << name;
+    return names;
+}
+
+void TStudyCommands::fillMenu(QMenu& menu) {
+    menu.clear();
+    const QStringList names = studyNames();
+    for (const QString& name : names)
+        menu.addAction(name, this, [this, name] { open(name); });
+    if (names.isEmpty()) menu.addAction(QStringLiteral("(нет серий)"))->setEnabled(false);
+}
+
+QList<TStudyWindow*> TStudyCommands::windows() const {
+    QList<TStudyWindow*> list;
+    for (QMdiSubWindow* sub : W.mdiArea()->subWindowList())
+        if (auto* w = qobject_cast<TStudyWindow*>(sub->widget())) list << w;
+    return list;
+}
+
+TStudyWindow* TStudyCommands::open(const QString& name) {
+    const QString dir = Q(StudyDir(W.config().Path, name.toStdString()));
+    for (TStudyWindow* w : windows())
+        if (w->studyDir() == dir) {
+            W.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+            return w;
+        }
+    if (!ReadStudyFile(dir.toStdString()).Study) {
+        Dialogs.Inform(&W, QStringLiteral("Файл серии не прочитан: ") + dir,
+                       QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+        return nullptr;
+    }
+    return show(dir);
+}
+
+TStudyWindow* TStudyCommands::show(const QString& studyDir) {
+    auto* w = new TStudyWindow(Q(W.config().Path), studyDir, services());
+    connect(w, &TStudyWindow::openCalc, this,
+            [this](const QString& calc) { W.calcs().select(calc); });
+    connect(w, &TStudyWindow::compare, this, [this](const std::vector<std::string>& calcs) {
+        Studies::OpenInMdi(*W.mdiArea(),
+                           new Studies::TCompareWindow(Q(W.config().Path), calcs, Dialogs));
+    });
+    connect(w, &TStudyWindow::failed, this, [this](const QString& text) {
+        Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+    });
+    connect(w, &TStudyWindow::runningChanged, this, [this] { W.updateMenus(); });
+    QMdiSubWindow* sub = W.mdiArea()->addSubWindow(w);
+    sub->resize(900, 420);
+    sub->show();
+    return w;
+}
+
+bool TStudyCommands::localRunning() const {
+    const QList<TStudyWindow*> list = windows();
+    return std::any_of(list.begin(), list.end(), [](TStudyWindow* w) { return w->running(); });
+}
+
+bool TStudyCommands::queryStop() {
+    if (!localRunning()) return true;
+    const Model::TMsgButton answer =
+        Dialogs.Message(&W, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                                   QString::fromUtf8(StudyCaption)));
+    if (answer != Model::TMsgButton::Ok) return false;
+    // The points are given a few seconds to record their stop, so the study file says where
+    // each one stood; any still running then are stopped by the window's close.
+    const QList<TStudyWindow*> list = windows();
+    for (TStudyWindow* w : list)
+        if (w->running()) w->stop();
+    QElapsedTimer waited;
+    waited.start();
+    while (localRunning() && waited.elapsed() < StopWaitMs) {
+        QThread::msleep(20);
+        for (TStudyWindow* w : list)
+            if (w->running()) w->tick();
+    }
+    return true;
+}
+
+} // namespace Main

@@ -1,0 +1,59 @@
+// The main window's parameter studies: "Модель → Серия расчетов…" (the dialog, the study made
+// from the model in memory, its window started), the submenu of the open project's studies
+// (each reopens in its window with its states read from its points' run-state files), and the
+// question before the project or the program closes while a study runs here.
+//
+//     TStudyCommands studies(window, dialogs);
+//     connect(newStudyAction, &QAction::triggered, &studies, &TStudyCommands::newStudy);
+//     connect(studiesMenu, &QMenu::aboutToShow, [&] { studies.fillMenu(*studiesMenu); });
+//     if (!studies.queryStop()) return;                      // before a close; true: go on
+#pragma once
+
+#include "studies/ui/StudyWindow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+
+namespace Model {
+class TDialogs;
+}
+
+namespace Main {
+
+class TMainForm;
+
+inline constexpr const char* StudyRunningQuestion =
+    "Серия расчетов выполняется. Остановить её? Незавершенные расчеты можно будет продолжить.";
+
+class TStudyCommands : public QObject {
+    Q_OBJECT
+public:
+    TStudyCommands(TMainForm& window, Model::TDialogs& dialogs);
+
+    // The dialog, then the study made and started in its window.
+    void newStudy();
+    // The studies of the open project, by name; each item opens its window.
+    void fillMenu(QMenu& menu);
+    QStringList studyNames() const;
+    // The study's window, made (and shown) when it is not open yet; nullptr when the study
+    // folder cannot be read.
+    Studies::TStudyWindow* open(const QString& name);
+    QList<Studies::TStudyWindow*> windows() const;
+    // A study runs on this machine from this program.
+    bool localRunning() const;
+    // Before the project or the program closes: a study running here is stopped when the user
+    // agrees (its unfinished points stay for a resume). False: stay open.
+    bool queryStop();
+
+private:
+    Studies::TStudyWindow* show(const QString& studyDir);
+    Studies::TStudyWindow::TServices services();
+
+    TMainForm& W;
+    Model::TDialogs& Dialogs;
+};
+
+} // namespace Main

@@ -1,0 +1,163 @@
+#include "studies/core/StudyInput.h"
+
+#include "model/ModelFields.h"
+#include "model/form/ModelForm.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace Studies {
+
+using namespace Project;
+
+namespace {
+
+const Model::TParamInfo* HeldParam(const Model::TDialogField& f) {
+    for (const Model::TParamInfo& p : Model::ModelParamInfos())
+        if (p.Offset == f.Offset) return &p;
+    return nullptr;
+}
+
+std::optional<TStudyField> MakeField(int field) {
+    if (field < 0 || field >= Model::FormFieldCount) return std::nullopt;
+    const Model::TDialogField& f = Model::DialogFields()[std::size_t(field)];
+    const Model::TParamInfo* held = HeldParam(f);
+    const Model::TFormPlace place = Model::FindFormField(field);
+    if (f.CoefAOffset != Model::TDialogField::npos || !held || !place.Row) return std::nullopt;
+    TStudyField s;
+    s.Field = field;
+    s.Page = QString::fromUtf8(Model::ModelFormPages()[std::size_t(place.Page)].Caption);
+    s.Label = QString::fromUtf8(place.Row->Label);
+    s.Unit = QString::fromUtf8(place.Row->Unit);
+    s.SetName = QString::fromStdString(held->FullName());
+    return s;
+}
+
+QString Shown(double value, const QLocale& locale) {
+    return Model::FormNumberText(value, locale).value_or(QStringLiteral("?"));
+}
+
+QString NumberProblem(const QString& what) {
+    return QStringLiteral("%1: введите число.").arg(what);
+}
+
+} // namespace
+
+QString TStudyField::Title() const {
+    QString t = Page + QStringLiteral(": ") + Label;
+    if (!Unit.isEmpty()) t += QStringLiteral(", ") + Unit;
+    return t;
+}
+
+std::vector<TStudyField> StudyFields() {
+    std::vector<TStudyField> fields;
+    for (const Model::TFormPage& page : Model::ModelFormPages())
+        for (const Model::TFormGroup& group : page.Groups)
+            for (const Model::TFormRow& row : group.Rows)
+                if (auto f = MakeField(row.Field)) fields.push_back(*f);
+    return fields;
+}
+
+std::optional<TStudyField> StudyFieldOf(int field) {
+    return MakeField(field);
+}
+
+std::optional<TStudyField> StudyFieldBySetName(const QString& setName) {
+    for (const TStudyField& f : StudyFields())
+        if (f.SetName == setName) return f;
+    return std::nullopt;
+}
+
+double HeldValue(int field, double shown) {
+    Model::TModelParams p{};
+    const Model::TDialogField& f = Model::DialogFields()[std::size_t(field)];
+    f.Store(p, shown);
+    return HeldParam(f)->Get(p);
+}
+
+double ShownValue(int field, double held) {
+    Model::TModelParams p{};
+    const Model::TDialogField& f = Model::DialogFields()[std::size_t(field)];
+    HeldParam(f)->Ref(p) = held;
+    return f.Shown(p);
+}
+
+TVariedRead ReadVaried(const TRangeInput& in, const QLocale& locale) {
+    const std::optional<TStudyField> field = MakeField(in.Field);
+    if (!field) return {std::nullopt, QStringLiteral("Этот параметр нельзя менять в серии.")};
+    const auto held = [&](const QString& text) -> std::optional<double> {
+        const std::optional<double> v = Model::FormTextToNumber(text.trimmed(), locale);
+        if (!v) return std::nullopt;
+        const double h = HeldValue(in.Field, *v);
+        return std::isfinite(h) ? std::optional<double>(h) : std::nullopt;
+    };
+    std::string text = field->SetName.toStdString() + "=";
+    if (in.Steps == EStepKind::List) {
+        QStringList items;
+        for (const QString& item : in.List.split(QChar(';')))
+            if (!item.trimmed().isEmpty()) items << item.trimmed();
+        if (items.isEmpty()) return {std::nullopt, QStringLiteral("Список значений пуст.")};
+        for (int i = 0; i < items.size(); ++i) {
+            const std::optional<double> v = held(items[i]);
+            if (!v)
+                return {std::nullopt,
+                        QStringLiteral("Значение «%1» списка не число.").arg(items[i])};
+            text += (i ? "," : "") + RoundTripText(*v);
+        }
+    } else {
+        const std::optional<double> from = held(in.From);
+        if (!from) return {std::nullopt, NumberProblem(QStringLiteral("От"))};
+        const std::optional<double> to = held(in.To);
+        if (!to) return {std::nullopt, NumberProblem(QStringLiteral("До"))};
+        if (in.Count < 1 || in.Count > MaxStudyPoints)
+            return {std::nullopt,
+                    QStringLiteral("Число значений должно быть от 1 до %1.").arg(MaxStudyPoints)};
+        if (in.Steps == EStepKind::Log && (*from <= 0 || *to <= 0))
+            return {std::nullopt, QStringLiteral("Логарифмический шаг требует значений больше 0.")};
+        text += RoundTripText(*from) + ":" + RoundTripText(*to) + ":" + std::to_string(in.Count);
+        if (in.Steps == EStepKind::Log) text += ":log";
+    }
+    std::string error;
+    std::optional<TVariedParam> varied = ParseVary(text, error);
+    if (!varied) return {std::nullopt, QString::fromStdString(error)};
+    return {std::move(varied), {}};
+}
+
+QString DefaultStudyName(const QDateTime& when) {
+    return QStringLiteral("Серия_") + when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+QString PointValuesText(const TStudy& study, int index, const QLocale& locale) {
+    QStringList parts;
+    const TStudyPoint& point = study.Points[std::size_t(index)];
+    for (std::size_t k = 0; k < study.Varied.size() && k < point.Values.size(); ++k) {
+        const QString name = QString::fromStdString(study.Varied[k].Name);
+        const std::optional<TStudyField> f = StudyFieldBySetName(name);
+        if (!f) {
+            parts << name + QStringLiteral(" = ") +
+                         QString::fromStdString(RoundTripText(point.Values[k]));
+            continue;
+        }
+        QString part =
+            f->Label + QStringLiteral(" = ") + Shown(ShownValue(f->Field, point.Values[k]), locale);
+        if (!f->Unit.isEmpty()) part += QStringLiteral(" ") + f->Unit;
+        parts << part;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString RefusedPointsText(const TStudy& study, const std::vector<TPointRefusal>& refused,
+                          const QLocale& locale) {
+    QStringList lines;
+    for (const TPointRefusal& r : refused) {
+        const QString reason = QString::fromStdString(r.Reason)
+                                   .split(QChar('\n'), Qt::SkipEmptyParts)
+                                   .join(QStringLiteral("; "));
+        lines << QStringLiteral("Точка %1: %2 — %3")
+                     .arg(r.Index + 1)
+                     .arg(PointValuesText(study, r.Index, locale), reason);
+    }
+    return lines.join(QChar('\n'));
+}
+
+} // namespace Studies

@@ -1,0 +1,70 @@
+#include "studies/core/StudyProgress.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Studies {
+
+using Project::EPointState;
+
+QString PointStateText(EPointState state) {
+    switch (state) {
+    case EPointState::Waiting:
+        return QStringLiteral("ожидает");
+    case EPointState::Running:
+        return QStringLiteral("выполняется");
+    case EPointState::Finished:
+        return QStringLiteral("завершен");
+    case EPointState::Stopped:
+        return QStringLiteral("остановлен");
+    case EPointState::BrokenOff:
+        return QStringLiteral("прерван");
+    case EPointState::Failed:
+        return QStringLiteral("не выполнен");
+    case EPointState::Refused:
+        return QStringLiteral("отклонен");
+    case EPointState::Lost:
+        return QStringLiteral("потерян");
+    case EPointState::Missing:
+        return QStringLiteral("нет каталога");
+    }
+    return {};
+}
+
+TStudyCounts CountPoints(const Project::TStudy& study) {
+    TStudyCounts c;
+    for (const Project::TStudyPoint& p : study.Points) {
+        if (p.State == EPointState::Running)
+            ++c.Running;
+        else if (p.State == EPointState::Waiting)
+            ++c.Waiting;
+        else
+            ++c.Done;
+    }
+    return c;
+}
+
+QString CountsText(const TStudyCounts& c) {
+    return QStringLiteral("Готово: %1, выполняется: %2, ожидает: %3")
+        .arg(c.Done)
+        .arg(c.Running)
+        .arg(c.Waiting);
+}
+
+std::optional<double> EstimateRemaining(double elapsed, const TStudyCounts& c, int atOnce) {
+    const int left = c.Running + c.Waiting;
+    if (c.Done < 1 || left < 1 || elapsed <= 0) return std::nullopt;
+    const double perPoint = elapsed * std::max(1, std::min(atOnce, c.Done + left)) / c.Done;
+    const double batches = std::ceil(double(left) / std::max(1, atOnce));
+    return perPoint * batches;
+}
+
+QString DurationText(double seconds) {
+    const long long s = std::llround(std::max(0.0, seconds));
+    if (s >= 3600)
+        return QStringLiteral("%1 ч %2 мин").arg(s / 3600).arg((s % 3600) / 60, 2, 10, QChar('0'));
+    if (s >= 60) return QStringLiteral("%1 мин %2 с").arg(s / 60).arg(s % 60, 2, 10, QChar('0'));
+    return QStringLiteral("%1 с").arg(s);
+}
+
+} // namespace Studies

@@ -1,0 +1,40 @@
+// The study window's figures without its widgets: a point's state in the program's words, the
+// counts above the rows (done, running, waiting), and the remaining time estimated from the
+// points done so far.
+//
+//     const TStudyCounts c = CountPoints(queue.Study());
+//     header->setText(CountsText(c) + "  " + DurationText(elapsed) + "  " +
+//                     RemainingText(EstimateRemaining(elapsed, c, cpus)));
+#pragma once
+
+#include "project/study/StudyFile.h"
+
+#include <QString>
+#include <optional>
+
+namespace Studies {
+
+// "ожидает", "выполняется", "завершен", "остановлен", "прерван", "не выполнен", "отклонен",
+// "потерян", "нет каталога".
+QString PointStateText(Project::EPointState state);
+
+struct TStudyCounts {
+    int Done = 0; // points that ended, whatever the end (finished, stopped, refused, ...)
+    int Running = 0;
+    int Waiting = 0;
+    bool operator==(const TStudyCounts&) const = default;
+};
+TStudyCounts CountPoints(const Project::TStudy& study);
+
+// "Готово: 3, выполняется: 2, ожидает: 5".
+QString CountsText(const TStudyCounts& counts);
+
+// The time still needed: the mean time of a done point so far spread over the points at once,
+// for the running and waiting ones. Nothing before a point is done or when none remain.
+std::optional<double> EstimateRemaining(double elapsedSeconds, const TStudyCounts& counts,
+                                        int pointsAtOnce);
+
+// "1 ч 05 мин", "12 мин 30 с", "45 с".
+QString DurationText(double seconds);
+
+} // namespace Studies

@@ -1,0 +1,254 @@
+#include "studies/ui/StudyDialog.h"
+
+#include "model/ui/OkCancelRow.h"
+#include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace Studies {
+
+using namespace Project;
+
+namespace {
+
+const char* const StepTexts[] = {"Линейный", "Логарифмический", "Список"};
+const char* const RunRestText = "Запустить остальные";
+
+} // namespace
+
+TClusterAvailability ClusterAvailability() {
+    const QString why = QStringLiteral("Нужны программа sbatch и отвечающий кластер (sinfo).");
+    if (QStandardPaths::findExecutable(QStringLiteral("sbatch")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("sinfo")).isEmpty())
+        return {false, why};
+    QProcess sinfo;
+    sinfo.start(QStringLiteral("sinfo"), {QStringLiteral("-h")});
+    const bool answered = sinfo.waitForFinished(3000) &&
+                          sinfo.exitStatus() == QProcess::NormalExit && sinfo.exitCode() == 0;
+    if (!answered) sinfo.kill();
+    return {answered, answered ? QString() : why};
+}
+
+TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
+                           const TClusterAvailability& cluster)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("StudyDialog"));
+    setWindowTitle(QStringLiteral("Серия расчетов"));
+    auto* top = new QVBoxLayout(this);
+
+    auto* nameForm = new QFormLayout;
+    Name = new QLineEdit(DefaultStudyName(now), this);
+    nameForm->addRow(QStringLiteral("Название серии:"), Name);
+    top->addLayout(nameForm);
+    top->addWidget(makeParamBox(0));
+    top->addWidget(makeParamBox(1));
+
+    auto* where = new QGroupBox(QStringLiteral("Где выполнять"), this);
+    auto* whereLayout = new QVBoxLayout(where);
+    Here = new QRadioButton(QStringLiteral("На этом компьютере"), where);
+    Cluster = new QRadioButton(QStringLiteral("На кластере (Slurm)"), where);
+    Here->setChecked(true);
+    Cluster->setEnabled(cluster.Available);
+    Cluster->setToolTip(cluster.Why);
+    Sbatch = new QLineEdit(where);
+    Sbatch->setPlaceholderText(QStringLiteral("например: --partition=short --time=1:00:00"));
+    Sbatch->setEnabled(false);
+    auto* sbatchRow = new QHBoxLayout;
+    sbatchRow->addSpacing(20);
+    sbatchRow->addWidget(new QLabel(QStringLiteral("Параметры sbatch:"), where));
+    sbatchRow->addWidget(Sbatch, 1);
+    whereLayout->addWidget(Here);
+    whereLayout->addWidget(Cluster);
+    whereLayout->addLayout(sbatchRow);
+    connect(Cluster, &QRadioButton::toggled, Sbatch, &QLineEdit::setEnabled);
+    top->addWidget(where);
+
+    Error = new QLabel(this);
+    Error->setStyleSheet(QStringLiteral("color: #b00000"));
+    Error->setWordWrap(true);
+    Error->hide();
+    top->addWidget(Error);
+    RefusedHead = new QLabel(QStringLiteral("Проверка отклонила точки:"), this);
+    RefusedText = new QPlainTextEdit(this);
+    RefusedText->setReadOnly(true);
+    RefusedText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    RefusedHead->hide();
+    RefusedText->hide();
+    top->addWidget(RefusedHead);
+    top->addWidget(RefusedText, 1);
+
+    const Model::TOkCancelRow row = Model::MakeOkCancelRow(*this);
+    Ok = row.Ok;
+    connect(Ok, &QPushButton::clicked, this, &TStudyDialog::okClicked);
+    top->addLayout(row.Layout);
+    connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
+    updateRow(0);
+    updateRow(1);
+}
+
+QGroupBox* TStudyDialog::makeParamBox(int k) {
+    auto* box = new QGroupBox(
+        k == 0 ? QStringLiteral("Первый параметр") : QStringLiteral("Второй параметр"), this);
+    TParamRow& r = Rows[k];
+    r.Field = new QComboBox(box);
+    if (k == 1) r.Field->addItem(QStringLiteral("(нет)"), -1);
+    for (const TStudyField& f : StudyFields())
+        r.Field->addItem(f.Title(), f.Field);
+    if (k == 0) {
+        // The charge voltage: the parameter a study varies first more often than any other.
+        const auto u = StudyFieldBySetName(QStringLiteral("gen.U"));
+        if (u) r.Field->setCurrentIndex(r.Field->findData(u->Field));
+    }
+    r.Steps = new QComboBox(box);
+    for (const char* t : StepTexts)
+        r.Steps->addItem(QString::fromUtf8(t));
+    r.From = new QLineEdit(box);
+    r.To = new QLineEdit(box);
+    r.Count = new QSpinBox(box);
+    r.Count->setRange(1, MaxStudyPoints);
+    r.Count->setValue(3);
+    r.List = new QLineEdit(box);
+    r.List->setPlaceholderText(QStringLiteral("значения через «;»: 10; 12,5; 15"));
+    r.Unit = new QLabel(box);
+
+    auto* form = new QFormLayout(box);
+    form->addRow(QStringLiteral("Параметр:"), r.Field);
+    form->addRow(QStringLiteral("Шаг:"), r.Steps);
+    auto* range = new QHBoxLayout;
+    range->addWidget(new QLabel(QStringLiteral("от"), box));
+    range->addWidget(r.From, 1);
+    range->addWidget(new QLabel(QStringLiteral("до"), box));
+    range->addWidget(r.To, 1);
+    range->addWidget(r.Unit);
+    range->addSpacing(8);
+    range->addWidget(new QLabel(QStringLiteral("значений:"), box));
+    range->addWidget(r.Count);
+    form->addRow(QStringLiteral("Значения:"), range);
+    form->addRow(QStringLiteral("Список:"), r.List);
+
+    const auto changed = [this, k] {
+        updateRow(k);
+        inputChanged();
+    };
+    connect(r.Field, &QComboBox::currentIndexChanged, this, changed);
+    connect(r.Steps, &QComboBox::currentIndexChanged, this, changed);
+    connect(r.From, &QLineEdit::textEdited, this, changed);
+    connect(r.To, &QLineEdit::textEdited, this, changed);
+    connect(r.List, &QLineEdit::textEdited, this, changed);
+    connect(r.Count, &QSpinBox::valueChanged, this, changed);
+    return box;
+}
+
+void TStudyDialog::updateRow(int k) {
+    TParamRow& r = Rows[k];
+    const int field = r.Field->currentData().toInt();
+    const bool used = field >= 0;
+    const bool list = r.Steps->currentIndex() == int(EStepKind::List);
+    const std::optional<TStudyField> f = StudyFieldOf(field);
+    r.Unit->setText(f ? f->Unit : QString());
+    r.Steps->setEnabled(used);
+    for (QWidget* w : {static_cast<QWidget*>(r.From), static_cast<QWidget*>(r.To),
+                       static_cast<QWidget*>(r.Count)})
+        w->setEnabled(used && !list);
+    r.List->setEnabled(used && list);
+}
+
+void TStudyDialog::inputChanged() {
+    Checked = false;
+    Refused.clear();
+    Ok->setText(QStringLiteral("Ok"));
+    Ok->setEnabled(true);
+    Error->hide();
+    RefusedHead->hide();
+    RefusedText->hide();
+}
+
+bool TStudyDialog::onCluster() const {
+    return Cluster->isChecked();
+}
+
+QString TStudyDialog::sbatchOptions() const {
+    return Sbatch->text().trimmed();
+}
+
+bool TStudyDialog::readStudy(QString& error) {
+    const std::string name = Name->text().trimmed().toStdString();
+    if (const std::string why = StudyNameProblem(name); !why.empty()) {
+        error = QStringLiteral("Название серии не годится для имени папки.");
+        return false;
+    }
+    std::vector<TVariedParam> varied;
+    for (int k = 0; k < 2; ++k) {
+        const TParamRow& r = Rows[k];
+        const int field = r.Field->currentData().toInt();
+        if (field < 0) continue;
+        const TRangeInput in{field,
+                             r.From->text(),
+                             r.To->text(),
+                             r.Count->value(),
+                             EStepKind(r.Steps->currentIndex()),
+                             r.List->text()};
+        const TVariedRead read = ReadVaried(in, locale());
+        if (!read.Varied) {
+            error = (k == 0 ? QStringLiteral("Первый параметр: ")
+                            : QStringLiteral("Второй параметр: ")) +
+                    read.Error;
+            return false;
+        }
+        varied.push_back(*read.Varied);
+    }
+    if (varied.size() == 2 && varied[0].Name == varied[1].Name) {
+        error = QStringLiteral("Второй параметр совпадает с первым.");
+        return false;
+    }
+    if (PointCount(varied) > MaxStudyPoints) {
+        error = QStringLiteral("В серии больше %1 точек.").arg(MaxStudyPoints);
+        return false;
+    }
+    Made = NewStudy(name, {}, 0, std::move(varied));
+    return true;
+}
+
+void TStudyDialog::okClicked() {
+    if (Checked) {
+        accept();
+        return;
+    }
+    QString error;
+    if (!readStudy(error)) {
+        Error->setText(error);
+        Error->show();
+        return;
+    }
+    Refused = Check ? Check(Made) : std::vector<TPointRefusal>{};
+    if (Refused.empty()) {
+        accept();
+        return;
+    }
+    Checked = true;
+    RefusedText->setPlainText(RefusedPointsText(Made, Refused, locale()));
+    RefusedHead->show();
+    RefusedText->show();
+    if (Refused.size() == Made.Points.size()) {
+        Error->setText(QStringLiteral("Все точки серии отклонены: запускать нечего."));
+        Error->show();
+        Ok->setEnabled(false);
+    } else {
+        Ok->setText(QString::fromUtf8(RunRestText));
+    }
+}
+
+} // namespace Studies

@@ -1,0 +1,94 @@
+// The dialog "Серия расчетов": the study's name, one or two parameters of the model dialog with
+// their values in its units, and where the study runs. Its "Ok" reads the values, makes the
+// study's points and has every one checked by the caller's check; refused points are listed in
+// the dialog with the parameter values and the reason, and "Ok" becomes "Запустить остальные".
+// Accepted, the dialog holds the study to make and the points the check refused.
+//
+//     TStudyDialog d(parent, QDateTime::currentDateTime(), ClusterAvailability());
+//     d.setCheck([&](const Project::TStudy& s) { return CheckPoints(model, s, all, words); });
+//     if (dialogs.Exec(d) != QDialog::Accepted) return;
+//     make(d.study(), d.refused());          // the refused points are made refused, not run
+#pragma once
+
+#include "project/study/StudyStates.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QGroupBox;
+
+namespace Studies {
+
+// Whether the cluster choice can be offered: `sbatch` found and `sinfo` answers. Why not, when
+// it cannot, for the choice's tool tip.
+struct TClusterAvailability {
+    bool Available = false;
+    QString Why;
+};
+TClusterAvailability ClusterAvailability();
+
+class TStudyDialog : public QDialog {
+    Q_OBJECT
+public:
+    using TCheck = std::function<std::vector<Project::TPointRefusal>(const Project::TStudy&)>;
+
+    TStudyDialog(QWidget* parent, const QDateTime& now, const TClusterAvailability& cluster);
+
+    void setCheck(TCheck check) { Check = std::move(check); }
+
+    // Accepted: the study (its name and varied parameters; base file and hash are the
+    // caller's), the refused points among its points, whether it runs on the cluster and with
+    // which sbatch options.
+    const Project::TStudy& study() const { return Made; }
+    const std::vector<Project::TPointRefusal>& refused() const { return Refused; }
+    bool onCluster() const;
+    QString sbatchOptions() const;
+
+    // What tests drive: parameter k's widgets (k = 0, 1) and the name.
+    struct TParamRow {
+        QComboBox* Field = nullptr; // the second has "(нет)" first
+        QComboBox* Steps = nullptr; // Линейный, Логарифмический, Список
+        QLineEdit* From = nullptr;
+        QLineEdit* To = nullptr;
+        QSpinBox* Count = nullptr;
+        QLineEdit* List = nullptr;
+        QLabel* Unit = nullptr;
+    };
+    const TParamRow& paramRow(int k) const { return Rows[k]; }
+    QLineEdit* nameEdit() const { return Name; }
+    QPushButton* okButton() const { return Ok; }
+    QLabel* errorLabel() const { return Error; }
+    QPlainTextEdit* refusedList() const { return RefusedText; }
+
+private:
+    QGroupBox* makeParamBox(int k);
+    void inputChanged();
+    void updateRow(int k);
+    void okClicked();
+    bool readStudy(QString& error);
+
+    TParamRow Rows[2];
+    QLineEdit* Name = nullptr;
+    QRadioButton* Here = nullptr;
+    QRadioButton* Cluster = nullptr;
+    QLineEdit* Sbatch = nullptr;
+    QLabel* Error = nullptr;
+    QLabel* RefusedHead = nullptr;
+    QPlainTextEdit* RefusedText = nullptr;
+    QPushButton* Ok = nullptr;
+    TCheck Check;
+    Project::TStudy Made;
+    std::vector<Project::TPointRefusal> Refused;
+    bool Checked = false; // the refused points are shown for the values as they stand
+};
+
+} // namespace Studies

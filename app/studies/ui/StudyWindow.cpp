@@ -1,0 +1,402 @@
+#include "studies/ui/StudyWindow.h"
+
+#include "project/calcdir/RunStateFile.h"
+#include "results/KeyFigures.h"
+#include "results/ResultListing.h"
+#include "studies/core/StudyInput.h"
+#include "studies/core/StudyProgress.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+namespace Studies {
+
+using namespace Project;
+
+namespace {
+
+constexpr int OwnerTickMs = 200;
+constexpr int ViewerTickMs = 1000;
+
+bool Ended(EPointState s) {
+    return s != EPointState::Waiting && s != EPointState::Running;
+}
+
+QString S(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, TServices services,
+                           QWidget* parent)
+    : QWidget(parent), ProjectDir(projectDir), Dir(studyDir), Services(std::move(services)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* top = new QVBoxLayout(this);
+    Header = new QLabel(this);
+    Header->setObjectName(QStringLiteral("StudyHeader"));
+    Header->setWordWrap(true);
+    top->addWidget(Header);
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* name, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    StopButton = button("StopButton", "Стоп");
+    ResumeButton = button("ResumeButton", "Продолжить");
+    OpenButton = button("OpenCalcButton", "Открыть расчет");
+    CompareButton = button("CompareButton", "Сравнить");
+    buttons->addStretch(1);
+    top->addLayout(buttons);
+
+    Table = new QTableWidget(this);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    Table->verticalHeader()->hide();
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->setWordWrap(false);
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    top->addWidget(Table, 1);
+
+    connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::stop);
+    connect(ResumeButton, &QPushButton::clicked, this, [this] { resume(); });
+    connect(OpenButton, &QPushButton::clicked, this, [this] {
+        if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
+    });
+    connect(CompareButton, &QPushButton::clicked, this, [this] {
+        std::vector<std::string> calcs;
+        for (const TStudyPoint& p : State.Points)
+            if (!p.CalcDir.empty()) calcs.push_back(p.CalcDir);
+        emit compare(calcs);
+    });
+    connect(Table, &QTableWidget::itemSelectionChanged, this, &TStudyWindow::updateButtons);
+    connect(Table, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
+    });
+
+    Timer = new QTimer(this);
+    connect(Timer, &QTimer::timeout, this, &TStudyWindow::tick);
+
+    // Who owns the study now: a live other owner leaves it to be watched only.
+    if (Lock.Acquire(Dir.toStdString()).empty()) {
+        readFromDisk();
+        UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
+        Lock.Release();
+    } else {
+        ReadOnly = Lock.Holder().has_value();
+        readFromDisk();
+        if (ReadOnly) Timer->start(ViewerTickMs);
+    }
+    setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
+    buildTable();
+    for (const TStudyPoint& p : State.Points)
+        if (Ended(p.State)) readFigures(p.Index);
+    showStates();
+}
+
+TStudyWindow::~TStudyWindow() {
+    // The queue stops its points and waits for them; the lock goes with the window.
+    for (auto& [fd, n] : Notifiers)
+        delete n;
+    Queue.reset();
+}
+
+void TStudyWindow::readFromDisk() {
+    const TStudyRead read = ReadStudyFile(Dir.toStdString());
+    if (!read.Study) {
+        Header->setText(QStringLiteral("Файл серии не прочитан: ") + S(read.Error));
+        return;
+    }
+    State = *read.Study;
+    if (ReadOnly)
+        UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(),
+                     EUpdateFor::Running);
+}
+
+QPushButton* TStudyWindow::button(const QString& name) const {
+    return findChild<QPushButton*>(name);
+}
+
+void TStudyWindow::buildTable() {
+    QStringList heads{QStringLiteral("№")};
+    for (const TVariedParam& v : State.Varied) {
+        const auto f = StudyFieldBySetName(S(v.Name));
+        heads << (f ? f->Label + (f->Unit.isEmpty() ? QString() : QStringLiteral(", ") + f->Unit)
+                    : S(v.Name));
+    }
+    heads << QStringLiteral("Расчет") << QStringLiteral("Состояние") << QStringLiteral("Причина");
+    for (const Results::TKeyFigure& k : Results::KeyFigureTemplates())
+        heads << QString::fromUtf8(k.Name.data(), qsizetype(k.Name.size())) + QStringLiteral(", ") +
+                     QString::fromUtf8(k.Unit.data(), qsizetype(k.Unit.size()));
+    Table->setColumnCount(int(heads.size()));
+    Table->setHorizontalHeaderLabels(heads);
+    Table->setRowCount(int(State.Points.size()));
+    const QLocale locale;
+    for (int row = 0; row < int(State.Points.size()); ++row) {
+        const TStudyPoint& p = State.Points[std::size_t(row)];
+        Table->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
+        for (std::size_t k = 0; k < p.Values.size() && k < State.Varied.size(); ++k) {
+            const auto f = StudyFieldBySetName(S(State.Varied[k].Name));
+            const double shown = f ? ShownValue(f->Field, p.Values[k]) : p.Values[k];
+            Table->setItem(row, int(k) + 1, Cell(locale.toString(shown, 'g', 6), Qt::AlignRight));
+        }
+    }
+    Table->resizeColumnsToContents();
+    // The calculation, state and reason columns are filled later: room for their usual texts.
+    const int first = 1 + int(State.Varied.size());
+    Table->setColumnWidth(
+        first, fontMetrics().horizontalAdvance(QStringLiteral("17.12.2026_04.25_10")) + 12);
+    Table->setColumnWidth(first + 1,
+                          fontMetrics().horizontalAdvance(QStringLiteral("нет каталога")) + 12);
+    Table->setColumnWidth(
+        first + 2,
+        fontMetrics().horizontalAdvance(QStringLiteral("Расчет остановлен на 12,3 мкс.")) + 24);
+}
+
+void TStudyWindow::readFigures(int index) {
+    const TStudyPoint& p = State.Points[std::size_t(index)];
+    if (p.CalcDir.empty()) return;
+    const Results::TKeyFigures figures = Results::ReadKeyFigures(
+        ProjectDir.toStdString() + "/" + p.CalcDir + "/" + Results::ResultDirName,
+        p.State == EPointState::Finished ? Results::TRunEnd::Finished
+                                         : Results::TRunEnd::NotFinished);
+    const QLocale locale;
+    std::vector<QString> cells;
+    for (const Results::TKeyFigure& k : figures) {
+        if (k.State == Results::TFigureState::Missing)
+            cells.push_back(QStringLiteral("—"));
+        else
+            cells.push_back(
+                locale.toString(k.Value, 'f', k.Decimals) +
+                (k.State == Results::TFigureState::Incomplete ? QStringLiteral("*") : QString()));
+    }
+    Figures[index] = std::move(cells);
+    // The end in the program's words, as the calculations list tells it; the study file keeps
+    // the runner's.
+    const std::string calcDir = ProjectDir.toStdString() + "/" + p.CalcDir;
+    if (const auto record = ReadRunState(calcDir)) {
+        const QChar mark =
+            QLocale().decimalPoint().isEmpty() ? QChar(',') : QLocale().decimalPoint()[0];
+        const std::string text =
+            RunStateText(*record, RunOutcome(*record, TProjectLock::HostName()), mark.toLatin1());
+        if (!text.empty())
+            EndTexts[index] = S(text);
+        else
+            EndTexts.erase(index);
+    }
+}
+
+void TStudyWindow::showRow(int row) {
+    const TStudyPoint& p = State.Points[std::size_t(row)];
+    const int first = 1 + int(State.Varied.size());
+    Table->setItem(row, first, Cell(S(p.CalcDir)));
+    Table->setItem(row, first + 1, Cell(PointStateText(p.State)));
+    const auto endText = EndTexts.find(p.Index);
+    QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
+                             p.State != EPointState::Waiting
+                         ? endText->second
+                         : S(p.Reason);
+    if (Queue && p.State == EPointState::Running)
+        for (const TRunningPoint& run : Queue->Running())
+            if (run.Index == p.Index && run.HasProgress)
+                reason = QStringLiteral("%1 из %2 мкс")
+                             .arg(run.Progress.TimeUs)
+                             .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
+    auto* reasonCell = Cell(reason);
+    reasonCell->setToolTip(reason);
+    Table->setItem(row, first + 2, reasonCell);
+    const auto figures = Figures.find(p.Index);
+    for (int k = 0; k < int(Results::KeyFigureCount); ++k)
+        Table->setItem(row, first + 3 + k,
+                       Cell(figures == Figures.end() ? QString() : figures->second[std::size_t(k)],
+                            Qt::AlignRight));
+}
+
+void TStudyWindow::showStates() {
+    Table->setUpdatesEnabled(false);
+    for (int row = 0; row < Table->rowCount() && row < int(State.Points.size()); ++row)
+        showRow(row);
+    Table->setUpdatesEnabled(true);
+    const TStudyCounts counts = CountPoints(State);
+    const double elapsed =
+        ElapsedBefore + (Queue && Clock.isValid() ? Clock.elapsed() / 1000.0 : 0.0);
+    QString text = CountsText(counts);
+    if (Queue || ElapsedBefore > 0) {
+        text += QStringLiteral(".   Прошло: ") + DurationText(elapsed);
+        // Only the points this run ended tell how long a point takes: the refused ones and
+        // those ended before a resume took no time of it.
+        TStudyCounts thisRun = counts;
+        thisRun.Done = std::max(0, counts.Done - DoneAtStart);
+        const auto left = Queue
+                              ? EstimateRemaining(Clock.elapsed() / 1000.0, thisRun, Queue->Cpus())
+                              : std::nullopt;
+        text += QStringLiteral(".   Осталось: ") +
+                (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
+    }
+    if (ReadOnly && Lock.Holder())
+        text = QStringLiteral("Серию выполняет ") + S(StudyLockHolderText(*Lock.Holder())) +
+               QStringLiteral(" — только просмотр.\n") + text;
+    Header->setText(text);
+    updateButtons();
+}
+
+void TStudyWindow::updateButtons() {
+    const bool owner = !ReadOnly;
+    StopButton->setEnabled(owner && Queue && !Queue->Done());
+    const bool resumable =
+        std::any_of(State.Points.begin(), State.Points.end(), [](const TStudyPoint& p) {
+            return ResumeAction(p.State) != EResumeAction::Keep;
+        });
+    ResumeButton->setEnabled(owner && !Queue && resumable);
+    OpenButton->setEnabled(!selectedCalc().isEmpty());
+    CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
+                                          [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
+}
+
+QString TStudyWindow::selectedCalc() const {
+    const int row = Table->currentRow();
+    if (row < 0 || row >= int(State.Points.size()) || Table->selectedItems().isEmpty()) return {};
+    return S(State.Points[std::size_t(row)].CalcDir);
+}
+
+bool TStudyWindow::takeLock() {
+    if (const std::string why = Lock.Acquire(Dir.toStdString()); !why.empty()) {
+        emit failed(S(why));
+        return false;
+    }
+    return true;
+}
+
+bool TStudyWindow::runQueue() {
+    const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
+    if (!base.Params) {
+        Lock.Release();
+        emit failed(S(base.Error));
+        return false;
+    }
+    TQueueSetup setup;
+    setup.ProjectDir = ProjectDir.toStdString();
+    setup.StudyDir = Dir.toStdString();
+    setup.RunnerPath = Services.RunnerPath.toStdString();
+    for (const QString& o : Services.RunnerOptions)
+        setup.RunnerOptions.push_back(o.toStdString());
+    setup.Cpus = std::max(1, Services.Cpus);
+    Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
+    DoneAtStart = CountPoints(State).Done;
+    Clock.start();
+    Timer->start(OwnerTickMs);
+    emit runningChanged(true);
+    tick();
+    return true;
+}
+
+bool TStudyWindow::start() {
+    if (ReadOnly || Queue || !takeLock()) return false;
+    return runQueue();
+}
+
+bool TStudyWindow::resume() {
+    if (ReadOnly || Queue || !takeLock()) return false;
+    readFromDisk();
+    UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
+    const TResumePlan plan = PlanResume(State);
+    const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
+    if (!base.Params) {
+        Lock.Release();
+        emit failed(S(base.Error));
+        return false;
+    }
+    std::vector<int> toCheck = plan.Run;
+    toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
+    std::sort(toCheck.begin(), toCheck.end());
+    const std::vector<TPointRefusal> refused = Services.Check
+                                                   ? Services.Check(State, toCheck, *base.Params)
+                                                   : std::vector<TPointRefusal>{};
+    ApplyCheck(State, toCheck, refused);
+    for (int i : toCheck) {
+        Figures.erase(i);
+        EndTexts.erase(i);
+    }
+    if (const Model::TFileWriteResult w = WriteStudyFile(Dir.toStdString(), State); !w) {
+        Lock.Release();
+        emit failed(QStringLiteral("Файл серии не записан."));
+        return false;
+    }
+    return runQueue();
+}
+
+void TStudyWindow::stop() {
+    if (Queue) Queue->Stop();
+    tick();
+}
+
+void TStudyWindow::tick() {
+    if (Queue) {
+        const bool lent = Services.SingleRunning && Services.SingleRunning();
+        Queue->SetCpus(Services.Cpus - (lent ? 1 : 0));
+        Queue->Step();
+        const std::vector<TStudyPoint> before = State.Points;
+        State = Queue->Study();
+        for (std::size_t i = 0; i < State.Points.size() && i < before.size(); ++i)
+            if (Ended(State.Points[i].State) && !Ended(before[i].State)) readFigures(int(i));
+        updateNotifiers();
+        if (Queue->Done()) ended();
+    } else if (ReadOnly) {
+        readFromDisk();
+        for (const TStudyPoint& p : State.Points)
+            if (Ended(p.State) && !Figures.count(p.Index)) readFigures(p.Index);
+    }
+    showStates();
+}
+
+void TStudyWindow::updateNotifiers() {
+    const std::vector<int> fds = Queue ? Queue->Fds() : std::vector<int>{};
+    const std::set<int> live(fds.begin(), fds.end());
+    for (auto it = Notifiers.begin(); it != Notifiers.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = Notifiers.erase(it);
+    }
+    for (int fd : fds) {
+        if (Notifiers.count(fd)) continue;
+        auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(n, &QSocketNotifier::activated, this, &TStudyWindow::tick);
+        Notifiers[fd] = n;
+    }
+}
+
+void TStudyWindow::ended() {
+    const QString failure = S(Queue->Failure());
+    ElapsedBefore += Clock.elapsed() / 1000.0;
+    Queue.reset();
+    updateNotifiers();
+    Lock.Release();
+    Timer->stop();
+    emit runningChanged(false);
+    if (!failure.isEmpty()) emit failed(failure);
+}
+
+} // namespace Studies

@@ -1,0 +1,121 @@
+// The window "Серия расчетов: <name>": one row per point (its values in the model dialog's
+// units, its calculation, its state with the reason, its key figures once it has ended), and
+// above the rows the points done, running and waiting, the elapsed and the remaining time.
+//
+// The window owns the study while it runs here: it holds the study lock and drives the queue
+// from the GUI thread with a timer and a notifier per progress pipe, so the program never waits
+// on a point. "Стоп" stops the running points (the waiting ones stay), "Продолжить" resumes the
+// study (the stopped, lost and failed points again, each point checked first). A study whose
+// lock another live owner holds is shown read-only: its states are read again on a timer and
+// nothing is written.
+//
+//     TStudyWindow::TServices s{check, singleRunning, runnerPath, {"--engine", "alt"}, cpus};
+//     auto* w = new TStudyWindow(projectDir, studyDir, s);   // shows the study as it stands
+//     mdi->addSubWindow(w)->show();
+//     w->start();                                            // a new study's waiting points
+//     connect(w, &TStudyWindow::openCalc, ...);              // "Открыть расчет"
+//     connect(w, &TStudyWindow::compare, ...);               // "Сравнить": the points' calcs
+#pragma once
+
+#include "model/ModelParams.h"
+#include "project/study/StudyFolder.h"
+#include "project/study/StudyQueue.h"
+#include "project/study/StudyStates.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QSocketNotifier;
+class QTableWidget;
+class QTimer;
+
+namespace Studies {
+
+class TStudyWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct TServices {
+        // The check of the listed points of study on the base set, in the program's words.
+        std::function<std::vector<Project::TPointRefusal>(const Project::TStudy& study,
+                                                          const std::vector<int>& indexes,
+                                                          const Model::TModelParams& base)>
+            Check;
+        // A calculation started beside the study runs: the queue lends it a core.
+        std::function<bool()> SingleRunning;
+        QString RunnerPath;
+        QStringList RunnerOptions;
+        int Cpus = 1;
+    };
+
+    TStudyWindow(const QString& projectDir, const QString& studyDir, TServices services,
+                 QWidget* parent = nullptr);
+    ~TStudyWindow() override;
+
+    // Runs the study's waiting points; false, with the reason told by failed(), when the lock
+    // or the base model cannot be had.
+    bool start();
+    void stop();
+    bool resume();
+
+    bool running() const { return Queue != nullptr; }
+    bool readOnly() const { return ReadOnly; }
+    const Project::TStudy& study() const { return State; }
+    const QString& studyDir() const { return Dir; }
+    QTableWidget* table() const { return Table; }
+    QLabel* header() const { return Header; }
+    QPushButton* button(const QString& objectName) const;
+    // The calculation of the selected row, relative to the project; empty when none.
+    QString selectedCalc() const;
+    // What the timer does, also for tests that do not wait for it.
+    void tick();
+
+signals:
+    void openCalc(const QString& calcDir);
+    // "Сравнить": the calculations of the points that have one.
+    void compare(const std::vector<std::string>& calcs);
+    void runningChanged(bool running);
+    void failed(const QString& text);
+
+private:
+    void buildTable();
+    void readFromDisk();
+    void showStates();
+    void showRow(int row);
+    void readFigures(int index);
+    void updateNotifiers();
+    void ended();
+    void updateButtons();
+    bool takeLock();
+    bool runQueue();
+
+    QString ProjectDir;
+    QString Dir;
+    TServices Services;
+    Project::TStudy State;
+    bool ReadOnly = false;
+    Project::TStudyLock Lock;
+    std::unique_ptr<Project::TStudyQueue> Queue;
+    std::map<int, QSocketNotifier*> Notifiers;   // by descriptor
+    std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
+    std::map<int, QString> EndTexts;             // by point: why its run did not finish
+    QElapsedTimer Clock;
+    double ElapsedBefore = 0; // seconds run before the last start
+    int DoneAtStart = 0;      // points already ended when the queue started
+    QTimer* Timer = nullptr;
+    QLabel* Header = nullptr;
+    QTableWidget* Table = nullptr;
+    QPushButton* StopButton = nullptr;
+    QPushButton* ResumeButton = nullptr;
+    QPushButton* OpenButton = nullptr;
+    QPushButton* CompareButton = nullptr;
+};
+
+} // namespace Studies

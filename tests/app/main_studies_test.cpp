@@ -1,0 +1,261 @@
+// Parameter studies from the main window: the dialog, the study window driving the real runner
+// over the program's engine, Стоп and Продолжить, the studies menu and the question before a
+// close while a study runs. Points run the fast model, except where one must still be running.
+#include "MainFormFixture.h"
+#include "main/StudyCommands.h"
+#include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
+#include "studies/ui/CompareWindow.h"
+#include "studies/ui/StudyDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Main;
+using Model::TMsgButton;
+using Studies::TStudyWindow;
+
+namespace {
+
+void ScriptNewProject(Model::TScriptedDialogs& d, const QString& location) {
+    d.Forms.push_back([=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
+        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
+        dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
+        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+}
+
+// The study dialog filled in: the charge voltage over a list in kV, named name.
+void ScriptStudy(Model::TScriptedDialogs& d, const QString& name, const QString& voltages) {
+    d.Forms.push_back([=](QDialog& dialog) {
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        s.nameEdit()->setText(name);
+        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+        s.paramRow(0).List->setText(voltages);
+        s.okButton()->click();
+        return dialog.result();
+    });
+}
+
+enum class ESpeed { Fast, Medium, Long };
+
+class MainStudies : public ::testing::Test {
+protected:
+    TMainFixture f;
+    // The dialog's values as a Russian user types them: a decimal comma.
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    TMainForm& OpenWith(ESpeed speed) {
+        QFile::link(QStringLiteral(KELVARO_BIN_DIR) + "/kelvaro-run", f.Dir + "/kelvaro-run");
+        if (speed == ESpeed::Fast) f.WriteFastModel();
+        // Long enough on the short grid to be stopped once its progress shows.
+        else if (speed == ESpeed::Medium)
+            f.WriteModel(3e-5, true, "Medium.cfg");
+        else
+            f.WriteLongModel();
+        TMainForm& w = f.Open();
+        ScriptNewProject(f.Dialogs, w.session().projectsDir());
+        w.projectCommands().create();
+        EXPECT_TRUE(w.config().Opened);
+        return w;
+    }
+
+    TStudyWindow* StartStudy(TMainForm& w, const QString& name, const QString& voltages) {
+        ScriptStudy(f.Dialogs, name, voltages);
+        w.action("NewStudyAction")->trigger();
+        const QList<TStudyWindow*> windows = w.studies().windows();
+        for (TStudyWindow* s : windows)
+            if (s->windowTitle() == "Серия расчетов: " + name) return s;
+        return nullptr;
+    }
+
+    static QStringList Column(const TStudyWindow& s, const QString& heading) {
+        QTableWidget* t = s.table();
+        QStringList cells;
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (t->horizontalHeaderItem(c)->text() == heading)
+                for (int r = 0; r < t->rowCount(); ++r)
+                    cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        return cells;
+    }
+};
+
+} // namespace
+
+TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigures) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    EXPECT_TRUE(w.enabledState().NewStudy);
+    TStudyWindow* s = StartStudy(w, "volts", "10; 12,5");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->running());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+
+    EXPECT_EQ(Column(*s, "Зарядное напряжение, кВ"), (QStringList{"10", "12,5"}));
+    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "завершен"}));
+    for (const QString& energy : Column(*s, "Энергия канала, кДж"))
+        EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
+            << energy.toStdString();
+    EXPECT_TRUE(s->header()->text().startsWith("Готово: 2, выполняется: 0, ожидает: 0"))
+        << s->header()->text().toStdString();
+
+    // The points are calculations of the project: the list shows them.
+    const QStringList calcs = Column(*s, "Расчет");
+    ASSERT_TRUE(f.WaitFor(
+        [&] {
+            QStringList shown;
+            for (int i = 0; i < w.calcsTree()->topLevelItemCount(); ++i)
+                shown << w.calcsTree()->topLevelItem(i)->text(0);
+            return shown.contains(calcs[0]) && shown.contains(calcs[1]);
+        },
+        10000));
+    s->table()->selectRow(1);
+    s->button("OpenCalcButton")->click();
+    EXPECT_EQ(w.session().currentCalc(), calcs[1]);
+
+    // Сравнить opens the comparison with the points' calculations ticked.
+    s->button("CompareButton")->click();
+    Studies::TCompareWindow* compare = nullptr;
+    for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
+        if (auto* c = dynamic_cast<Studies::TCompareWindow*>(sub->widget())) compare = c;
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->Checked(),
+              (std::vector<std::string>{calcs[0].toStdString(), calcs[1].toStdString()}));
+    compare->parentWidget()->close();
+
+    // It reopens from the model menu's list with the states its points left.
+    EXPECT_EQ(w.studies().studyNames(), QStringList{"volts"});
+    s->parentWidget()->close();
+    ASSERT_TRUE(f.WaitFor([&] { return w.studies().windows().isEmpty(); }, 5000));
+    TStudyWindow* again = w.studies().open("volts");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->running());
+    EXPECT_EQ(Column(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
+    EXPECT_FALSE(again->button("ResumeButton")->isEnabled()) << "nothing is left to run";
+}
+
+TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
+    TMainForm& w = OpenWith(ESpeed::Medium);
+    TStudyWindow* s = StartStudy(w, "stop", "10; 11; 12; 13");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->button("StopButton")->isEnabled());
+    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Причина")[0].contains("мкс"); }, 30000));
+    const QString firstDir = Column(*s, "Расчет")[0];
+    s->button("StopButton")->click();
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    const QStringList states = Column(*s, "Состояние");
+    EXPECT_EQ(states[0], "остановлен");
+    EXPECT_EQ(states[3], "ожидает") << "a waiting point stays for the resume";
+    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+
+    s->button("ResumeButton")->click();
+    EXPECT_TRUE(s->running());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    EXPECT_EQ(Column(*s, "Состояние"),
+              (QStringList{"завершен", "завершен", "завершен", "завершен"}));
+    EXPECT_NE(Column(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
+    EXPECT_TRUE(QFileInfo::exists(w.session().calcDir(firstDir))) << "the old one stays";
+}
+
+TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    TStudyWindow* s = StartStudy(w, "long", "10");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->running());
+    const QString dir = s->studyDir();
+
+    // The project's own question, then the study's: Отмена keeps both.
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Cancel};
+    EXPECT_FALSE(w.projectCommands().close());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(f.Dialogs.Messages[1].Text, QString::fromUtf8(StudyRunningQuestion));
+    EXPECT_EQ(f.Dialogs.Messages[1].Caption, "Серия расчетов");
+    EXPECT_TRUE(w.config().Opened);
+    EXPECT_TRUE(s->running());
+
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Ok};
+    EXPECT_TRUE(w.projectCommands().close());
+    EXPECT_FALSE(w.config().Opened);
+    const Project::TStudyRead read = Project::ReadStudyFile(dir.toStdString());
+    ASSERT_TRUE(read.Study);
+    EXPECT_EQ(read.Study->Points[0].State, Project::EPointState::Stopped)
+        << "its file says where the point stood, for a resume";
+}
+
+TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    QString shown;
+    QString okText;
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        s.nameEdit()->setText("cap");
+        QComboBox* field = s.paramRow(0).Field;
+        field->setCurrentIndex(field->findText("Генератор: Ёмкоcть батареи, мкФ"));
+        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+        s.paramRow(0).List->setText("100; -1");
+        s.okButton()->click();
+        shown = s.refusedList()->isVisibleTo(&s) ? s.refusedList()->toPlainText() : QString();
+        okText = s.okButton()->text();
+        s.okButton()->click();
+        return dialog.result();
+    });
+    w.action("NewStudyAction")->trigger();
+    EXPECT_TRUE(shown.startsWith("Точка 2: Ёмкоcть батареи = -1 мкФ — ")) << shown.toStdString();
+    EXPECT_EQ(shown.count('\n'), 0) << "one refused point, one line";
+    EXPECT_EQ(okText, "Запустить остальные");
+
+    ASSERT_EQ(w.studies().windows().size(), 1);
+    TStudyWindow* s = w.studies().windows()[0];
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
+    EXPECT_TRUE(Column(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
+}
+
+TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    std::string error;
+    const Project::TStudyMade made =
+        Project::CreateStudy(w.config().Path, "theirs", "m.cfg", w.model()->Params,
+                             {*Project::ParseVary("gen.U=1e4,2e4", error)});
+    ASSERT_EQ(made.Error, "");
+    Project::TStudyLock theirs; // the other owner, as the runner would hold it
+    ASSERT_EQ(theirs.Acquire(made.Dir), "");
+
+    TStudyWindow* s = w.studies().open("theirs");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->readOnly());
+    EXPECT_TRUE(s->header()->text().contains("только просмотр"))
+        << s->header()->text().toStdString();
+    EXPECT_FALSE(s->button("StopButton")->isEnabled());
+    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+
+    Project::TStudy study = made.Study;
+    study.Points[1].State = Project::EPointState::Refused;
+    study.Points[1].Reason = "refused by its owner";
+    ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
+    const QString file = QString::fromStdString(made.Dir) + "/study.txt";
+    const QByteArray written = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Состояние")[1] == "отклонен"; }, 5000));
+    EXPECT_EQ(Column(*s, "Причина")[1], "refused by its owner");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
+}

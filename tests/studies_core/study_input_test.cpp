@@ -1,0 +1,129 @@
+// The study dialog's parameters: which boxes a study varies, values typed in the dialog's units
+// with the user's decimal separator, and the refused points' list.
+#include "model/ModelFields.h"
+#include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+using namespace Studies;
+using Project::TVariedParam;
+
+namespace {
+
+int FieldOf(const char* setName) {
+    const auto f = StudyFieldBySetName(QString::fromUtf8(setName));
+    return f ? f->Field : -1;
+}
+
+const QLocale Ru(QLocale::Russian, QLocale::Russia);
+const QLocale En(QLocale::English, QLocale::UnitedStates);
+
+} // namespace
+
+TEST(StudyFields, EveryOfferedBoxSetsOneFieldAndItsValueComesBackAsShown) {
+    const std::vector<TStudyField> fields = StudyFields();
+    ASSERT_EQ(fields.size(), 28u) << "all boxes but the two sound speeds";
+    for (const TStudyField& f : fields) {
+        SCOPED_TRACE(f.Title().toStdString());
+        EXPECT_NE(Model::FindModelParam(f.SetName.toStdString()), nullptr);
+        EXPECT_FALSE(f.Page.isEmpty());
+        EXPECT_DOUBLE_EQ(ShownValue(f.Field, HeldValue(f.Field, 3.7)), 3.7);
+    }
+    EXPECT_EQ(FieldOf("mat.SSpeed"), -1) << "it also sets CoefA";
+    EXPECT_EQ(FieldOf("trmat.SSpeed"), -1);
+    const auto diameter = StudyFieldOf(FieldOf("wire.Radius"));
+    ASSERT_TRUE(diameter);
+    EXPECT_EQ(diameter->Label, QStringLiteral("Диаметр"));
+    EXPECT_EQ(diameter->Unit, QStringLiteral("мм"));
+}
+
+TEST(StudyFields, TypedValuesBecomeTheHeldValuesOfTheField) {
+    struct Case {
+        const char* name;
+        const char* setName;
+        TRangeInput in;
+        const QLocale* locale;
+        std::vector<double> held;
+    };
+    const Case cases[] = {
+        {"kilovolts, linear",
+         "gen.U",
+         {0, "10", "20", 3, EStepKind::Linear, {}},
+         &Ru,
+         {1e4, 1.5e4, 2e4}},
+        {"decimal comma", "gen.U", {0, "12,5", "12,5", 1, EStepKind::Linear, {}}, &Ru, {12500}},
+        {"decimal point in English",
+         "gen.U",
+         {0, "12.5", "13.5", 2, EStepKind::Linear, {}},
+         &En,
+         {12500, 13500}},
+        {"diameter in mm is the radius in m",
+         "wire.Radius",
+         {0, "0,2", "0,4", 2, EStepKind::Linear, {}},
+         &Ru,
+         {1e-4, 2e-4}},
+        {"logarithmic", "gen.C", {0, "0,1", "10", 3, EStepKind::Log, {}}, &Ru, {1e-7, 1e-6, 1e-5}},
+        {"list with ; between comma decimals",
+         "gen.U",
+         {0, {}, {}, 0, EStepKind::List, "1,5; 2;2,5 "},
+         &Ru,
+         {1500, 2000, 2500}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.in.Field = FieldOf(c.setName);
+        const TVariedRead r = ReadVaried(c.in, *c.locale);
+        ASSERT_TRUE(r.Varied) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.isEmpty());
+        EXPECT_EQ(r.Varied->Name, c.setName);
+        ASSERT_EQ(r.Varied->Values.size(), c.held.size());
+        for (std::size_t i = 0; i < c.held.size(); ++i)
+            EXPECT_NEAR(r.Varied->Values[i], c.held[i], 1e-12 * std::abs(c.held[i]));
+    }
+}
+
+TEST(StudyFields, UnusableTextsAreRefusedInTheDialogsWords) {
+    struct Case {
+        TRangeInput in;
+        const char* error;
+    };
+    const int u = FieldOf("gen.U");
+    const Case cases[] = {
+        {{u, "abc", "20", 3, EStepKind::Linear, {}}, "От: введите число."},
+        {{u, "10", "", 3, EStepKind::Linear, {}}, "До: введите число."},
+        {{u, "10.5", "20", 3, EStepKind::Linear, {}}, "От: введите число."}, // a point in Russian
+        {{u, "10", "20", 0, EStepKind::Linear, {}}, "Число значений должно быть от 1 до 1000."},
+        {{u, "0", "20", 3, EStepKind::Log, {}}, "Логарифмический шаг требует значений больше 0."},
+        {{u, {}, {}, 0, EStepKind::List, " ; "}, "Список значений пуст."},
+        {{u, {}, {}, 0, EStepKind::List, "1; x"}, "Значение «x» списка не число."},
+        {{-1, "1", "2", 2, EStepKind::Linear, {}}, "Этот параметр нельзя менять в серии."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const TVariedRead r = ReadVaried(c.in, Ru);
+        EXPECT_FALSE(r.Varied);
+        EXPECT_EQ(r.Error, QString::fromUtf8(c.error));
+    }
+}
+
+TEST(StudyFields, RefusedPointsAreListedWithTheirValuesAndReasonInTheDialogsUnits) {
+    std::string error;
+    std::vector<TVariedParam> varied = {*Project::ParseVary("gen.U=1e4,2e4", error),
+                                        *Project::ParseVary("wire.Radius=1e-4", error)};
+    const Project::TStudy study = Project::NewStudy("s", "m.cfg", 0, varied);
+    Project::TPointRefusal r;
+    r.Index = 1;
+    r.Reason = "Шаг сетки слишком мал.\nУменьшите длину.";
+    EXPECT_EQ(RefusedPointsText(study, {r}, Ru),
+              QStringLiteral("Точка 2: Зарядное напряжение = 20 кВ; Диаметр = 0,2 мм — "
+                             "Шаг сетки слишком мал.; Уменьшите длину."));
+}
+
+TEST(StudyFields, DefaultNameIsAPlainFolderNameFromTheTime) {
+    const QString name = DefaultStudyName(QDateTime(QDate(2026, 5, 14), QTime(9, 30, 5)));
+    EXPECT_EQ(name, QStringLiteral("Серия_2026-05-14_09-30-05"));
+    EXPECT_EQ(Project::StudyNameProblem(name.toStdString()), "");
+}

@@ -1,0 +1,52 @@
+// The study window's counts and its estimate of the time left.
+#include "studies/core/StudyProgress.h"
+
+#include <gtest/gtest.h>
+
+using namespace Studies;
+using Project::EPointState;
+
+TEST(StudyProgress, EveryEndCountsAsDone) {
+    Project::TStudy study;
+    for (EPointState s : {EPointState::Waiting, EPointState::Running, EPointState::Running,
+                          EPointState::Finished, EPointState::Refused, EPointState::Lost}) {
+        Project::TStudyPoint p;
+        p.State = s;
+        study.Points.push_back(p);
+    }
+    EXPECT_EQ(CountPoints(study), (TStudyCounts{3, 2, 1}));
+    EXPECT_EQ(CountsText(CountPoints(study)),
+              QStringLiteral("Готово: 3, выполняется: 2, ожидает: 1"));
+}
+
+TEST(StudyProgress, RemainingTimeFollowsThePointsDoneSoFar) {
+    struct Case {
+        const char* name;
+        double elapsed;
+        TStudyCounts counts;
+        int atOnce;
+        std::optional<double> left;
+    };
+    const Case cases[] = {
+        {"nothing done yet", 100, {0, 2, 4}, 2, std::nullopt},
+        {"all done", 100, {6, 0, 0}, 2, std::nullopt},
+        {"one at a time", 100, {2, 1, 1}, 1, 100},    // 50 s a point, two left
+        {"two at once", 100, {2, 2, 2}, 2, 200},      // 100 s a pair, two pairs left
+        {"uneven last batch", 60, {2, 2, 1}, 2, 120}, // 60 s a pair, a pair and one left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> left = EstimateRemaining(c.elapsed, c.counts, c.atOnce);
+        ASSERT_EQ(left.has_value(), c.left.has_value());
+        if (left) {
+            EXPECT_DOUBLE_EQ(*left, *c.left);
+        }
+    }
+}
+
+TEST(StudyProgress, DurationsReadAsHoursMinutesSeconds) {
+    EXPECT_EQ(DurationText(45.4), QStringLiteral("45 с"));
+    EXPECT_EQ(DurationText(750), QStringLiteral("12 мин 30 с"));
+    EXPECT_EQ(DurationText(3900), QStringLiteral("1 ч 05 мин"));
+    EXPECT_EQ(PointStateText(EPointState::BrokenOff), QStringLiteral("прерван"));
+}
