@@ -25,15 +25,19 @@ const QLocale En(QLocale::English, QLocale::UnitedStates);
 
 TEST(StudyFields, EveryOfferedBoxSetsOneFieldAndItsValueComesBackAsShown) {
     const std::vector<TStudyField> fields = StudyFields();
-    ASSERT_EQ(fields.size(), 28u) << "all boxes but the two sound speeds";
+    ASSERT_EQ(fields.size(), 30u) << "every box of the model dialog";
     for (const TStudyField& f : fields) {
         SCOPED_TRACE(f.Title().toStdString());
         EXPECT_NE(Model::FindModelParam(f.SetName.toStdString()), nullptr);
         EXPECT_FALSE(f.Page.isEmpty());
         EXPECT_DOUBLE_EQ(ShownValue(f.Field, HeldValue(f.Field, 3.7)), 3.7);
     }
-    EXPECT_EQ(FieldOf("mat.SSpeed"), -1) << "it also sets CoefA";
-    EXPECT_EQ(FieldOf("trmat.SSpeed"), -1);
+    for (const char* medium : {"mat", "trmat"}) {
+        const auto speed = StudyFieldBySetName(QString::fromUtf8(medium) + ".SSpeed");
+        ASSERT_TRUE(speed) << medium;
+        EXPECT_EQ(speed->Label, QStringLiteral("Скорость звука"));
+        EXPECT_EQ(speed->LinkedName, QString::fromUtf8(medium) + ".CoefA");
+    }
     const auto diameter = StudyFieldOf(FieldOf("wire.Radius"));
     ASSERT_TRUE(diameter);
     EXPECT_EQ(diameter->Label, QStringLiteral("Диаметр"));
@@ -47,6 +51,7 @@ TEST(StudyFields, TypedValuesBecomeTheHeldValuesOfTheField) {
         TRangeInput in;
         const QLocale* locale;
         std::vector<double> held;
+        const char* linked = ""; // the field the box sets along with it
     };
     const Case cases[] = {
         {"kilovolts, linear",
@@ -71,6 +76,12 @@ TEST(StudyFields, TypedValuesBecomeTheHeldValuesOfTheField) {
          {0, {}, {}, 0, EStepKind::List, "1,5; 2;2,5 "},
          &Ru,
          {1500, 2000, 2500}},
+        {"the material's sound speed sets its CoefA too",
+         "mat.SSpeed",
+         {0, "2000", "3000", 3, EStepKind::Linear, {}},
+         &Ru,
+         {2000, 2500, 3000},
+         "mat.CoefA"},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +90,7 @@ TEST(StudyFields, TypedValuesBecomeTheHeldValuesOfTheField) {
         ASSERT_TRUE(r.Varied) << r.Error.toStdString();
         EXPECT_TRUE(r.Error.isEmpty());
         EXPECT_EQ(r.Varied->Name, c.setName);
+        EXPECT_EQ(r.Varied->Linked, c.linked);
         ASSERT_EQ(r.Varied->Values.size(), c.held.size());
         for (std::size_t i = 0; i < c.held.size(); ++i)
             EXPECT_NEAR(r.Varied->Values[i], c.held[i], 1e-12 * std::abs(c.held[i]));

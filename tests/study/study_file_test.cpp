@@ -74,6 +74,51 @@ TEST(StudyFile, ReadsBackExactlyAndCutsIntoColumnsByTabs) {
     EXPECT_EQ(CfgHash("a"), 0xaf63dc4c8601ec8cull);
 }
 
+// A parameter the model dialog links to a second field reads back with its link, its points list
+// both changes, and a link the dialog does not make is refused.
+TEST(StudyFile, ALinkedParameterReadsBackWithBothChanges) {
+    const TStudy study =
+        NewStudy("speed", "model.cfg", 1,
+                 {{"gen.U", {1e4, 2e4}, ""}, {"trmat.SSpeed", {1500, 2901}, "trmat.CoefA"}});
+    const std::string text = FormatStudy(study);
+    EXPECT_NE(text.find("\nvary\ttrmat.SSpeed+trmat.CoefA\t1500,2901\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nindex\tgen.U\ttrmat.SSpeed\tchanges\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1\t10000\t2901\tgen.U=10000 trmat.SSpeed=2901 trmat.CoefA=2901\t"),
+              std::string::npos)
+        << text;
+    const TStudyRead read = ParseStudy(text);
+    ASSERT_TRUE(read.Study) << read.Error;
+    EXPECT_EQ(*read.Study, study);
+
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const auto at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return t.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* What;
+        std::string Text;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"the other medium's coefficient", replace("+trmat.CoefA", "+mat.CoefA"),
+         "line 6: expected vary"},
+        {"a link the dialog does not make", replace("vary\tgen.U", "vary\tgen.U+mat.CoefA"),
+         "line 5: expected vary"},
+        {"the linked field varied as well", replace("vary\tgen.U", "vary\ttrmat.CoefA"),
+         "line 6: trmat.SSpeed+trmat.CoefA sets a field varied already"},
+        {"a point without the linked change", replace(" trmat.CoefA=2901\t", "\t"), "the changes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TStudyRead bad = ParseStudy(c.Text);
+        EXPECT_FALSE(bad.Study);
+        EXPECT_NE(bad.Error.find(c.Error), std::string::npos) << bad.Error;
+    }
+}
+
 TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
     const std::string good = FormatStudy(SampleStudy());
     // Lines of the good text: 1 version, 2 name, 3 base, 4 hash, 5-6 vary, 7 points, 8 header,

@@ -117,6 +117,47 @@ TEST(StudyGrid, PointsAreEveryCombinationWithTheFirstParameterSlowest) {
         EXPECT_FALSE(ParseChanges(bad)) << bad;
 }
 
+// The model dialog's sound-speed box also sets its medium's CoefA: a study recording that link
+// makes each point change both fields to the one value, and the name text says so.
+TEST(StudyGrid, ALinkedParameterChangesBothFieldsOfThePoint) {
+    struct Case {
+        const char* Text;
+        const char* Primary; // "" when the text is refused
+        const char* Linked;
+    };
+    const Case cases[] = {
+        {"gen.U", "gen.U", ""},
+        {"mat.SSpeed+mat.CoefA", "mat.SSpeed", "mat.CoefA"},
+        {"trmat.SSpeed+trmat.CoefA", "trmat.SSpeed", "trmat.CoefA"},
+        {"mat.SSpeed+trmat.CoefA", "", ""}, // the other medium's coefficient
+        {"gen.U+mat.CoefA", "", ""},        // a box that sets no second field
+        {"mat.SSpeed+", "", ""},
+        {"mat.SSpeed+mat.CoefA+mat.CoefA", "", ""},
+        {"gen.X+mat.CoefA", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const auto p = ParseVariedName(c.Text);
+        ASSERT_EQ(bool(p), *c.Primary != '\0');
+        if (!p) continue;
+        EXPECT_EQ(p->Name, c.Primary);
+        EXPECT_EQ(p->Linked, c.Linked);
+        EXPECT_EQ(VariedNameText(*p), c.Text);
+    }
+
+    const std::vector<TVariedParam> varied = {{"mat.SSpeed", {2000, 2500}, "mat.CoefA"},
+                                              {"gen.U", {1e4}, ""}};
+    EXPECT_EQ(CheckVaried(varied), "");
+    const auto changes = PointChanges(varied, PointValues(varied, 1));
+    EXPECT_EQ(ChangesText(changes), "mat.SSpeed=2500 mat.CoefA=2500 gen.U=10000");
+    EXPECT_EQ(ParseChanges(ChangesText(changes)), changes);
+    Model::TModelParams params = Model::DefaultDialogModel();
+    ApplyChanges(params, changes);
+    EXPECT_EQ(params.Mat.SSpeed, 2500);
+    EXPECT_EQ(params.Mat.CoefA, 2500);
+    EXPECT_NE(params.TrMat.CoefA, 2500);
+}
+
 TEST(StudyGrid, WhichParameterSetsMakeAStudy) {
     const auto values = [](int n) { return std::vector<double>(n, 1.0); };
     struct Case {
@@ -134,6 +175,15 @@ TEST(StudyGrid, WhichParameterSetsMakeAStudy) {
         {"three",
          {{"gen.U", values(2)}, {"gen.C", values(2)}, {"gen.L", values(2)}},
          "at most 2 parameters"},
+        {"a field and the speed linked to it",
+         {{"mat.CoefA", values(2)}, {"mat.SSpeed", values(2), "mat.CoefA"}},
+         "set the same field"},
+        {"both sound speeds",
+         {{"mat.SSpeed", values(2), "mat.CoefA"}, {"trmat.SSpeed", values(2), "trmat.CoefA"}},
+         ""},
+        {"a link the dialog does not make",
+         {{"gen.U", values(2), "mat.CoefA"}},
+         "does not set 'mat.CoefA'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

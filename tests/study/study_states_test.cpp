@@ -295,3 +295,16 @@ TEST(StudyStates, EveryPointIsCheckedBeforeAStartAndTheRefusedOnesSayWhy) {
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[1].Refusals.front().Kind, ELaunchRefusal::EngineMissing);
 }
+
+// A point of a sound-speed study as the model dialog sets it: the cfg made from its parameter set
+// holds the medium's CoefA equal to the speed.
+TEST(StudyStates, APointOfASoundSpeedStudySetsTheMediumsCoefficientToo) {
+    const TStudy study = NewStudy("s", "m.cfg", 0, {{"mat.SSpeed", {1800, 4100}, "mat.CoefA"}});
+    const Model::TModelParams base = Model::DefaultDialogModel();
+    for (const TStudyPoint& point : study.Points) {
+        const Model::TModelParams params = PointParams(base, point);
+        EXPECT_EQ(params.Mat.SSpeed, point.Values[0]);
+        EXPECT_EQ(params.Mat.CoefA, params.Mat.SSpeed);
+        EXPECT_EQ(params.TrMat.CoefA, base.TrMat.CoefA);
+    }
+}

@@ -223,11 +223,16 @@ private:
             if (Study.Varied.size() == MaxVariedParams)
                 return "more than " + std::to_string(MaxVariedParams) + " varied parameters";
             const std::vector<std::string_view> f = SplitTabs(line);
-            if (f.size() != 3 || !Model::FindModelParam(f[1]))
+            std::optional<TVariedParam> named;
+            if (f.size() != 3 || !(named = ParseVariedName(f[1])))
                 return "expected vary<TAB>NAME<TAB>V1,V2,... with a parameter's name";
-            TVariedParam p{std::string(f[1]), {}};
-            for (const TVariedParam& earlier : Study.Varied)
+            TVariedParam p = std::move(*named);
+            for (const TVariedParam& earlier : Study.Varied) {
                 if (earlier.Name == p.Name) return p.Name + " is varied twice";
+                if (earlier.Linked == p.Name || p.Linked == earlier.Name ||
+                    (!p.Linked.empty() && p.Linked == earlier.Linked))
+                    return VariedNameText(p) + " sets a field varied already";
+            }
             if (std::count(f[2].begin(), f[2].end(), ',') >= MaxStudyPoints)
                 return "more than " + std::to_string(MaxStudyPoints) + " values";
             std::string_view list = f[2];
@@ -379,7 +384,7 @@ std::string FormatStudy(const TStudy& study) {
     out += "base\t" + Escape(study.BaseFile) + "\n";
     out += "hash\t" + HashText(study.BaseHash) + "\n";
     for (const TVariedParam& p : study.Varied) {
-        out += "vary\t" + p.Name + "\t";
+        out += "vary\t" + VariedNameText(p) + "\t";
         for (std::size_t i = 0; i < p.Values.size(); ++i)
             out += (i == 0 ? "" : ",") + RoundTripText(p.Values[i]);
         out += "\n";

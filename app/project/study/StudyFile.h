@@ -9,6 +9,7 @@
 //     base<TAB>model.cfg
 //     hash<TAB>fnv1a64:1f0c3a9d82e47b65         (of the 256 bytes of the base cfg copy)
 //     vary<TAB>gen.U<TAB>10000,15000,20000       (a second vary line for a second parameter)
+//     vary<TAB>mat.SSpeed+mat.CoefA<TAB>2000,2500 (a field the model dialog sets with it)
 //     points<TAB>3
 //     index<TAB>gen.U<TAB>changes<TAB>calculation<TAB>state<TAB>reason<TAB>job
 //     0<TAB>10000<TAB>gen.U=10000<TAB>Расчет_...<TAB>finished<TAB><TAB>

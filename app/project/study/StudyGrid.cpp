@@ -147,6 +147,32 @@ std::optional<TVariedParam> ParseVary(std::string_view text, std::string& error)
     return ParseRange(std::move(p), parts, error);
 }
 
+const TParamInfo* DialogLinkedParam(std::string_view name) {
+    const TParamInfo* held = FindModelParam(name);
+    if (!held) return nullptr;
+    for (const TDialogField& f : DialogFields()) {
+        if (f.Offset != held->Offset || f.CoefAOffset == TDialogField::npos) continue;
+        for (const TParamInfo& p : ModelParamInfos())
+            if (p.Offset == f.CoefAOffset) return &p;
+    }
+    return nullptr;
+}
+
+std::string VariedNameText(const TVariedParam& p) {
+    return p.Linked.empty() ? p.Name : p.Name + "+" + p.Linked;
+}
+
+std::optional<TVariedParam> ParseVariedName(std::string_view text) {
+    const std::size_t plus = text.find('+');
+    TVariedParam p{std::string(text.substr(0, plus)), {}, {}};
+    if (!FindModelParam(p.Name)) return std::nullopt;
+    if (plus == std::string_view::npos) return p;
+    const TParamInfo* linked = DialogLinkedParam(p.Name);
+    if (!linked || linked->FullName() != text.substr(plus + 1)) return std::nullopt;
+    p.Linked = linked->FullName();
+    return p;
+}
+
 std::string CheckVaried(const std::vector<TVariedParam>& varied) {
     if (varied.empty()) return "--vary: no parameter to vary";
     if (varied.size() > MaxVariedParams)
@@ -156,9 +182,17 @@ std::string CheckVaried(const std::vector<TVariedParam>& varied) {
         if (!FindModelParam(varied[i].Name))
             return "--vary: unknown parameter " + Quoted(varied[i].Name);
         if (varied[i].Values.empty()) return "--vary " + varied[i].Name + ": no values";
-        for (std::size_t k = 0; k < i; ++k)
+        if (const TParamInfo* l = DialogLinkedParam(varied[i].Name);
+            !varied[i].Linked.empty() && (!l || l->FullName() != varied[i].Linked))
+            return "--vary " + varied[i].Name + ": it does not set " + Quoted(varied[i].Linked);
+        for (std::size_t k = 0; k < i; ++k) {
             if (varied[k].Name == varied[i].Name)
                 return "--vary " + varied[i].Name + ": given twice; vary each parameter once";
+            if (varied[k].Linked == varied[i].Name || varied[i].Linked == varied[k].Name ||
+                (!varied[k].Linked.empty() && varied[k].Linked == varied[i].Linked))
+                return "--vary " + VariedNameText(varied[k]) + " and " + VariedNameText(varied[i]) +
+                       " set the same field";
+        }
     }
     if (const long long n = PointCount(varied); n > MaxStudyPoints)
         return "the study would have " + std::to_string(n) + " points; at most " +
@@ -187,8 +221,11 @@ std::vector<TFieldChange> PointChanges(const std::vector<TVariedParam>& varied,
                                        const std::vector<double>& values) {
     std::vector<TFieldChange> changes;
     for (std::size_t k = 0; k < varied.size() && k < values.size(); ++k)
-        if (const TParamInfo* info = FindModelParam(varied[k].Name))
+        if (const TParamInfo* info = FindModelParam(varied[k].Name)) {
             changes.push_back({info, values[k]});
+            if (const TParamInfo* linked = FindModelParam(varied[k].Linked))
+                changes.push_back({linked, values[k]});
+        }
     return changes;
 }
 

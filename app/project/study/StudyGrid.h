@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Project {
@@ -33,8 +34,15 @@ inline constexpr int MaxStudyPoints = 1000;
 inline constexpr int MaxVariedParams = 2;
 
 struct TVariedParam {
+    TVariedParam() = default;
+    TVariedParam(std::string name, std::vector<double> values, std::string linked = {})
+        : Name(std::move(name)), Values(std::move(values)), Linked(std::move(linked)) {}
+
     std::string Name;           // "gen.U", as --set names it
     std::vector<double> Values; // in the parameter's --set units, in the order given
+    // A field the model dialog sets to the same value with Name ("mat.CoefA" with "mat.SSpeed");
+    // empty for --vary, which changes the named field alone.
+    std::string Linked;
     bool operator==(const TVariedParam&) const = default;
 };
 
@@ -45,8 +53,18 @@ struct TVariedParam {
 // 0.30000000000000004.
 std::optional<TVariedParam> ParseVary(std::string_view text, std::string& error);
 
-// Why these parameters cannot make a study (none, more than two, one of them twice, more than
-// MaxStudyPoints points); empty when they can.
+// The field the model dialog's box for name sets along with it (its medium's CoefA for a sound
+// speed), or nullptr: the only links a study may record.
+const Model::TParamInfo* DialogLinkedParam(std::string_view name);
+
+// "mat.SSpeed+mat.CoefA" for a linked parameter, "gen.U" otherwise; and back (nothing for an
+// unknown name or a link the model dialog does not make).
+std::string VariedNameText(const TVariedParam& p);
+std::optional<TVariedParam> ParseVariedName(std::string_view text);
+
+// Why these parameters cannot make a study (none, more than two, one of them twice or also set
+// by the other's link, a link the dialog does not make, more than MaxStudyPoints points); empty
+// when they can.
 std::string CheckVaried(const std::vector<TVariedParam>& varied);
 
 // The number of combinations (1 for no parameter); more than MaxStudyPoints is given as is.
@@ -64,7 +82,7 @@ struct TFieldChange {
 };
 
 // The fields a point with these values (one per varied parameter) changes in the parameter
-// set: each --set name changes its own field alone.
+// set: each --set name changes its own field, and its linked field too when it has one.
 std::vector<TFieldChange> PointChanges(const std::vector<TVariedParam>& varied,
                                        const std::vector<double>& values);
 void ApplyChanges(Model::TModelParams& params, const std::vector<TFieldChange>& changes);

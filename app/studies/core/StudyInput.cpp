@@ -23,13 +23,15 @@ std::optional<TStudyField> MakeField(int field) {
     const Model::TDialogField& f = Model::DialogFields()[std::size_t(field)];
     const Model::TParamInfo* held = HeldParam(f);
     const Model::TFormPlace place = Model::FindFormField(field);
-    if (f.CoefAOffset != Model::TDialogField::npos || !held || !place.Row) return std::nullopt;
+    if (!held || !place.Row) return std::nullopt;
     TStudyField s;
     s.Field = field;
     s.Page = QString::fromUtf8(Model::ModelFormPages()[std::size_t(place.Page)].Caption);
     s.Label = QString::fromUtf8(place.Row->Label);
     s.Unit = QString::fromUtf8(place.Row->Unit);
     s.SetName = QString::fromStdString(held->FullName());
+    if (const Model::TParamInfo* linked = DialogLinkedParam(held->FullName()))
+        s.LinkedName = QString::fromStdString(linked->FullName());
     return s;
 }
 
@@ -120,6 +122,7 @@ TVariedRead ReadVaried(const TRangeInput& in, const QLocale& locale) {
     std::string error;
     std::optional<TVariedParam> varied = ParseVary(text, error);
     if (!varied) return {std::nullopt, QString::fromStdString(error)};
+    varied->Linked = field->LinkedName.toStdString();
     return {std::move(varied), {}};
 }
 

@@ -21,14 +21,15 @@
 
 namespace Studies {
 
-// A box of the model dialog a study may vary: one held field per box. The sound-speed boxes are
-// left out: each sets two fields (its medium's CoefA too), and a study varies fields one by one.
+// A box of the model dialog a study may vary, with the field it holds. A sound-speed box also sets
+// its medium's CoefA, as the model dialog does: the study records that link with the parameter.
 struct TStudyField {
     int Field = -1;        // index into Model::DialogFields()
     QString Page;          // "Генератор"
     QString Label;         // "Напряжение"
     QString Unit;          // "кВ"; may be empty
     QString SetName;       // the held field as the runner's --set names it: "gen.U"
+    QString LinkedName;    // the field the box sets with it ("mat.CoefA"); mostly empty
     QString Title() const; // "Генератор: Напряжение, кВ"
 };
 std::vector<TStudyField> StudyFields();
