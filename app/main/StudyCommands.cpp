@@ -159,10 +159,18 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     auto* w = new TStudyWindow(Q(W.config().Path), studyDir, services());
     connect(w, &TStudyWindow::openCalc, this,
             [this](const QString& calc) { W.calcs().select(calc); });
-    connect(w, &TStudyWindow::compare, this, [this](const std::vector<std::string>& calcs) {
-        Studies::OpenInMdi(*W.mdiArea(),
-                           new Studies::TCompareWindow(Q(W.config().Path), calcs, Dialogs));
-    });
+    connect(w, &TStudyWindow::compare, this,
+            [this, studyDir](const std::vector<std::string>& calcs) {
+                auto* compare = new Studies::TCompareWindow(Q(W.config().Path), calcs, Dialogs);
+                // The chart's figure and parameter are kept with the study; the choice is a
+                // convenience, so a file that cannot be written is left as it was.
+                const std::string dir = studyDir.toStdString();
+                compare->SetChoice(Studies::ReadChartChoice(dir).value_or(Studies::TChartChoice{}));
+                compare->SetChoiceSink([dir](const Studies::TChartChoice& c) {
+                    (void)Studies::WriteChartChoice(dir, c);
+                });
+                Studies::OpenInMdi(*W.mdiArea(), compare);
+            });
     connect(w, &TStudyWindow::failed, this, [this](const QString& text) {
         Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
     });

@@ -135,6 +135,10 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->Checked(),
               (std::vector<std::string>{calcs[0].toStdString(), calcs[1].toStdString()}));
+    // The chart's figure is kept with the study.
+    const int peak = compare->FigureBox().findData(QStringLiteral("I_max"));
+    ASSERT_GE(peak, 0);
+    compare->FigureBox().setCurrentIndex(peak);
     compare->parentWidget()->close();
 
     // It reopens from the model menu's list with the states its points left.
@@ -146,6 +150,29 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     EXPECT_FALSE(again->running());
     EXPECT_EQ(Column(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
     EXPECT_FALSE(again->button("ResumeButton")->isEnabled()) << "nothing is left to run";
+
+    // Сравнить from the reopened study brings the chart's choice back; a damaged choice file is
+    // passed over for the first figure.
+    const auto openCompare = [&] {
+        again->button("CompareButton")->click();
+        Studies::TCompareWindow* c = nullptr;
+        for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
+            if (auto* cw = dynamic_cast<Studies::TCompareWindow*>(sub->widget())) c = cw;
+        return c;
+    };
+    Studies::TCompareWindow* restored = openCompare();
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->Choice(), (Studies::TChartChoice{"I_max", "gen.U"}));
+    EXPECT_EQ(restored->FigureBox().currentData().toString(), "I_max");
+    restored->parentWidget()->close();
+    ASSERT_TRUE(f.WaitFor([&] { return w.mdiArea()->subWindowList().size() == 1; }, 5000));
+    QFile damaged(again->studyDir() + "/chart.txt");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("figure=I_max\nfigure=Wch_end\n");
+    damaged.close();
+    Studies::TCompareWindow* fresh = openCompare();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->FigureBox().currentIndex(), 0);
 }
 
 TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,4 +298,35 @@ TEST(CompareChartAxes, LogSpacedXGetsALogAxisAndEveryValueItsPlace) {
     data.Series.push_back({"", {{0.1, 1}, {1, 1}, {10, 1}}});
     const TChartAxis a = ChartXAxis(data);
     EXPECT_NEAR(a.Fraction(1) - a.Fraction(0.1), a.Fraction(10) - a.Fraction(1), 1e-12);
+}
+
+// The chart's choice kept in the study's folder: it reads back, and a file that is damaged,
+// too long or missing gives nothing rather than a stray choice.
+TEST_F(CompareFixture, TheChartChoiceFileReadsBackAndADamagedOneGivesNothing) {
+    const std::string study = Dir.string();
+    EXPECT_FALSE(ReadChartChoice(study)) << "no file yet";
+    const TChartChoice choice{"I_max", "trmat.SSpeed"};
+    ASSERT_TRUE(WriteChartChoice(study, choice));
+    EXPECT_EQ(ReadChartChoice(study), choice);
+    EXPECT_EQ(ParseChartChoice(FormatChartChoice({"Wch_end", ""})), (TChartChoice{"Wch_end", ""}));
+
+    struct Case {
+        const char* What;
+        std::string Text;
+    };
+    const Case cases[] = {
+        {"a key twice", "figure=I_max\nfigure=Wch_end\n"},
+        {"an unknown key", "figure=I_max\ncolour=red\n"},
+        {"a line without =", "figure=I_max\nparam\n"},
+        {"an empty value", "figure=\n"},
+        {"a value with a blank", "param=gen.U gen.C\n"},
+        {"cut in the middle of a line", "figure=I_max\nparam=gen"},
+        {"a Windows line end", "figure=I_max\r\n"},
+        {"too long", "figure=I_max\n" + std::string(2000, '\n')},
+        {"an id too long", "figure=" + std::string(65, 'x') + "\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(ParseChartChoice(c.Text)) << c.What;
+    std::ofstream(study + "/" + ChartChoiceFileName, std::ios::binary) << cases[0].Text;
+    EXPECT_FALSE(ReadChartChoice(study));
 }

@@ -2,9 +2,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace Studies {
+
+namespace {
+
+constexpr std::size_t MaxChoiceFileBytes = 1024;
+constexpr std::size_t MaxChoiceIdBytes = 64;
+
+// A figure id or a parameter name: letters, digits, '.' and '_', as the program writes them.
+bool PlainId(std::string_view id) {
+    if (id.empty() || id.size() > MaxChoiceIdBytes) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_';
+    });
+}
+
+std::string ChoicePath(const std::string& studyDir) {
+    return studyDir + "/" + ChartChoiceFileName;
+}
+
+} // namespace
+
+std::string FormatChartChoice(const TChartChoice& choice) {
+    std::string out;
+    if (PlainId(choice.FigureId)) out += "figure=" + choice.FigureId + "\n";
+    if (PlainId(choice.ParamName)) out += "param=" + choice.ParamName + "\n";
+    return out;
+}
+
+std::optional<TChartChoice> ParseChartChoice(std::string_view text) {
+    if (text.size() > MaxChoiceFileBytes || (!text.empty() && text.back() != '\n'))
+        return std::nullopt;
+    TChartChoice choice;
+    bool figure = false, param = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos || !PlainId(line.substr(eq + 1))) return std::nullopt;
+        const std::string_view key = line.substr(0, eq);
+        bool& seen = key == "figure" ? figure : param;
+        if ((key != "figure" && key != "param") || seen) return std::nullopt;
+        seen = true;
+        (key == "figure" ? choice.FigureId : choice.ParamName) = std::string(line.substr(eq + 1));
+    }
+    return choice;
+}
+
+std::optional<TChartChoice> ReadChartChoice(const std::string& studyDir) {
+    std::ifstream in(ChoicePath(studyDir), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(MaxChoiceFileBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    return ParseChartChoice(text);
+}
+
+Model::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice) {
+    return Model::WriteWholeFile(ChoicePath(studyDir), FormatChartChoice(choice));
+}
 
 TChartChoice ValidChoice(const TCompareTable& table, const TChartChoice& choice) {
     TChartChoice out = choice;

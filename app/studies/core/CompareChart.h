@@ -9,7 +9,11 @@
 //     else for (const TChartSeries& s : data.Series) draw(s.Legend, s.Points);
 #pragma once
 
+#include "model/FileWriter.h"
 #include "studies/core/CalcCompare.h"
+
+#include <optional>
+#include <string_view>
 
 #include <string>
 #include <utility>
@@ -42,6 +46,18 @@ struct TChartData {
     std::vector<TChartSeries> Series;
     std::string Why; // why nothing is drawn; empty when there is a chart
 };
+
+// The choice kept with a study: "chart.txt" in the study's folder, "figure=ID" and "param=NAME"
+// lines. Read as untrusted input: a file that is missing, too long or damaged gives nothing, and
+// the chart starts from its first figure and parameter.
+//
+//     w->SetChoice(ReadChartChoice(studyDir).value_or(TChartChoice{}));
+//     if (auto r = WriteChartChoice(studyDir, w->Choice()); !r) ...
+inline constexpr const char* ChartChoiceFileName = "chart.txt";
+std::string FormatChartChoice(const TChartChoice& choice);
+std::optional<TChartChoice> ParseChartChoice(std::string_view text);
+std::optional<TChartChoice> ReadChartChoice(const std::string& studyDir);
+Model::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice);
 
 // The choice made whole against the table: an unknown figure or a parameter that does not
 // differ becomes the first one.
