@@ -55,3 +55,21 @@ TEST(StudyQueue, FewerPointsStartWhileACoreIsLentAndMoreWhenItComesBack) {
     queue.Step();
     EXPECT_EQ(queue.Running().size(), 2u) << "running points are not stopped for the lent core";
 }
+
+TEST(StudyQueue, AStepStartsNoMorePointsThanAskedAndTheNextStepGoesOn) {
+    TScratchDir project;
+    const std::string studyDir = project.Path + "/.studies/cores";
+    std::filesystem::create_directories(studyDir);
+    TStudyQueue queue(FourPoints(), Model::DefaultDialogModel(),
+                      {project.Path, studyDir, WaitingRunner(project.Path), {}, 3});
+
+    queue.Step(1);
+    ASSERT_EQ(queue.Running().size(), 1u);
+    EXPECT_EQ(queue.Study().Points[1].State, EPointState::Waiting);
+    queue.Step(1);
+    EXPECT_EQ(queue.Running().size(), 2u);
+    EXPECT_EQ(queue.Study().Points[1].State, EPointState::Running);
+    queue.Step();
+    EXPECT_EQ(queue.Running().size(), 3u) << "without a limit the free cores fill at once";
+    EXPECT_EQ(queue.Study().Points[3].State, EPointState::Waiting);
+}

@@ -90,7 +90,7 @@ void TStudyQueue::Stop() {
     Stopping = true;
 }
 
-void TStudyQueue::Step() {
+void TStudyQueue::Step(int maxStarts) {
     for (std::size_t i = 0; i < Runs.size();) {
         ReadProgress(Runs[i]);
         int status = 0;
@@ -102,9 +102,12 @@ void TStudyQueue::Step() {
             ++i;
         }
     }
+    int started = 0;
     for (TStudyPoint& point : State.Points) {
-        if (Stopping || int(Runs.size()) >= Setup.Cpus) break;
-        if (point.State == EPointState::Waiting) StartPoint(point);
+        if (Stopping || int(Runs.size()) >= Setup.Cpus || started >= maxStarts) break;
+        if (point.State != EPointState::Waiting) continue;
+        StartPoint(point);
+        ++started;
     }
 }
 

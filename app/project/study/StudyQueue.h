@@ -28,6 +28,8 @@
 #include "project/study/PointProgress.h"
 #include "project/study/StudyFile.h"
 
+#include <limits>
+
 #include <sys/types.h>
 
 #include <string>
@@ -66,8 +68,10 @@ public:
     TStudyQueue& operator=(const TStudyQueue&) = delete;
 
     // Reads the progress lines, takes in the points that ended, starts waiting points while
-    // there is room. Never blocks.
-    void Step();
+    // there is room, at most maxStarts of them. Never blocks; a start writes to the disk (the
+    // point's directory, the study file), so an event loop starts one per step and steps again
+    // for the next, letting its own events through between them.
+    void Step(int maxStarts = std::numeric_limits<int>::max());
     // Asks every running point to stop (the runner's SIGTERM: it closes its files and records
     // the stop); no more points start, the waiting ones stay waiting.
     void Stop();

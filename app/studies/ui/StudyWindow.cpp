@@ -354,7 +354,17 @@ void TStudyWindow::tick() {
     if (Queue) {
         const bool lent = Services.SingleRunning && Services.SingleRunning();
         Queue->SetCpus(Services.Cpus - (lent ? 1 : 0));
-        Queue->Step();
+        // One point starts per tick, and the next tick comes as soon as the events queued
+        // meanwhile are handled: making a point's directory waits on the disk.
+        const auto waiting = [this] {
+            const std::vector<TStudyPoint>& points = Queue->Study().Points;
+            return std::count_if(points.begin(), points.end(), [](const TStudyPoint& p) {
+                return p.State == EPointState::Waiting;
+            });
+        };
+        const auto waitingBefore = waiting();
+        Queue->Step(1);
+        if (waiting() < waitingBefore) QTimer::singleShot(0, this, &TStudyWindow::tick);
         const std::vector<TStudyPoint> before = State.Points;
         State = Queue->Study();
         for (std::size_t i = 0; i < State.Points.size() && i < before.size(); ++i)

@@ -1,0 +1,282 @@
+// The main window with a large project while a study runs: a project of many calculations (each
+// a directory with a cfg copy and a run-state.txt, a few with small result tables; none of them
+// computed) is opened, and a two-point study of the model runs from its study window on this
+// machine. Measured:
+//   - the command that opens the study window and starts its first point, timed alone;
+//   - the GUI thread's longest stall while the study runs after that: a timer that should fire
+//     every 5 ms records the gaps between its firings; the stall is a gap less the 5 ms asked
+//     for. The points' directories appearing refill the calculations list meanwhile, as they
+//     would;
+//   - the calculations list's refill (TCalcsList::fill) with all the entries, done several times
+//     with nothing changed and several times from an empty list (as when the project opens).
+//
+//     kelvaro-bench-study-gui [--calcs N] [--repeat N] [--model FILE.cfg] [--end-time SECONDS]
+// Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima.
+#include "main/CalcsList.h"
+#include "main/MainForm.h"
+#include "main/StudyCommands.h"
+#include "model/CfgFile.h"
+#include "model/ui/Dialogs.h"
+#include "project/AppConfig.h"
+#include "project/AppSettings.h"
+#include "project/calcdir/RunStateFile.h"
+#include "project/study/StudyFolder.h"
+#include "studies/core/StudyProgress.h"
+#include "studies/ui/StudyWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
+class TSilentDialogs : public Model::TDialogs {
+public:
+    Model::TMsgButton Message(QWidget*, const Model::TMessageRequest& r) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
+        return r.Escape;
+    }
+    std::optional<QString> OpenFile(QWidget*, const Model::TFileRequest&) override { return {}; }
+    std::optional<QString> SaveFile(QWidget*, const Model::TFileRequest&) override { return {}; }
+    std::optional<QString> ChooseDirectory(QWidget*, const QString&, const QString&) override {
+        return {};
+    }
+    int Exec(QDialog&) override { return 0; }
+};
+
+struct TOptions {
+    int Calcs = 1000;
+    int Repeat = 7;
+    QString Model = QStringLiteral(KELVARO_BIN_DIR "/Models/DefModel.cfg");
+    double EndTime = 0; // s; 0 keeps the model's
+};
+
+bool ParseArgs(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--calcs") && more)
+            o.Calcs = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--repeat") && more)
+            o.Repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--model") && more)
+            o.Model = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--end-time") && more)
+            o.EndTime = std::atof(argv[++i]);
+        else
+            return false;
+    }
+    return true;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Max(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+void Settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Calculations as earlier runs left them: the cfg copy and a finished run-state.txt; every
+// fiftieth with a small result table and every hundredth stopped half-way, so the list marks
+// some.
+bool MakeCalcs(const QString& projectDir, int count, const Model::TModelParams& params) {
+    Project::TRunStateRecord done = Project::RunningRecord();
+    done.Started = std::time(nullptr) - 3600;
+    done.ModelTimeUs = params.Time.EndTime * 1e6;
+    for (int i = 0; i < count; ++i) {
+        const QString dir = projectDir + QStringLiteral("/Расчет %1").arg(i + 1, 4, 10, QChar('0'));
+        if (!QDir().mkpath(dir)) return false;
+        Model::WriteCfg((dir + "/model.cfg").toStdString(), params);
+        Project::TRunStateRecord r = done;
+        r.State = i % 100 == 7 ? Project::TRunStateKind::Stopped : Project::TRunStateKind::Finished;
+        if (r.State == Project::TRunStateKind::Stopped) r.ModelTimeUs /= 2;
+        if (!Project::WriteRunState(dir.toStdString(), r)) return false;
+        if (i % 50 == 0) {
+            QFile table(dir + "/U.dat");
+            if (!table.open(QIODevice::WriteOnly)) return false;
+            table.write("t,us\tU,kV\n");
+            for (int k = 0; k <= 20; ++k)
+                table.write(QByteArray::number(k * 0.5) + '\t' + QByteArray::number(300 - k) +
+                            '\n');
+        }
+    }
+    return true;
+}
+
+// The refill's wall time, ms; empty first: the list is built anew as when the project opens.
+double TimedFill(Main::TCalcsList& calcs, bool emptyFirst) {
+    if (emptyFirst) calcs.tree().clear();
+    QElapsedTimer t;
+    t.start();
+    calcs.fill();
+    return t.nsecsElapsed() / 1e6;
+}
+
+void PrintFills(const char* what, const std::vector<double>& ms, int entries) {
+    std::printf("list refill, %s (%d entries): median %.1f ms, max %.1f ms over %zu fills\n", what,
+                entries, Median(ms), Max(ms), ms.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TOptions o;
+    if (!ParseArgs(argc, argv, o)) {
+        std::fprintf(stderr, "usage: kelvaro-bench-study-gui [--calcs N] [--repeat N] "
+                             "[--model FILE.cfg] [--end-time S]\n");
+        return 2;
+    }
+
+    // A scratch program directory with the build's engines, runner, model and guide.
+    QTemporaryDir prog;
+    const QString dir = prog.path();
+    for (const char* file : {"Kelvaro_eng.so", "Kelvaro_alt.so", "kelvaro-run", "help"})
+        QFile::link(QStringLiteral(KELVARO_BIN_DIR "/") + file, dir + "/" + file);
+    QDir().mkpath(dir + "/Models");
+    Model::TModelParams params{};
+    if (Model::ReadCfg(o.Model.toStdString(), params) != Model::CfgReadOk) {
+        std::fprintf(stderr, "cannot read the model %s\n", qPrintable(o.Model));
+        return 1;
+    }
+    if (o.EndTime > 0) params.Time.EndTime = o.EndTime;
+    const QString model = dir + "/Models/" + QFileInfo(o.Model).fileName();
+    Model::WriteCfg(model.toStdString(), params);
+
+    Project::TAppConfig project;
+    project.ProjectName = "Разряд в граните";
+    project.Path = (dir + "/Projects/Granite").toStdString();
+    project.FileName = "Granite.kvpr";
+    QDir().mkpath(dir + "/Projects");
+    if (!project.SaveToFile()) return 1;
+    QElapsedTimer making;
+    making.start();
+    if (!MakeCalcs(QString::fromStdString(project.Path), o.Calcs, params)) {
+        std::fprintf(stderr, "cannot make the calculations in %s\n", project.Path.c_str());
+        return 1;
+    }
+    std::printf("project of %d calculations made in %.1f s\n", o.Calcs, making.elapsed() / 1e3);
+    Project::TAppSettings settings(dir);
+    settings.LastProject = QString::fromStdString(project.FullFileName());
+    settings.LastModel = model;
+    settings.CountFuncNum = 1;
+    settings.FormWidth = 1100;
+    settings.FormHeight = 720;
+    settings.Save(dir + "/Main.ini");
+
+    TSilentDialogs dialogs;
+    Main::TMainForm window(dir, dialogs);
+    QElapsedTimer opening;
+    opening.start();
+    window.showAtStart();
+    const double windowMs = opening.nsecsElapsed() / 1e6;
+    Settle(500);
+    Main::TCalcsList& calcs = window.calcs();
+    std::printf("window opened with the project in %.1f ms; the list shows %d entries\n", windowMs,
+                calcs.tree().topLevelItemCount());
+
+    std::vector<double> same, anew;
+    for (int i = 0; i < o.Repeat; ++i) {
+        same.push_back(TimedFill(calcs, false));
+        Settle(20);
+        anew.push_back(TimedFill(calcs, true));
+        Settle(20);
+    }
+
+    // The event loop's pulse.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    std::vector<double> gaps; // ms
+    bool measuring = false;
+    QTimer pulse;
+    pulse.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (measuring) gaps.push_back((now - last) / 1e6);
+        last = now;
+    });
+    clock.start();
+    pulse.start(5);
+    Settle(50);
+
+    // Two points a little either side of the default model's voltage, V.
+    const double low = 18000, high = 22000;
+    const Project::TStudyMade made =
+        Project::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
+                             {Project::TVariedParam{"gen.U", {low, high}}});
+    if (!made.Error.empty()) {
+        std::fprintf(stderr, "no study: %s\n", made.Error.c_str());
+        return 1;
+    }
+
+    // The command itself (the study window appears, its first point starts) is timed on its
+    // own, like any command; the pulse measures what follows while the points run.
+    QElapsedTimer run;
+    run.start();
+    const qint64 beforeStart = clock.nsecsElapsed();
+    Studies::TStudyWindow* study = window.studies().open(QStringLiteral("Напряжение"));
+    const double openMs = (clock.nsecsElapsed() - beforeStart) / 1e6;
+    if (!study || !study->start()) {
+        std::fprintf(stderr, "the study did not start\n");
+        return 1;
+    }
+    const double startMs = (clock.nsecsElapsed() - beforeStart) / 1e6 - openMs;
+    last = clock.nsecsElapsed();
+    measuring = true;
+    while (study->running() && run.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    measuring = false;
+    const double wall = run.elapsed() / 1e3;
+    Settle(300); // the last refill of the list
+
+    QStringList ends;
+    for (const Project::TStudyPoint& p : study->study().Points)
+        ends << Studies::PointStateText(p.State);
+    std::printf("study of 2 points (gen.U %.0f and %.0f V): %.1f s wall, points %s; its window "
+                "opened in %.1f ms, its first point started in %.1f ms\n",
+                low, high, wall, qPrintable(ends.join(", ")), openMs, startMs);
+    std::vector<double> stalls;
+    for (double g : gaps)
+        stalls.push_back(std::max(0.0, g - 5));
+    const auto over50 =
+        std::count_if(stalls.begin(), stalls.end(), [](double s) { return s > 50; });
+    std::printf("GUI thread during the study: stall median %.2f ms, max %.1f ms over %zu pulses of "
+                "5 ms; stalls over 50 ms: %td\n",
+                Median(stalls), Max(stalls), stalls.size(), over50);
+
+    std::vector<double> sameAfter, anewAfter;
+    for (int i = 0; i < o.Repeat; ++i) {
+        sameAfter.push_back(TimedFill(calcs, false));
+        Settle(20);
+        anewAfter.push_back(TimedFill(calcs, true));
+        Settle(20);
+    }
+    const int before = o.Calcs, after = calcs.tree().topLevelItemCount();
+    PrintFills("nothing changed, before the study", same, before);
+    PrintFills("from empty, before the study", anew, before);
+    PrintFills("nothing changed, after the study", sameAfter, after);
+    PrintFills("from empty, after the study", anewAfter, after);
+    window.close();
+    return 0;
+}
