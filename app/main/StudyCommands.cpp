@@ -62,7 +62,9 @@ TStudyWindow::TServices TStudyCommands::services() {
     s.RunnerPath = W.session().programDir() + QStringLiteral("/kelvaro-run");
     const Model::TBurstModel* model = W.model();
     const int engine = model ? model->EngineChoice : 0;
-    const int priority = model ? model->PriorityIndex : 3;
+    // The points run below the program's own priority at most "below normal", so that with
+    // every core busy with points the window still gets its turn at once.
+    const int priority = std::max(model ? model->PriorityIndex : 3, 4);
     s.RunnerOptions = {QStringLiteral("--engine"),
                        engine == 0 ? QStringLiteral("alt") : QStringLiteral("eng"),
                        QStringLiteral("--priority"), QString::number(priority)};
