@@ -145,15 +145,14 @@ void TScope::ZoomXOut() {
 
 void TScope::ZoomXAt(int pixelX, bool in) {
     const int plotWidth = WidthPx - AxisColumn;
-    const auto pixelsPerUnit = [&] { return plotWidth * XMultiplier / (XStepValue * 10.0); };
-    const double before = pixelsPerUnit();
+    const double before = XPixelsPerUnit();
     const double x = (pixelX - double(XOriginPx)) / before;
     if (in)
         ZoomXIn();
     else
         ZoomXOut();
     if (plotWidth <= 0 || !std::isfinite(x)) return;
-    SetXOrigin(TruncToInt(RoundTo(pixelX - x * pixelsPerUnit(), 0)));
+    SetXOrigin(TruncToInt(RoundTo(pixelX - x * XPixelsPerUnit(), 0)));
 }
 
 void TScope::ZoomYAt(int pixelY, bool in, int key) {

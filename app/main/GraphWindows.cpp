@@ -5,6 +5,7 @@
 #include "main/MenuKey.h"
 #include "main/ResultsDrag.h"
 #include "main/ResultsPanel.h"
+#include "main/WindowArrange.h"
 #include "main/core/GraphFileNames.h"
 #include "main/core/WindowPlacement.h"
 
@@ -246,14 +247,9 @@ Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QSt
     auto* form = new Graph::TGraphForm(graphId, caption, &Window, Dialogs, *CursorMover);
     if (Config.Opened) form->SetStartDir(QString::fromStdString(Config.Path));
     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(Mdi, form);
-    // Wholly in the visible work area, beside the open windows where there is room.
-    QList<QRect> others;
-    for (const QMdiSubWindow* w : Mdi.subWindowList())
-        if (w != sub && w->isVisible() && !w->isMinimized()) others << w->geometry();
     using Graph::TGraphForm;
-    sub->setGeometry(NewWindowPlace(Mdi.viewport()->rect(), others,
-                                    {TGraphForm::InitialWidth, TGraphForm::InitialHeight},
-                                    {TGraphForm::MinimumWidth, TGraphForm::MinimumHeight}));
+    PlaceNewWindow(Mdi, *sub, {TGraphForm::InitialWidth, TGraphForm::InitialHeight},
+                   {TGraphForm::MinimumWidth, TGraphForm::MinimumHeight});
     sub->show();
     Window.updateMenus();
     return form;

@@ -577,6 +577,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 void TMainForm::shutDown() {
     ShuttingDown = true;
+    StudyCmds->stopAll();
     writeSettings();
     Copies->projectReleased();
     if (Run->active()) Burst->RequestStop();

@@ -226,6 +226,7 @@ bool TProjectCommands::closeForAnother() {
 }
 
 void TProjectCommands::closeNow() {
+    W.studies().stopAll();
     TBusyCursor busy;
     W.calcsTree()->setUpdatesEnabled(false);
     W.resultsTree()->setUpdatesEnabled(false);

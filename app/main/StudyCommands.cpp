@@ -3,6 +3,7 @@
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/RunControl.h"
+#include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/Dialogs.h"
 #include "project/study/StudyFolder.h"
@@ -78,11 +79,10 @@ void TStudyCommands::newStudy() {
     if (!project.Opened || !model) return;
     const Model::TModelParams base = model->Params;
     TStudyWindow::TServices s = services();
-    // The cluster's submission is not wired to the program yet: the choice stays a placeholder.
-    Studies::TClusterAvailability cluster = Studies::ClusterAvailability();
-    if (cluster.Available)
-        cluster = {false,
-                   QStringLiteral("Отправка серии на кластер из программы пока недоступна.")};
+    // The cluster's submission is not wired to the program yet: the choice stays a placeholder,
+    // and no cluster command is run on the window's thread to find that out.
+    const Studies::TClusterAvailability cluster{
+        false, QStringLiteral("Отправка серии на кластер из программы пока недоступна.")};
     Studies::TStudyDialog dialog(&W, QDateTime::currentDateTime(), cluster);
     dialog.setCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
@@ -178,7 +178,8 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     });
     connect(w, &TStudyWindow::runningChanged, this, [this] { W.updateMenus(); });
     QMdiSubWindow* sub = W.mdiArea()->addSubWindow(w);
-    sub->resize(900, 420);
+    // Wholly in view like every new window; its table scrolls when the area is narrower.
+    PlaceNewWindow(*W.mdiArea(), *sub, {900, 420}, {400, 300});
     sub->show();
     return w;
 }
@@ -193,7 +194,11 @@ bool TStudyCommands::queryStop() {
     const Model::TMsgButton answer =
         Dialogs.Message(&W, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
                                                    QString::fromUtf8(StudyCaption)));
-    if (answer != Model::TMsgButton::Ok) return false;
+    return answer == Model::TMsgButton::Ok;
+}
+
+void TStudyCommands::stopAll() {
+    if (!localRunning()) return;
     // The points are given a few seconds to record their stop, so the study file says where
     // each one stood; any still running then are stopped by the window's close.
     const QList<TStudyWindow*> list = windows();
@@ -206,7 +211,6 @@ bool TStudyCommands::queryStop() {
         for (TStudyWindow* w : list)
             if (w->running()) w->tick();
     }
-    return true;
 }
 
 } // namespace Main

@@ -47,6 +47,9 @@ public:
     // Before the project or the program closes: a study running here is stopped when the user
     // agrees (its unfinished points stay for a resume). False: stay open.
     bool queryStop();
+    // Stops the local studies once a close is sure, giving their points a few seconds to
+    // record where they stood.
+    void stopAll();
 
 private:
     Studies::TStudyWindow* show(const QString& studyDir);

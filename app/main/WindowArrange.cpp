@@ -106,6 +106,13 @@ void ArrangeWindows(QMdiArea& area, TArrangement arrangement) {
     }
 }
 
+void PlaceNewWindow(QMdiArea& area, QMdiSubWindow& window, QSize wanted, QSize minimum) {
+    QList<QRect> others;
+    for (const QMdiSubWindow* w : area.subWindowList())
+        if (w != &window && w->isVisible() && !w->isMinimized()) others << w->geometry();
+    window.setGeometry(NewWindowPlace(area.viewport()->rect(), others, wanted, minimum));
+}
+
 int FiveLinesHeight(const QPlainTextEdit& log) {
     const QMargins frame = log.contentsMargins();
     const int margin = static_cast<int>(log.document()->documentMargin());

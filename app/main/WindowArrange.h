@@ -10,8 +10,10 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QPlainTextEdit;
 class QWidget;
 
@@ -30,6 +32,10 @@ enum class TArrangement { Cascade, OneAboveAnother, SideBySide };
 // The work area's visible, not minimised windows in creation order; graph windows kept at
 // least at ArrangedGraphFloor (the area scrolls to the rest).
 void ArrangeWindows(QMdiArea& area, TArrangement arrangement);
+
+// A new child of the work area: wholly in its visible part, beside the open windows where there
+// is room, at the wanted size or smaller down to the minimum.
+void PlaceNewWindow(QMdiArea& area, QMdiSubWindow& window, QSize wanted, QSize minimum);
 
 // The log's height (pixels) at which it shows five lines.
 int FiveLinesHeight(const QPlainTextEdit& log);

@@ -1,5 +1,6 @@
 #include "results/KeyFigures.h"
 
+#include "model/DecimalMark.h"
 #include "results/ResultFields.h"
 
 #include <algorithm>
@@ -191,10 +192,7 @@ constexpr const char* IncompleteMark = "*";
 constexpr int TimeDecimals = 3; // us, as the tables' times are read
 
 std::string Number(double v, int decimals) {
-    if (!std::isfinite(v)) return MissingMark;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    return std::isfinite(v) ? Model::FixedText(v, decimals) : MissingMark;
 }
 
 struct TTableColumn {

@@ -1,5 +1,7 @@
 #include "project/study/StudyFile.h"
 
+#include "project/DiskLedger.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -370,12 +372,7 @@ TStudy NewStudy(std::string name, std::string baseFile, std::uint64_t baseHash,
 }
 
 std::uint64_t CfgHash(std::string_view bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return Fnv1a64(bytes);
 }
 
 std::string FormatStudy(const TStudy& study) {

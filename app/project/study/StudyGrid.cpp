@@ -1,5 +1,7 @@
 #include "project/study/StudyGrid.h"
 
+#include "model/DecimalMark.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -259,9 +261,7 @@ std::optional<std::vector<TFieldChange>> ParseChanges(std::string_view text) {
 }
 
 std::string RoundTripText(double v) {
-    char buf[64];
-    const auto shortest = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, shortest.ptr);
+    return Model::RoundTripText(v, Model::TDecimalMark::Point);
 }
 
 bool ParseFiniteNumber(std::string_view text, double& value) {

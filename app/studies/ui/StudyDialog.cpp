@@ -11,11 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace Studies {
@@ -28,19 +26,6 @@ const char* const StepTexts[] = {"Линейный", "Логарифмическ
 const char* const RunRestText = "Запустить остальные";
 
 } // namespace
-
-TClusterAvailability ClusterAvailability() {
-    const QString why = QStringLiteral("Нужны программа sbatch и отвечающий кластер (sinfo).");
-    if (QStandardPaths::findExecutable(QStringLiteral("sbatch")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("sinfo")).isEmpty())
-        return {false, why};
-    QProcess sinfo;
-    sinfo.start(QStringLiteral("sinfo"), {QStringLiteral("-h")});
-    const bool answered = sinfo.waitForFinished(3000) &&
-                          sinfo.exitStatus() == QProcess::NormalExit && sinfo.exitCode() == 0;
-    if (!answered) sinfo.kill();
-    return {answered, answered ? QString() : why};
-}
 
 TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
                            const TClusterAvailability& cluster)

@@ -4,7 +4,7 @@
 // the dialog with the parameter values and the reason, and "Ok" becomes "Запустить остальные".
 // Accepted, the dialog holds the study to make and the points the check refused.
 //
-//     TStudyDialog d(parent, QDateTime::currentDateTime(), ClusterAvailability());
+//     TStudyDialog d(parent, QDateTime::currentDateTime(), {false, why});
 //     d.setCheck([&](const Project::TStudy& s) { return CheckPoints(model, s, all, words); });
 //     if (dialogs.Exec(d) != QDialog::Accepted) return;
 //     make(d.study(), d.refused());          // the refused points are made refused, not run
@@ -28,13 +28,11 @@ class QGroupBox;
 
 namespace Studies {
 
-// Whether the cluster choice can be offered: `sbatch` found and `sinfo` answers. Why not, when
-// it cannot, for the choice's tool tip.
+// Whether the cluster choice can be offered, and why not, for the choice's tool tip.
 struct TClusterAvailability {
     bool Available = false;
     QString Why;
 };
-TClusterAvailability ClusterAvailability();
 
 class TStudyDialog : public QDialog {
     Q_OBJECT

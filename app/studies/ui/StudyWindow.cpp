@@ -1,5 +1,6 @@
 #include "studies/ui/StudyWindow.h"
 
+#include "model/DecimalMark.h"
 #include "project/calcdir/RunStateFile.h"
 #include "results/KeyFigures.h"
 #include "results/ResultListing.h"
@@ -195,10 +196,9 @@ void TStudyWindow::readFigures(int index) {
     // the runner's.
     const std::string calcDir = ProjectDir.toStdString() + "/" + p.CalcDir;
     if (const auto record = ReadRunState(calcDir)) {
-        const QChar mark =
-            QLocale().decimalPoint().isEmpty() ? QChar(',') : QLocale().decimalPoint()[0];
         const std::string text =
-            RunStateText(*record, RunOutcome(*record, TProjectLock::HostName()), mark.toLatin1());
+            RunStateText(*record, RunOutcome(*record, TProjectLock::HostName()),
+                         Model::DecimalChar(Model::SystemDecimalMark()));
         if (!text.empty())
             EndTexts[index] = S(text);
         else
