@@ -889,10 +889,10 @@ void TGraphForm::SaveAsSvg() {
 }
 
 void TGraphForm::ExportCsvFile() {
-    const auto path = AskSavePath("CSV files (*.csv)", "csv", windowTitle());
-    if (!path) return;
-    if (const auto r = SaveCsvFile(Plot, *path, Model::SystemDecimalMark()); !r)
-        ReportWriteFailure(*path, r);
+    SaveWith("CSV files (*.csv)", "csv", windowTitle(),
+             [](const TScope& plot, const QString& path) {
+                 return SaveCsvFile(plot, path, Model::SystemDecimalMark());
+             });
 }
 
 void TGraphForm::CopyToClipboard() {
