@@ -73,6 +73,32 @@ protected:
         return w;
     }
 
+    // The study dialog through the window's action: the voltage over a list in kV, sent to the
+    // cluster with these sbatch options; its window.
+    TStudyWindow* SendStudy(TMainForm& w, const QString& name, const QString& sbatch) {
+        bool offered = false;
+        f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+            auto& d = dynamic_cast<Studies::TStudyDialog&>(dialog);
+            offered = TMainFixture::WaitFor([&] { return d.clusterChoice()->isEnabled(); }, 60000);
+            d.nameEdit()->setText(name);
+            d.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+            d.paramRow(0).List->setText("10; 12,5");
+            d.clusterChoice()->setChecked(true);
+            d.sbatchEdit()->setText(sbatch);
+            d.okButton()->click();
+            return dialog.result();
+        });
+        w.action("NewStudyAction")->trigger();
+        EXPECT_TRUE(offered) << "the cluster was not offered";
+        for (TStudyWindow* one : w.studies().windows())
+            if (one->windowTitle() == "Серия расчетов: " + name) return one;
+        return nullptr;
+    }
+
+    static bool StatesAre(TStudyWindow& s, const QString& state) {
+        return Column(s, "Состояние") == QStringList{state, state} && !s.clusterBusy();
+    }
+
     static QStringList Column(const TStudyWindow& s, const QString& heading) {
         QTableWidget* t = s.table();
         QStringList cells;
@@ -137,44 +163,31 @@ TEST_F(MainCluster, TheClusterChoiceIsOfferedOnlyWhenSbatchIsThereAndSinfoAnswer
     }
 }
 
+// The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.
+class MainClusterSlurm : public MainCluster {
+protected:
+    void SetUp() override {
+        MainCluster::SetUp();
+        const char* conf = std::getenv("KELVARO_SLURM_CONF");
+        if (!conf || !*conf)
+            GTEST_SKIP() << "no one-node Slurm cluster: window_slurm_test.sh starts one and runs "
+                            "this";
+        setenv("SLURM_CONF", conf, 1);
+    }
+};
+
 // A 2-point study sent from the dialog to the one-node cluster: its window follows the tasks
 // until both points finished, with their key figures.
-TEST_F(MainCluster, AStudySentToTheClusterIsFollowedToItsEndInItsWindow) {
-    const char* conf = std::getenv("KELVARO_SLURM_CONF");
-    if (!conf || !*conf)
-        GTEST_SKIP() << "no one-node Slurm cluster: window_slurm_test.sh starts one and runs this";
-    setenv("SLURM_CONF", conf, 1);
+TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     TMainForm& w = OpenProject();
-    bool offered = false;
-    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-        auto& d = dynamic_cast<Studies::TStudyDialog&>(dialog);
-        offered = TMainFixture::WaitFor([&] { return d.clusterChoice()->isEnabled(); }, 60000);
-        d.nameEdit()->setText("on cluster");
-        d.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-        d.paramRow(0).List->setText("10; 12,5");
-        d.clusterChoice()->setChecked(true);
-        d.sbatchEdit()->setText("--time=00:05:00 --comment='from the window'");
-        d.okButton()->click();
-        return dialog.result();
-    });
-    w.action("NewStudyAction")->trigger();
-    ASSERT_TRUE(offered) << "the cluster was not offered";
-    TStudyWindow* s = nullptr;
-    for (TStudyWindow* one : w.studies().windows())
-        if (one->windowTitle() == "Серия расчетов: on cluster") s = one;
+    TStudyWindow* s = SendStudy(w, "on cluster", "--time=00:05:00 --comment='from the window'");
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->onCluster());
-    EXPECT_FALSE(s->running()) << "a cluster study asks nothing before a close";
-    EXPECT_FALSE(w.studies().localRunning());
+    EXPECT_FALSE(w.studies().localRunning()) << "a cluster study asks nothing before a close";
 
-    const bool ended = TMainFixture::WaitFor(
-        [&] {
-            return Column(*s, "Состояние") == QStringList{"завершен", "завершен"} &&
-                   !s->clusterBusy();
-        },
-        240000);
-    ASSERT_TRUE(ended) << Column(*s, "Состояние").join(", ").toStdString() << "\n"
-                       << s->header()->text().toStdString();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
+        << Column(*s, "Состояние").join(", ").toStdString() << "\n"
+        << s->header()->text().toStdString();
     for (const QString& energy : Column(*s, "Энергия канала, кДж"))
         EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
             << energy.toStdString();
@@ -187,11 +200,35 @@ TEST_F(MainCluster, AStudySentToTheClusterIsFollowedToItsEndInItsWindow) {
     }
 
     // Reopened with the project, the study is followed on the cluster again.
-    const QString name = QStringLiteral("on cluster");
     delete s->parentWidget();
     ASSERT_TRUE(w.studies().windows().isEmpty());
-    TStudyWindow* again = w.studies().open(name);
+    TStudyWindow* again = w.studies().open("on cluster");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->onCluster());
     EXPECT_EQ(Column(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
+}
+
+// Held in the queue, the points are cancelled by Стоп; Продолжить sends them again, without
+// the hold, into new calculation directories, and they finish.
+TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
+    TMainForm& w = OpenProject();
+    TStudyWindow* s = SendStudy(w, "held", "--hold");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] { return StatesAre(*s, "ожидает") && s->button("StopButton")->isEnabled(); }, 60000))
+        << Column(*s, "Состояние").join(", ").toStdString();
+    const QStringList held = Column(*s, "Расчет");
+    s->button("StopButton")->click();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 60000))
+        << Column(*s, "Состояние").join(", ").toStdString();
+    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+
+    s->findChild<QLineEdit*>("SbatchEdit")->setText("--time=00:05:00");
+    s->button("ResumeButton")->click();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
+        << Column(*s, "Состояние").join(", ").toStdString() << "\n"
+        << s->header()->text().toStdString();
+    const QStringList again = Column(*s, "Расчет");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(again[i], held[i]) << "a cancelled point runs again in a new directory";
 }

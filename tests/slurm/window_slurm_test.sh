@@ -51,6 +51,6 @@ one_node_slurm_start "$cluster" || {
     exit 1
 }
 KELVARO_SLURM_CONF=$cluster/slurm.conf "$test_binary" \
-    --gtest_filter='MainCluster.AStudySentToTheClusterIsFollowedToItsEndInItsWindow'
+    --gtest_filter='MainClusterSlurm.*'
 status=$?
 exit "$status"
