@@ -163,6 +163,58 @@ TEST_F(MainCluster, TheClusterChoiceIsOfferedOnlyWhenSbatchIsThereAndSinfoAnswer
     }
 }
 
+// Nothing is sent with options that do not split, nor when sbatch refuses; the study stays,
+// and Продолжить sends it once the options and the cluster allow.
+TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
+    TMainForm& w = OpenProject();
+    const QString bin = f.Dir + "/fake";
+    QDir().mkpath(bin);
+    WriteScript(bin + "/sinfo", "exit 0");
+    WriteScript(bin + "/sbatch", "echo \"$@\" > \"$0.args\"\n"
+                                 "echo 'sbatch: error: invalid partition specified: nope' >&2\n"
+                                 "exit 1");
+    const TPathFor path(bin);
+    const auto told = [&](const QString& part) {
+        return std::any_of(f.Dialogs.Messages.begin(), f.Dialogs.Messages.end(),
+                           [&](const Model::TMessageRequest& m) { return m.Text.contains(part); });
+    };
+    TStudyWindow* s = SendStudy(w, "refused", "--partition='nope");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(told("Параметры sbatch не разобраны"));
+    EXPECT_FALSE(QFile::exists(bin + "/sbatch.args")) << "nothing was sent";
+    const auto jobs = [&] {
+        QStringList ids;
+        const Project::TStudyRead read = Project::ReadStudyFile(s->studyDir().toStdString());
+        for (const Project::TStudyPoint& p :
+             read.Study ? read.Study->Points : std::vector<Project::TStudyPoint>{})
+            ids << QString::fromStdString(p.JobId);
+        return ids;
+    };
+    EXPECT_EQ(jobs(), (QStringList{"", ""}));
+
+    QLineEdit* options = s->findChild<QLineEdit*>("SbatchEdit");
+    options->setText("--partition=nope");
+    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+    s->button("ResumeButton")->click();
+    ASSERT_TRUE(
+        TMainFixture::WaitFor([&] { return told("invalid partition specified: nope"); }, 30000));
+    EXPECT_EQ(jobs(), (QStringList{"", ""}));
+    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"ожидает", "ожидает"}));
+
+    WriteScript(bin + "/sbatch", "echo 'Submitted batch job 88'");
+    WriteScript(bin + "/squeue", "echo '88_0 PENDING'; echo '88_1 RUNNING'");
+    ASSERT_TRUE(
+        TMainFixture::WaitFor([&] { return s->button("ResumeButton")->isEnabled(); }, 30000));
+    s->button("ResumeButton")->click();
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] {
+            return Column(*s, "Состояние") == QStringList{"ожидает", "выполняется"};
+        },
+        30000))
+        << Column(*s, "Состояние").join(", ").toStdString();
+    EXPECT_EQ(jobs(), (QStringList{"88_0", "88_1"}));
+}
+
 // The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.
 class MainClusterSlurm : public MainCluster {
 protected:

@@ -271,9 +271,7 @@ void TStudyWindow::showStates() {
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
     }
     if (Cluster)
-        text = QStringLiteral("На кластере (Slurm)") +
-               (Cluster->busy() ? QStringLiteral(", запрос…") : QString()) +
-               QStringLiteral(".   ") + text +
+        text = QStringLiteral("На кластере (Slurm).   ") + text +
                (ClusterNote.isEmpty() ? QString() : QStringLiteral("\n") + ClusterNote);
     if (ReadOnly && Lock.Holder())
         text = QStringLiteral("Серию выполняет ") + S(StudyLockHolderText(*Lock.Holder())) +
@@ -449,7 +447,7 @@ void TStudyWindow::makeClusterRun() {
     connect(Cluster, &TClusterRun::answered, this, &TStudyWindow::clusterAnswered);
     ClusterTimer = new QTimer(this);
     connect(ClusterTimer, &QTimer::timeout, this, [this] {
-        if (OnCluster(State) && Cluster->refresh()) showStates();
+        if (OnCluster(State)) Cluster->refresh();
     });
     ClusterTimer->start(ClusterTickMs);
     SbatchEdit->show();
