@@ -5,7 +5,9 @@
 // read and written only under the study lock, taken by the job for its length: a study another
 // owner holds is refreshed without being written.
 //
-//     ProbeClusterAsync(&dialog, [&dialog](const TClusterAvailability& a) { dialog.set(a); });
+//     ProbeClusterAsync(&dialog, [&dialog](const TClusterAvailability& a) {
+//         dialog.setCluster(a);                           // on the GUI thread, dialog alive
+//     });
 //
 //     auto* run = new TClusterRun({projectDir, studyDir, runner, {"--engine", "alt"}}, window);
 //     connect(run, &TClusterRun::answered, window, [](const TClusterAnswer& a) { show(a); });
