@@ -233,6 +233,9 @@ void TStudyWindow::showRow(int row) {
                              p.State != EPointState::Waiting
                          ? endText->second
                          : S(p.Reason);
+    // A cluster's point that waits or runs is known there by its task.
+    if (reason.isEmpty() && !p.JobId.empty() && !Ended(p.State))
+        reason = QStringLiteral("задача Slurm ") + S(p.JobId);
     if (Queue && p.State == EPointState::Running)
         for (const TRunningPoint& run : Queue->Running())
             if (run.Index == p.Index && run.HasProgress)
