@@ -79,11 +79,12 @@ void TStudyCommands::newStudy() {
     if (!project.Opened || !model) return;
     const Model::TModelParams base = model->Params;
     TStudyWindow::TServices s = services();
-    // The cluster's submission is not wired to the program yet: the choice stays a placeholder,
-    // and no cluster command is run on the window's thread to find that out.
-    const Studies::TClusterAvailability cluster{
-        false, QStringLiteral("Отправка серии на кластер из программы пока недоступна.")};
-    Studies::TStudyDialog dialog(&W, QDateTime::currentDateTime(), cluster);
+    // The dialog opens at once; whether the cluster answers is found out on a worker thread.
+    Studies::TStudyDialog dialog(
+        &W, QDateTime::currentDateTime(),
+        {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
+    Studies::ProbeClusterAsync(
+        &dialog, [d = &dialog](const Studies::TClusterAvailability& a) { d->setCluster(a); });
     dialog.setCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
@@ -112,7 +113,12 @@ void TStudyCommands::newStudy() {
         }
     }
     W.log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
-    if (TStudyWindow* w = show(Q(made.Dir))) w->start();
+    TStudyWindow* w = show(Q(made.Dir));
+    if (!w) return;
+    if (dialog.onCluster())
+        w->submitToCluster(dialog.sbatchOptions());
+    else
+        w->start();
 }
 
 QStringList TStudyCommands::studyNames() const {

@@ -1,7 +1,8 @@
 // The main window's parameter studies: "Модель → Серия расчетов…" (the dialog, the study made
 // from the model in memory, its window started), the submenu of the open project's studies
 // (each reopens in its window with its states read from its points' run-state files), and the
-// question before the project or the program closes while a study runs here.
+// question before the project or the program closes while a study runs here (a study sent to a
+// cluster runs on there and asks nothing).
 //
 //     TStudyCommands studies(window, dialogs);
 //     connect(newStudyAction, &QAction::triggered, &studies, &TStudyCommands::newStudy);

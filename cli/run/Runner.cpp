@@ -41,10 +41,6 @@ constexpr const char* ExplosionTable = "302_ChannelParams.dat";
 // Its last row tells the model time reached, as the run-state record keeps it.
 constexpr const char* ElectricTable = "301_ElectricParams.dat";
 
-void Error(const std::string& text) {
-    std::fprintf(stderr, "kelvaro-run: %s\n", text.c_str());
-}
-
 std::string Number(double v, int decimals) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -447,6 +443,16 @@ int RunLaunched(const TRunnerArgs& args, TBurstModel& model, const TLaunchResult
                             std::chrono::steady_clock::now() - wallStart)
                             .count();
     return ReportEnd(model, display, setup, launch.ResultDir, wallMs / 1000.0, stopSignal);
+}
+
+void Error(const std::string& text) {
+    std::fprintf(stderr, "kelvaro-run: %s\n", text.c_str());
+}
+
+std::string RunnerPath() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
 }
 
 } // namespace Cli

@@ -40,4 +40,11 @@ int RunLaunched(const TRunnerArgs& args, Model::TBurstModel& model,
 std::string RunnerRefusalText(const Project::TLaunchRefusal& refusal,
                               const Model::TGridParams& grid);
 
+// Prints "kelvaro-run: text" on standard error.
+void Error(const std::string& text);
+
+// The absolute path of this kelvaro-run, which a study's points run (on this machine or as a
+// cluster's tasks); empty when it cannot be told.
+std::string RunnerPath();
+
 } // namespace Cli

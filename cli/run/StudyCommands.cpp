@@ -6,6 +6,7 @@
 #include "project/ProjectLock.h"
 #include "project/calcdir/CalcName.h"
 #include "project/launch/Launch.h"
+#include "project/study/StudyCluster.h"
 #include "project/study/StudyFolder.h"
 #include "project/study/StudyQueue.h"
 #include "project/study/StudyStates.h"
@@ -31,43 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Error(const std::string& text) {
-    std::fprintf(stderr, "kelvaro-run: %s\n", text.c_str());
-}
-
-// The project of a study folder "<project>/.studies/<name>"; nothing when the path is not one.
-std::optional<std::string> ProjectOfStudy(const std::string& studyDir) {
-    fs::path dir = fs::absolute(studyDir).lexically_normal();
-    if (dir.filename().empty()) dir = dir.parent_path();
-    if (dir.parent_path().filename() != StudiesDirName) return std::nullopt;
-    return dir.parent_path().parent_path().string();
-}
-
-struct TOpened {
-    std::string Dir;
-    std::string ProjectDir;
-    TStudy Study;
-};
-
-// Reads a study's file; the error is printed.
-std::optional<TOpened> OpenStudy(const std::string& studyDir) {
-    const std::optional<std::string> project = ProjectOfStudy(studyDir);
-    if (!project) {
-        Error(studyDir + ": not a study folder (PROJECT/" + StudiesDirName + "/NAME)");
-        return std::nullopt;
-    }
-    TStudyRead read = ReadStudyFile(studyDir);
-    if (!read.Study) {
-        Error(read.Error);
-        return std::nullopt;
-    }
-    return TOpened{studyDir, *project, std::move(*read.Study)};
-}
-
-std::string PointLabel(const TStudyPoint& point) {
-    return "point " + std::to_string(point.Index) + " (" + ChangesText(point.Changes) + ")";
-}
-
 // The point index of --study-point: --index, else the cluster's array task id.
 std::optional<int> PointIndex(const TRunnerArgs& args, const TStudy& study) {
     long long index = args.PointIndex;
@@ -92,7 +56,7 @@ std::optional<int> PointIndex(const TRunnerArgs& args, const TStudy& study) {
 
 int RunStudyPoint(const TRunnerArgs& args, Model::TBurstModel& model,
                   const volatile std::sig_atomic_t& stopSignal) {
-    const std::optional<TOpened> opened = OpenStudy(args.StudyPointDir);
+    const std::optional<TOpenedStudy> opened = OpenStudy(args.StudyPointDir, nullptr, false);
     if (!opened) return ExitBadInput;
     const std::optional<int> index = PointIndex(args, opened->Study);
     if (!index) return ExitBadInput;
@@ -173,12 +137,12 @@ std::string CountsText(const TStudy& study) {
 }
 
 int RunStatus(const TRunnerArgs& args) {
-    std::optional<TOpened> opened = OpenStudy(args.StatusDir);
-    if (!opened) return ExitBadInput;
-    TStudy& study = opened->Study;
     // Only a study nobody owns is brought up to date on disk; an owner's file is its own.
     TStudyLock lock;
-    const std::string held = lock.Acquire(opened->Dir);
+    std::optional<TOpenedStudy> opened = OpenStudy(args.StatusDir, &lock, true);
+    if (!opened) return ExitBadInput;
+    TStudy& study = opened->Study;
+    const std::string& held = opened->Held;
     if (const std::string warning = UpdateStudyStates(
             study, opened->ProjectDir, held.empty() ? EUpdateFor::Resume : EUpdateFor::Running);
         !warning.empty())
@@ -194,12 +158,6 @@ int RunStatus(const TRunnerArgs& args) {
                   r.Reason());
     PrintStates(study);
     return ExitFinished;
-}
-
-std::string RunnerPath() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("kelvaro-run") : self.string();
 }
 
 std::string Elapsed(std::chrono::steady_clock::duration d) {
@@ -252,13 +210,17 @@ void ReportChanges(const TStudy& study, std::vector<EPointState>& seen,
 }
 
 // Runs the queue until every point ended or the study was stopped; the study as it ended.
-TStudy RunQueue(const TRunnerArgs& args, const TOpened& opened, const TStudy& study,
+TStudy RunQueue(const TRunnerArgs& args, const TOpenedStudy& opened, const TStudy& study,
                 const Model::TModelParams& base, const volatile std::sig_atomic_t& stopSignal,
                 std::string& failure) {
     TQueueSetup setup;
     setup.ProjectDir = opened.ProjectDir;
     setup.StudyDir = opened.Dir;
     setup.RunnerPath = RunnerPath();
+    if (setup.RunnerPath.empty()) {
+        failure = "cannot tell where this kelvaro-run is, which runs the points";
+        return study;
+    }
     setup.RunnerOptions = {"--engine", args.EngineChoice == 0 ? "alt" : "eng", "--priority",
                            std::to_string(args.PriorityIndex)};
     setup.Cpus = args.Jobs > 0 ? args.Jobs : std::max(1, int(std::thread::hardware_concurrency()));
@@ -331,7 +293,7 @@ void PrintTable(const TStudy& study, const std::string& projectDir) {
 }
 
 // Checks the points to run, then runs them: the owner's part of --vary and --resume.
-int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpened& opened,
+int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpenedStudy& opened,
                   TStudy study, const std::vector<int>& toCheck,
                   const volatile std::sig_atomic_t& stopSignal) {
     const Model::TModelParams base = model.Params;
@@ -365,14 +327,10 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpe
 
 int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
               const volatile std::sig_atomic_t& stopSignal) {
-    std::optional<TOpened> opened = OpenStudy(args.ResumeDir);
+    TStudyLock lock;
+    std::optional<TOpenedStudy> opened = OpenStudy(args.ResumeDir, &lock, false);
     if (!opened) return ExitBadInput;
     if (const std::string why = args.Slurm ? SlurmProblem(args) : ""; !why.empty()) {
-        Error(why);
-        return ExitBadInput;
-    }
-    TStudyLock lock;
-    if (const std::string why = lock.Acquire(opened->Dir); !why.empty()) {
         Error(why);
         return ExitBadInput;
     }
@@ -466,7 +424,8 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
     for (const TStudyPoint& p : made.Study.Points)
         all.push_back(p.Index);
     const std::optional<std::string> project = ProjectOfStudy(made.Dir);
-    return RunOwnedStudy(args, model, TOpened{made.Dir, project.value_or(args.ProjectDir), {}},
+    return RunOwnedStudy(args, model,
+                         TOpenedStudy{made.Dir, project.value_or(args.ProjectDir), {}, {}},
                          made.Study, all, stopSignal);
 }
 

@@ -1,13 +1,13 @@
-// kelvaro-run's cluster side of a parameter study: --slurm submits the points to run as one
-// Slurm job array (each task runs kelvaro-run --study-point on its point), --status asks the
-// cluster how the submitted points stand, and --cancel takes a study's tasks (or one point's)
-// off the cluster.
+// kelvaro-run's side of a study's folder and its cluster: the study opened under its lock,
+// --slurm submits the points to run as one Slurm job array (each task runs kelvaro-run
+// --study-point on its point), and --cancel takes a study's tasks (or one point's) off the
+// cluster. The work itself is the study core's, which the desktop program shares; this prints
+// the runner's messages and gives its exit statuses.
 //
-//     ... the study made or resumed, its points checked, the study file written ...
+//     TStudyLock lock;
+//     std::optional<TOpenedStudy> opened = OpenStudy(args.ResumeDir, &lock, false);
+//     ... its points checked, the study file written ...
 //     if (args.Slurm) return SubmitToSlurm(args, dir, projectDir, study, base);
-//
-//     const std::string warning = UpdateStudyStates(study, projectDir, EUpdateFor::Resume);
-//     plan.Run = NotInQueue(study, plan.Run);    // a resume leaves queued tasks alone
 //
 //     if (!args.CancelDir.empty()) return RunCancel(args);
 #pragma once
@@ -15,16 +15,29 @@
 #include "cli/run/RunnerArgs.h"
 #include "model/ModelParams.h"
 #include "project/study/StudyFile.h"
-#include "project/study/StudyStates.h"
+#include "project/study/StudyFolder.h"
 
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace Cli {
 
 // Why the study cannot be sent to a cluster (no sbatch on PATH, --slurm-opt not split), asked
 // before anything is made; empty when it can.
 std::string SlurmProblem(const TRunnerArgs& args);
+
+// A study folder opened by a command: its project, and its file as read under the lock.
+struct TOpenedStudy {
+    std::string Dir;
+    std::string ProjectDir;
+    Project::TStudy Study;
+    std::string Held; // why the lock was not taken (another owner holds it): read only
+};
+// Takes the study's lock (unless lock is null: a point's own process takes none), then reads
+// its file; errors are printed. With readOnlyWhenHeld a study whose lock cannot be had is read
+// all the same (Held says why).
+std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Project::TStudyLock* lock,
+                                      bool readOnlyWhenHeld);
 
 // Submits the study's waiting points (with the engine of args, the sbatch options of
 // args.SlurmOpt): makes each one's calculation directory (as the count
@@ -35,15 +48,6 @@ std::string SlurmProblem(const TRunnerArgs& args);
 int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
                   const std::string& projectDir, Project::TStudy& study,
                   const Model::TModelParams& base);
-
-// The points' states: those of this machine from their run-state files (UpdateStates), those
-// on a cluster from squeue and scontrol as well. Empty, or why the cluster could not be asked
-// (the cluster points then keep their states).
-std::string UpdateStudyStates(Project::TStudy& study, const std::string& projectDir,
-                              Project::EUpdateFor purpose);
-
-// indexes without the points still waiting in a cluster's queue: they run when their task starts.
-std::vector<int> NotInQueue(const Project::TStudy& study, std::vector<int> indexes);
 
 // --cancel DIR/.studies/NAME [--index N]: scancel of the study's tasks still waiting or
 // running (or of point N's); the points that had not started are marked stopped, the running

@@ -32,6 +32,13 @@ std::string StudyDir(const std::string& projectDir, const std::string& name) {
     return (fs::path(projectDir) / StudiesDirName / name).string();
 }
 
+std::optional<std::string> ProjectOfStudy(const std::string& studyDir) {
+    fs::path dir = fs::absolute(studyDir).lexically_normal();
+    if (dir.filename().empty()) dir = dir.parent_path();
+    if (dir.parent_path().filename() != StudiesDirName) return std::nullopt;
+    return dir.parent_path().parent_path().string();
+}
+
 std::string StudyNameProblem(std::string_view name) {
     const std::string quoted = "'" + std::string(name) + "'";
     if (name.empty()) return "a study needs a name";

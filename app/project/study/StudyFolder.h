@@ -33,6 +33,9 @@ inline constexpr std::size_t MaxStudyNameBytes = 255;
 // "<projectDir>/.studies/<name>".
 std::string StudyDir(const std::string& projectDir, const std::string& name);
 
+// The project of a study folder "<project>/.studies/<name>"; nothing when the path is not one.
+std::optional<std::string> ProjectOfStudy(const std::string& studyDir);
+
 // Why name cannot name a study folder (empty, ".", "..", a dot-name, a slash, a control
 // character, too long); empty when it can.
 std::string StudyNameProblem(std::string_view name);

@@ -416,23 +416,16 @@ TClusterLookup LookUpCluster(const TStudy& study) {
 
 void UpdateClusterStates(TStudy& study, const std::string& projectDir, const TClusterLookup& seen,
                          const std::string& thisHost) {
-    for (TStudyPoint& point : study.Points) {
-        if (point.JobId.empty() || point.CalcDir.empty()) continue;
-        const std::string dir = (fs::path(projectDir) / point.CalcDir).string();
-        std::error_code ec;
-        const fs::file_status st = fs::status(dir, ec);
-        TPointStanding now{point.State, point.Reason};
-        if (st.type() == fs::file_type::not_found) {
-            now = {EPointState::Missing, "the calculation directory was renamed or deleted"};
-        } else if (st.type() == fs::file_type::directory) {
+    UpdatePointStates(
+        study, projectDir, EPointsOf::Cluster,
+        [&](const TStudyPoint& point, const std::string& dir) -> std::optional<TPointStanding> {
             const auto found = seen.Tasks.find(point.JobId);
-            now = ClusterStanding(point, found == seen.Tasks.end() ? TTaskSeen{} : found->second,
-                                  ReadRunState(dir), thisHost);
-        }
-        if (now.State == point.State && now.Reason.empty()) continue;
-        point.State = now.State;
-        point.Reason = now.Reason.substr(0, MaxStudyTextBytes);
-    }
+            TPointStanding now =
+                ClusterStanding(point, found == seen.Tasks.end() ? TTaskSeen{} : found->second,
+                                ReadRunState(dir), thisHost);
+            if (now.State == point.State && now.Reason.empty()) return std::nullopt;
+            return now;
+        });
 }
 
 } // namespace Project

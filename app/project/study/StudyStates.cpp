@@ -55,27 +55,44 @@ TPointStanding StandingFromRun(const TRunStateRecord& record, const std::string&
     return {EPointState::Lost, {}};
 }
 
+void UpdatePointStates(TStudy& study, const std::string& projectDir, EPointsOf which,
+                       const TStandingOf& standing) {
+    for (TStudyPoint& point : study.Points) {
+        if (point.CalcDir.empty() || point.JobId.empty() != (which == EPointsOf::ThisMachine))
+            continue;
+        const std::string dir = (fs::path(projectDir) / point.CalcDir).string();
+        const std::optional<bool> there = DirThere(dir);
+        if (!there) continue;
+        const std::optional<TPointStanding> now =
+            *there ? standing(point, dir)
+                   : TPointStanding{EPointState::Missing,
+                                    "the calculation directory was renamed or deleted"};
+        if (!now) continue;
+        point.State = now->State;
+        point.Reason = Clipped(now->Reason);
+    }
+}
+
 void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost,
                   EUpdateFor purpose) {
-    for (TStudyPoint& point : study.Points) {
-        if (point.CalcDir.empty()) continue;
-        const std::string dir = (fs::path(projectDir) / point.CalcDir).string();
-        TPointStanding now{point.State, point.Reason};
-        if (const std::optional<bool> there = DirThere(dir); !there)
-            continue;
-        else if (!*there)
-            now = {EPointState::Missing, "the calculation directory was renamed or deleted"};
-        else if (const std::optional<TRunStateRecord> record = ReadRunState(dir))
-            now = StandingFromRun(*record, thisHost);
-        else if (purpose == EUpdateFor::Resume && point.State == EPointState::Running &&
-                 point.JobId.empty())
-            now = {EPointState::Lost, "the run left no record in its calculation directory"};
-        else
-            continue;
-        if (now.State == point.State && !point.Reason.empty()) continue;
-        point.State = now.State;
-        point.Reason = Clipped(std::move(now.Reason));
-    }
+    UpdatePointStates(
+        study, projectDir, EPointsOf::ThisMachine,
+        [&](const TStudyPoint& point, const std::string& dir) -> std::optional<TPointStanding> {
+            TPointStanding now;
+            if (const std::optional<TRunStateRecord> record = ReadRunState(dir))
+                now = StandingFromRun(*record, thisHost);
+            else if (purpose == EUpdateFor::Resume && point.State == EPointState::Running)
+                now = {EPointState::Lost, "the run left no record in its calculation directory"};
+            else
+                return std::nullopt;
+            // A reason already there may say more than the record (the signal of a lost run).
+            if (now.State == point.State && !point.Reason.empty()) return std::nullopt;
+            return now;
+        });
+}
+
+std::string PointLabel(const TStudyPoint& point) {
+    return "point " + std::to_string(point.Index) + " (" + ChangesText(point.Changes) + ")";
 }
 
 EResumeAction ResumeAction(EPointState state) {

@@ -44,14 +44,26 @@ TPointStanding StandingFromRun(const TRunStateRecord& record, const std::string&
 // study whose last owner is gone.
 enum class EUpdateFor { Running, Resume };
 
-// For every point with a calculation directory: its state from the directory's run-state.txt,
-// or missing when the directory was renamed or deleted. A point whose directory has no readable
-// run-state.txt (its run not started yet) keeps its state; only on a resume is a point of this
-// machine (no job id) that the last owner marked running lost, as nothing runs it any more. A
+// For every point of this machine (no job id) with a calculation directory: its state from the
+// directory's run-state.txt, or missing when the directory was renamed or deleted. A point whose
+// directory has no readable run-state.txt (its run not started yet) keeps its state; only on a
+// resume is a point that the last owner marked running lost, as nothing runs it any more. A
 // point whose state stays keeps its reason, which may say more than the file (the signal that
-// ended a lost run).
+// ended a lost run). A cluster's points are UpdateClusterStates' to judge.
 void UpdateStates(TStudy& study, const std::string& projectDir, const std::string& thisHost,
                   EUpdateFor purpose = EUpdateFor::Running);
+
+// The loop both updates share: for each point of one kind with a calculation directory, missing
+// when the directory is gone, else the standing that standing(point, dir) gives, if any (none
+// keeps the point as it is). Reasons are clipped to what the study file keeps.
+enum class EPointsOf { ThisMachine, Cluster };
+using TStandingOf =
+    std::function<std::optional<TPointStanding>(const TStudyPoint& point, const std::string& dir)>;
+void UpdatePointStates(TStudy& study, const std::string& projectDir, EPointsOf which,
+                       const TStandingOf& standing);
+
+// "point 3 (gen.U=15000)": a point as the runner's messages name it.
+std::string PointLabel(const TStudyPoint& point);
 
 enum class EResumeAction {
     Keep,     // finished, broken off (the same model would break off again), running

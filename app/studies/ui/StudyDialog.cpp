@@ -46,11 +46,10 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     Here = new QRadioButton(QStringLiteral("На этом компьютере"), where);
     Cluster = new QRadioButton(QStringLiteral("На кластере (Slurm)"), where);
     Here->setChecked(true);
-    Cluster->setEnabled(cluster.Available);
-    Cluster->setToolTip(cluster.Why);
     Sbatch = new QLineEdit(where);
     Sbatch->setPlaceholderText(QStringLiteral("например: --partition=short --time=1:00:00"));
     Sbatch->setEnabled(false);
+    setCluster(cluster);
     auto* sbatchRow = new QHBoxLayout;
     sbatchRow->addSpacing(20);
     sbatchRow->addWidget(new QLabel(QStringLiteral("Параметры sbatch:"), where));
@@ -159,6 +158,12 @@ void TStudyDialog::inputChanged() {
     Error->hide();
     RefusedHead->hide();
     RefusedText->hide();
+}
+
+void TStudyDialog::setCluster(const TClusterAvailability& cluster) {
+    if (!cluster.Available && Cluster->isChecked()) Here->setChecked(true);
+    Cluster->setEnabled(cluster.Available);
+    Cluster->setToolTip(cluster.Why);
 }
 
 bool TStudyDialog::onCluster() const {

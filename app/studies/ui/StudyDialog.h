@@ -4,13 +4,15 @@
 // the dialog with the parameter values and the reason, and "Ok" becomes "Запустить остальные".
 // Accepted, the dialog holds the study to make and the points the check refused.
 //
-//     TStudyDialog d(parent, QDateTime::currentDateTime(), {false, why});
+//     TStudyDialog d(parent, QDateTime::currentDateTime(), {false, "checking"});
+//     ProbeClusterAsync(&d, [&d](const TClusterAvailability& a) { d.setCluster(a); });
 //     d.setCheck([&](const Project::TStudy& s) { return CheckPoints(model, s, all, words); });
 //     if (dialogs.Exec(d) != QDialog::Accepted) return;
 //     make(d.study(), d.refused());          // the refused points are made refused, not run
 #pragma once
 
 #include "project/study/StudyStates.h"
+#include "studies/core/ClusterRun.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -28,12 +30,6 @@ class QGroupBox;
 
 namespace Studies {
 
-// Whether the cluster choice can be offered, and why not, for the choice's tool tip.
-struct TClusterAvailability {
-    bool Available = false;
-    QString Why;
-};
-
 class TStudyDialog : public QDialog {
     Q_OBJECT
 public:
@@ -42,6 +38,9 @@ public:
     TStudyDialog(QWidget* parent, const QDateTime& now, const TClusterAvailability& cluster);
 
     void setCheck(TCheck check) { Check = std::move(check); }
+    // The cluster choice offered, or kept off with the reason as its tool tip (the answer of a
+    // probe that ran while the dialog was open).
+    void setCluster(const TClusterAvailability& cluster);
 
     // Accepted: the study (its name and varied parameters; base file and hash are the
     // caller's), the refused points among its points, whether it runs on the cluster and with
@@ -66,6 +65,8 @@ public:
     QPushButton* okButton() const { return Ok; }
     QLabel* errorLabel() const { return Error; }
     QPlainTextEdit* refusedList() const { return RefusedText; }
+    QRadioButton* clusterChoice() const { return Cluster; }
+    QLineEdit* sbatchEdit() const { return Sbatch; }
 
 private:
     QGroupBox* makeParamBox(int k);

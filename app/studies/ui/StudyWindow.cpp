@@ -2,6 +2,8 @@
 
 #include "model/DecimalMark.h"
 #include "project/calcdir/RunStateFile.h"
+#include "project/study/StudyCluster.h"
+#include "project/study/StudySlurm.h"
 #include "results/KeyFigures.h"
 #include "results/ResultListing.h"
 #include "studies/core/StudyInput.h"
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSocketNotifier>
@@ -27,6 +30,8 @@ namespace {
 
 constexpr int OwnerTickMs = 200;
 constexpr int ViewerTickMs = 1000;
+// The cluster is asked this often: squeue and scontrol are a load on its controller.
+constexpr int ClusterTickMs = 5000;
 
 bool Ended(EPointState s) {
     return s != EPointState::Waiting && s != EPointState::Running;
@@ -67,6 +72,12 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     ResumeButton = button("ResumeButton", "Продолжить");
     OpenButton = button("OpenCalcButton", "Открыть расчет");
     CompareButton = button("CompareButton", "Сравнить");
+    SbatchEdit = new QLineEdit(this);
+    SbatchEdit->setObjectName(QStringLiteral("SbatchEdit"));
+    SbatchEdit->setPlaceholderText(QStringLiteral("параметры sbatch"));
+    SbatchEdit->setToolTip(QStringLiteral("Параметры sbatch для «Продолжить»"));
+    SbatchEdit->hide();
+    buttons->addWidget(SbatchEdit, 1);
     buttons->addStretch(1);
     top->addLayout(buttons);
 
@@ -107,6 +118,12 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
         ReadOnly = Lock.Holder().has_value();
         readFromDisk();
         if (ReadOnly) Timer->start(ViewerTickMs);
+    }
+    // Points with a cluster's task: the study is followed there, its states asked for at once.
+    if (std::any_of(State.Points.begin(), State.Points.end(),
+                    [](const TStudyPoint& p) { return !p.JobId.empty(); })) {
+        makeClusterRun();
+        Cluster->refresh();
     }
     setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
     buildTable();
@@ -216,6 +233,9 @@ void TStudyWindow::showRow(int row) {
                              p.State != EPointState::Waiting
                          ? endText->second
                          : S(p.Reason);
+    // A cluster's point that waits or runs is known there by its task.
+    if (reason.isEmpty() && !p.JobId.empty() && !Ended(p.State))
+        reason = QStringLiteral("задача Slurm ") + S(p.JobId);
     if (Queue && p.State == EPointState::Running)
         for (const TRunningPoint& run : Queue->Running())
             if (run.Index == p.Index && run.HasProgress)
@@ -253,6 +273,9 @@ void TStudyWindow::showStates() {
         text += QStringLiteral(".   Осталось: ") +
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
     }
+    if (Cluster)
+        text = QStringLiteral("На кластере (Slurm).   ") + text +
+               (ClusterNote.isEmpty() ? QString() : QStringLiteral("\n") + ClusterNote);
     if (ReadOnly && Lock.Holder())
         text = QStringLiteral("Серию выполняет ") + S(StudyLockHolderText(*Lock.Holder())) +
                QStringLiteral(" — только просмотр.\n") + text;
@@ -262,12 +285,15 @@ void TStudyWindow::showStates() {
 
 void TStudyWindow::updateButtons() {
     const bool owner = !ReadOnly;
-    StopButton->setEnabled(owner && Queue && !Queue->Done());
+    const bool clusterIdle = Cluster && !Cluster->busy();
+    StopButton->setEnabled(owner &&
+                           ((Queue && !Queue->Done()) || (clusterIdle && OnCluster(State))));
     const bool resumable =
-        std::any_of(State.Points.begin(), State.Points.end(), [](const TStudyPoint& p) {
-            return ResumeAction(p.State) != EResumeAction::Keep;
-        });
-    ResumeButton->setEnabled(owner && !Queue && resumable);
+        Cluster ? !PointsToResend(State).empty()
+                : std::any_of(State.Points.begin(), State.Points.end(), [](const TStudyPoint& p) {
+                      return ResumeAction(p.State) != EResumeAction::Keep;
+                  });
+    ResumeButton->setEnabled(owner && !Queue && resumable && (!Cluster || clusterIdle));
     OpenButton->setEnabled(!selectedCalc().isEmpty());
     CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
                                           [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
@@ -316,6 +342,7 @@ bool TStudyWindow::start() {
 }
 
 bool TStudyWindow::resume() {
+    if (Cluster) return resumeOnCluster();
     if (ReadOnly || Queue || !takeLock()) return false;
     readFromDisk();
     UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
@@ -346,6 +373,10 @@ bool TStudyWindow::resume() {
 }
 
 void TStudyWindow::stop() {
+    if (Cluster) {
+        if (!ReadOnly && Cluster->cancel()) showStates();
+        return;
+    }
     if (Queue) Queue->Stop();
     tick();
 }
@@ -371,7 +402,7 @@ void TStudyWindow::tick() {
             if (Ended(State.Points[i].State) && !Ended(before[i].State)) readFigures(int(i));
         updateNotifiers();
         if (Queue->Done()) ended();
-    } else if (ReadOnly) {
+    } else if (ReadOnly && !Cluster) {
         readFromDisk();
         for (const TStudyPoint& p : State.Points)
             if (Ended(p.State) && !Figures.count(p.Index)) readFigures(p.Index);
@@ -407,6 +438,94 @@ void TStudyWindow::ended() {
     Timer->stop();
     emit runningChanged(false);
     if (!failure.isEmpty()) emit failed(failure);
+}
+
+void TStudyWindow::makeClusterRun() {
+    if (Cluster) return;
+    TClusterSetup setup{
+        ProjectDir.toStdString(), Dir.toStdString(), Services.RunnerPath.toStdString(), {}};
+    for (const QString& o : Services.RunnerOptions)
+        setup.RunnerOptions.push_back(o.toStdString());
+    Cluster = new TClusterRun(std::move(setup), this);
+    connect(Cluster, &TClusterRun::answered, this, &TStudyWindow::clusterAnswered);
+    ClusterTimer = new QTimer(this);
+    connect(ClusterTimer, &QTimer::timeout, this, [this] {
+        if (OnCluster(State)) Cluster->refresh();
+    });
+    ClusterTimer->start(ClusterTickMs);
+    SbatchEdit->show();
+}
+
+void TStudyWindow::submitToCluster(const QString& sbatchOptions) {
+    makeClusterRun();
+    SbatchEdit->setText(sbatchOptions);
+    const TWordSplit words = SplitOptionWords(sbatchOptions.toStdString());
+    if (!words.Error.empty()) {
+        emit failed(QStringLiteral("Параметры sbatch не разобраны (") + S(words.Error) +
+                    QStringLiteral("). Серия не отправлена: исправьте параметры и нажмите "
+                                   "«Продолжить»."));
+        showStates();
+        return;
+    }
+    Cluster->submit(words.Words);
+    showStates();
+}
+
+bool TStudyWindow::resumeOnCluster() {
+    if (ReadOnly || Cluster->busy()) return false;
+    const TWordSplit words = SplitOptionWords(SbatchEdit->text().toStdString());
+    if (!words.Error.empty()) {
+        emit failed(QStringLiteral("Параметры sbatch не разобраны: ") + S(words.Error));
+        return false;
+    }
+    // The points to send again are checked here, as a resume on this machine checks them; the
+    // worker applies the check to the study as it reads it under the lock.
+    const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
+    if (!base.Params) {
+        emit failed(S(base.Error));
+        return false;
+    }
+    const std::vector<int> toCheck = PointsToResend(State);
+    std::vector<TPointRefusal> refused = Services.Check
+                                             ? Services.Check(State, toCheck, *base.Params)
+                                             : std::vector<TPointRefusal>{};
+    for (int i : toCheck) {
+        Figures.erase(i);
+        EndTexts.erase(i);
+    }
+    const bool started = Cluster->submit(words.Words, true, std::move(refused));
+    showStates();
+    return started;
+}
+
+void TStudyWindow::clusterAnswered(const TClusterAnswer& answer) {
+    if (answer.Study && answer.Study->Points.size() == State.Points.size()) {
+        const std::vector<TStudyPoint> before = State.Points;
+        State = *answer.Study;
+        ReadOnly = answer.ReadOnly;
+        for (std::size_t i = 0; i < State.Points.size(); ++i) {
+            const TStudyPoint& p = State.Points[i];
+            if (Ended(p.State) && (!Ended(before[i].State) || !Figures.count(p.Index) ||
+                                   p.CalcDir != before[i].CalcDir))
+                readFigures(p.Index);
+            else if (!Ended(p.State)) {
+                Figures.erase(p.Index);
+                EndTexts.erase(p.Index);
+            }
+        }
+    }
+    QStringList problems;
+    for (const std::string& p : answer.Problems)
+        problems << S(p);
+    ClusterNote = answer.Job == EClusterJob::Refresh ? problems.join(QLatin1Char('\n')) : QString();
+    showStates();
+    if (!answer.Ok && answer.Job != EClusterJob::Refresh)
+        emit failed((answer.Job == EClusterJob::Submit
+                         ? QStringLiteral("Серия не отправлена на кластер")
+                         : QStringLiteral("Задания серии не сняты с кластера")) +
+                    QStringLiteral(":\n") + problems.join(QLatin1Char('\n')));
+    // What the cluster did with the new tasks is asked for at once.
+    if (answer.Job != EClusterJob::Refresh && OnCluster(State)) Cluster->refresh();
 }
 
 } // namespace Studies

@@ -9,6 +9,10 @@
 // lock another live owner holds is shown read-only: its states are read again on a timer and
 // nothing is written.
 //
+// A study sent to a Slurm cluster is the cluster's to run: the window refreshes its states from
+// the cluster every few seconds off the GUI thread, "Стоп" cancels its tasks and "Продолжить"
+// sends its unfinished points again. It keeps running when the window or the program closes.
+//
 //     TStudyWindow::TServices s{check, singleRunning, runnerPath, {"--engine", "alt"}, cpus};
 //     auto* w = new TStudyWindow(projectDir, studyDir, s);   // shows the study as it stands
 //     mdi->addSubWindow(w)->show();
@@ -21,6 +25,7 @@
 #include "project/study/StudyFolder.h"
 #include "project/study/StudyQueue.h"
 #include "project/study/StudyStates.h"
+#include "studies/core/ClusterRun.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -32,6 +37,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSocketNotifier;
 class QTableWidget;
@@ -65,6 +71,13 @@ public:
     void stop();
     bool resume();
 
+    // Sends the study's waiting points to the cluster with these sbatch options; from then on
+    // the window follows the study there. The answer comes later; a refusal is told by failed().
+    void submitToCluster(const QString& sbatchOptions);
+    // The study runs on a cluster: it keeps running when the window or the program closes.
+    bool onCluster() const { return Cluster != nullptr; }
+    bool clusterBusy() const { return Cluster && Cluster->busy(); }
+
     bool running() const { return Queue != nullptr; }
     bool readOnly() const { return ReadOnly; }
     const Project::TStudy& study() const { return State; }
@@ -95,6 +108,9 @@ private:
     void updateButtons();
     bool takeLock();
     bool runQueue();
+    void makeClusterRun();
+    bool resumeOnCluster();
+    void clusterAnswered(const TClusterAnswer& answer);
 
     QString ProjectDir;
     QString Dir;
@@ -116,6 +132,10 @@ private:
     QPushButton* ResumeButton = nullptr;
     QPushButton* OpenButton = nullptr;
     QPushButton* CompareButton = nullptr;
+    TClusterRun* Cluster = nullptr;  // a study sent to a cluster: followed from there
+    QTimer* ClusterTimer = nullptr;  // its states' refresh
+    QLineEdit* SbatchEdit = nullptr; // the sbatch options of a resubmission
+    QString ClusterNote;             // why the cluster could not be asked last time
 };
 
 } // namespace Studies
