@@ -16,11 +16,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
 
 using namespace Main;
 using Model::TMsgButton;
@@ -82,6 +87,28 @@ protected:
         for (TStudyWindow* s : windows)
             if (s->windowTitle() == "Серия расчетов: " + name) return s;
         return nullptr;
+    }
+
+    // The runners of the study's running points.
+    static std::vector<pid_t> Pids(const TStudyWindow& s) {
+        std::vector<pid_t> pids;
+        if (s.queue())
+            for (const Project::TRunningPoint& run : s.queue()->Running())
+                pids.push_back(run.Pid);
+        return pids;
+    }
+
+    // The points' states as the study file records them.
+    static std::vector<Project::EPointState> FileStates(const QString& studyDir) {
+        std::vector<Project::EPointState> states;
+        if (const auto read = Project::ReadStudyFile(studyDir.toStdString()); read.Study)
+            for (const Project::TStudyPoint& p : read.Study->Points)
+                states.push_back(p.State);
+        return states;
+    }
+
+    static bool AnyAlive(const std::vector<pid_t>& pids) {
+        return std::any_of(pids.begin(), pids.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
     }
 
     static QStringList Column(const TStudyWindow& s, const QString& heading) {
@@ -285,4 +312,58 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
+}
+
+TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYes) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    TStudyWindow* s = StartStudy(w, "closing", "10; 11; 12; 13");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() >= 1; }, 10000));
+    const QString dir = s->studyDir();
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::Cancel};
+    frame->close();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Серия расчетов");
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_TRUE(s->running());
+    EXPECT_FALSE(s->stopping()) << "the study goes on";
+
+    // Yes: the window goes out of sight at once and for good once its points have ended.
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == 2; }, 10000));
+    const std::vector<pid_t> pids = Pids(*s);
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    frame->close();
+    EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(!frame || frame->isHidden());
+    ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
+    EXPECT_FALSE(AnyAlive(pids));
+    EXPECT_EQ(FileStates(dir), (std::vector<Project::EPointState>{
+                                   Project::EPointState::Stopped, Project::EPointState::Stopped,
+                                   Project::EPointState::Waiting, Project::EPointState::Waiting}));
+    Project::TStudyLock after;
+    EXPECT_EQ(after.Acquire(dir.toStdString()), "") << "the lock is freed with the window";
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
+}
+
+TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    TStudyWindow* s = StartStudy(w, "exit", "10; 11; 12");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == 2; }, 10000));
+    const std::vector<pid_t> pids = Pids(*s);
+    const QString dir = s->studyDir();
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    EXPECT_TRUE(w.close());
+    ASSERT_GE(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
+    EXPECT_FALSE(AnyAlive(pids)) << "the close returns once the points have ended";
+    EXPECT_EQ(FileStates(dir), (std::vector<Project::EPointState>{Project::EPointState::Stopped,
+                                                                  Project::EPointState::Stopped,
+                                                                  Project::EPointState::Waiting}));
 }

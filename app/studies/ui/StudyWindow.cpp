@@ -7,6 +7,7 @@
 #include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,7 +117,7 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
 }
 
 TStudyWindow::~TStudyWindow() {
-    // The queue stops its points and waits for them; the lock goes with the window.
+    // Anything still running is killed and reaped by the queue; the lock goes with the window.
     for (auto& [fd, n] : Notifiers)
         delete n;
     Queue.reset();
@@ -301,6 +302,7 @@ bool TStudyWindow::runQueue() {
     for (const QString& o : Services.RunnerOptions)
         setup.RunnerOptions.push_back(o.toStdString());
     setup.Cpus = std::max(1, Services.Cpus);
+    setup.KillAfterMs = Services.KillAfterMs;
     Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
     DoneAtStart = CountPoints(State).Done;
     Clock.start();
@@ -348,6 +350,35 @@ bool TStudyWindow::resume() {
 void TStudyWindow::stop() {
     if (Queue) Queue->Stop();
     tick();
+}
+
+void TStudyWindow::endNow() {
+    if (!Queue) return;
+    Queue->KillNow();
+    tick();
+}
+
+void TStudyWindow::closeEvent(QCloseEvent* e) {
+    if (Queue && !Queue->StopAsked()) {
+        if (Services.ConfirmStop && !Services.ConfirmStop()) {
+            e->ignore();
+            return;
+        }
+        stop();
+    }
+    if (Queue) {
+        // The points record their stop out of sight; the window closes once they have ended.
+        CloseWhenEnded = true;
+        (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->hide();
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void TStudyWindow::showEvent(QShowEvent* e) {
+    CloseWhenEnded = false;
+    QWidget::showEvent(e);
 }
 
 void TStudyWindow::tick() {
@@ -407,6 +438,10 @@ void TStudyWindow::ended() {
     Timer->stop();
     emit runningChanged(false);
     if (!failure.isEmpty()) emit failed(failure);
+    if (CloseWhenEnded) {
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 } // namespace Studies
