@@ -8,7 +8,10 @@
 //     for. The points' directories appearing refill the calculations list meanwhile, as they
 //     would;
 //   - the calculations list's refill (TCalcsList::fill) with all the entries, done several times
-//     with nothing changed and several times from an empty list (as when the project opens).
+//     with nothing changed and several times from an empty list (as when the project opens);
+//   - where the longest stalls went: the longest events the GUI thread handled while the study
+//     ran, each with its receiver and the event's type (a stall with no such event is time the
+//     thread did not get a core).
 //
 //     kelvaro-bench-study-gui [--calcs N] [--repeat N] [--model FILE.cfg] [--end-time SECONDS]
 // Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima.
@@ -39,6 +42,54 @@
 #include <vector>
 
 namespace {
+
+// Times every event the GUI thread handles at the outermost level while Recording is set.
+class TTimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct TSlowEvent {
+        double Ms = 0;
+        QString What;
+    };
+    bool Recording = false;
+    std::vector<TSlowEvent> Longest; // the longest few, longest first
+
+    bool notify(QObject* receiver, QEvent* e) override {
+        if (!Recording || Depth > 0) {
+            ++Depth;
+            const bool r = QApplication::notify(receiver, e);
+            --Depth;
+            return r;
+        }
+        const QString what = Describe(receiver, e);
+        QElapsedTimer t;
+        t.start();
+        ++Depth;
+        const bool r = QApplication::notify(receiver, e);
+        --Depth;
+        Keep({t.nsecsElapsed() / 1e6, what});
+        return r;
+    }
+
+private:
+    static QString Describe(QObject* receiver, QEvent* e) {
+        QString what = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty()) what += " " + receiver->objectName();
+        if (QObject* parent = receiver->parent())
+            what += QStringLiteral(" in ") + parent->metaObject()->className();
+        return what + QStringLiteral(", event %1").arg(int(e->type()));
+    }
+    void Keep(TSlowEvent slow) {
+        constexpr std::size_t Kept = 5;
+        if (Longest.size() == Kept && slow.Ms <= Longest.back().Ms) return;
+        Longest.push_back(std::move(slow));
+        std::sort(Longest.begin(), Longest.end(),
+                  [](const TSlowEvent& a, const TSlowEvent& b) { return a.Ms > b.Ms; });
+        if (Longest.size() > Kept) Longest.pop_back();
+    }
+    int Depth = 0;
+};
 
 // Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
 class TSilentDialogs : public Model::TDialogs {
@@ -141,7 +192,7 @@ void PrintFills(const char* what, const std::vector<double>& ms, int entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TTimedApp app(argc, argv);
     TOptions o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr, "usage: kelvaro-bench-study-gui [--calcs N] [--repeat N] "
@@ -244,9 +295,11 @@ int main(int argc, char** argv) {
     const double startMs = (clock.nsecsElapsed() - beforeStart) / 1e6 - openMs;
     last = clock.nsecsElapsed();
     measuring = true;
+    app.Recording = true;
     while (study->running() && run.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     measuring = false;
+    app.Recording = false;
     const double wall = run.elapsed() / 1e3;
     Settle(300); // the last refill of the list
 
@@ -264,6 +317,8 @@ int main(int argc, char** argv) {
     std::printf("GUI thread during the study: stall median %.2f ms, max %.1f ms over %zu pulses of "
                 "5 ms; stalls over 50 ms: %td\n",
                 Median(stalls), Max(stalls), stalls.size(), over50);
+    for (const TTimedApp::TSlowEvent& slow : app.Longest)
+        std::printf("  longest events: %.1f ms %s\n", slow.Ms, qPrintable(slow.What));
 
     std::vector<double> sameAfter, anewAfter;
     for (int i = 0; i < o.Repeat; ++i) {

@@ -207,11 +207,27 @@ void TStudyWindow::readFigures(int index) {
     }
 }
 
+void TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
+                           bool tip) {
+    // A cell is only touched when its text changes: the table is shown again on every tick, and
+    // replacing unchanged items would relayout and repaint it each time.
+    QTableWidgetItem* item = Table->item(row, column);
+    if (!item) {
+        item = Cell(text, align);
+        if (tip) item->setToolTip(text);
+        Table->setItem(row, column, item);
+        return;
+    }
+    if (item->text() == text) return;
+    item->setText(text);
+    if (tip) item->setToolTip(text);
+}
+
 void TStudyWindow::showRow(int row) {
     const TStudyPoint& p = State.Points[std::size_t(row)];
     const int first = 1 + int(State.Varied.size());
-    Table->setItem(row, first, Cell(S(p.CalcDir)));
-    Table->setItem(row, first + 1, Cell(PointStateText(p.State)));
+    setCell(row, first, S(p.CalcDir));
+    setCell(row, first + 1, PointStateText(p.State));
     const auto endText = EndTexts.find(p.Index);
     QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
                              p.State != EPointState::Waiting
@@ -223,14 +239,12 @@ void TStudyWindow::showRow(int row) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
                              .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
-    auto* reasonCell = Cell(reason);
-    reasonCell->setToolTip(reason);
-    Table->setItem(row, first + 2, reasonCell);
+    setCell(row, first + 2, reason, Qt::AlignLeft, true);
     const auto figures = Figures.find(p.Index);
     for (int k = 0; k < int(Results::KeyFigureCount); ++k)
-        Table->setItem(row, first + 3 + k,
-                       Cell(figures == Figures.end() ? QString() : figures->second[std::size_t(k)],
-                            Qt::AlignRight));
+        setCell(row, first + 3 + k,
+                figures == Figures.end() ? QString() : figures->second[std::size_t(k)],
+                Qt::AlignRight);
 }
 
 void TStudyWindow::showStates() {

@@ -108,6 +108,8 @@ private:
     void readFromDisk();
     void showStates();
     void showRow(int row);
+    void setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
+                 bool tip = false);
     void readFigures(int index);
     void updateNotifiers();
     void ended();
