@@ -14,7 +14,10 @@
 //     thread did not get a core).
 //
 //     kelvaro-bench-study-gui [--calcs N] [--repeat N] [--model FILE.cfg] [--end-time SECONDS]
-// Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima.
+//                             [--shots DIR]
+// Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima. With --shots
+// nothing is timed: a five-point study runs instead, and the main window with its study window
+// is photographed while it runs, once stopped and once finished (run it under a display).
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/StudyCommands.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -111,6 +116,7 @@ struct TOptions {
     int Repeat = 7;
     QString Model = QStringLiteral(KELVARO_BIN_DIR "/Models/DefModel.cfg");
     double EndTime = 0; // s; 0 keeps the model's
+    QString Shots;
 };
 
 bool ParseArgs(int argc, char** argv, TOptions& o) {
@@ -124,6 +130,8 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
             o.Model = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--end-time") && more)
             o.EndTime = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--shots") && more)
+            o.Shots = QString::fromLocal8Bit(argv[++i]);
         else
             return false;
     }
@@ -184,6 +192,52 @@ double TimedFill(Main::TCalcsList& calcs, bool emptyFirst) {
     return t.nsecsElapsed() / 1e6;
 }
 
+void Shot(QWidget& w, const QString& dir, const char* name) {
+    Settle(300);
+    const QString file = dir + "/" + name;
+    if (!w.grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// The study window as a person sees it: running, stopped, finished.
+int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
+              const Model::TModelParams& params, const QString& dir) {
+    QDir().mkpath(dir);
+    const Project::TStudyMade made =
+        Project::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
+                             {Project::TVariedParam{"gen.U", {16000, 18000, 20000, 22000, 24000}}});
+    Studies::TStudyWindow* study =
+        made.Error.empty() ? window.studies().open(QStringLiteral("Напряжение")) : nullptr;
+    if (!study || !study->start()) {
+        std::fprintf(stderr, "the study did not start\n");
+        return 1;
+    }
+    const auto progress = [&] {
+        for (const QTableWidgetItem* item : study->table()->findItems(
+                 QStringLiteral(" мкс"), Qt::MatchContains | Qt::MatchRecursive))
+            if (item->text().contains(QStringLiteral(" из "))) return true;
+        return false;
+    };
+    WaitUntil(progress, 60000);
+    Shot(window, dir, "study-running.png");
+    study->stop();
+    WaitUntil([&] { return !study->running(); }, 20000);
+    Shot(window, dir, "study-stopped.png");
+    study->resume();
+    WaitUntil([&] { return !study->running(); }, 600000);
+    Shot(window, dir, "study-finished.png");
+    Shot(*study->parentWidget(), dir, "study-finished-window.png");
+    window.close();
+    return 0;
+}
+
 void PrintFills(const char* what, const std::vector<double>& ms, int entries) {
     std::printf("list refill, %s (%d entries): median %.1f ms, max %.1f ms over %zu fills\n", what,
                 entries, Median(ms), Max(ms), ms.size());
@@ -196,7 +250,7 @@ int main(int argc, char** argv) {
     TOptions o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr, "usage: kelvaro-bench-study-gui [--calcs N] [--repeat N] "
-                             "[--model FILE.cfg] [--end-time S]\n");
+                             "[--model FILE.cfg] [--end-time S] [--shots DIR]\n");
         return 2;
     }
 
@@ -246,6 +300,7 @@ int main(int argc, char** argv) {
     Main::TCalcsList& calcs = window.calcs();
     std::printf("window opened with the project in %.1f ms; the list shows %d entries\n", windowMs,
                 calcs.tree().topLevelItemCount());
+    if (!o.Shots.isEmpty()) return TakeShots(window, project, params, o.Shots);
 
     std::vector<double> same, anew;
     for (int i = 0; i < o.Repeat; ++i) {

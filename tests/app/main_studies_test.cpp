@@ -214,6 +214,13 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     const QStringList states = Column(*s, "Состояние");
     EXPECT_EQ(states[0], "остановлен");
     EXPECT_EQ(states[3], "ожидает") << "a waiting point stays for the resume";
+    // A figure read off the stopped run is marked, and its cell says what the mark means.
+    QTableWidget* t = s->table();
+    for (int c = 0; c < t->columnCount(); ++c)
+        if (t->horizontalHeaderItem(c)->text() == "Энергия канала, кДж") {
+            ASSERT_TRUE(t->item(0, c)->text().endsWith('*')) << t->item(0, c)->text().toStdString();
+            EXPECT_EQ(t->item(0, c)->toolTip(), "Расчет не завершен: значение по записанной части");
+        }
     EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
 
     s->button("ResumeButton")->click();

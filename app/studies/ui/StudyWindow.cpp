@@ -208,19 +208,19 @@ void TStudyWindow::readFigures(int index) {
 }
 
 void TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
-                           bool tip) {
+                           const QString& tip) {
     // A cell is only touched when its text changes: the table is shown again on every tick, and
     // replacing unchanged items would relayout and repaint it each time.
     QTableWidgetItem* item = Table->item(row, column);
     if (!item) {
         item = Cell(text, align);
-        if (tip) item->setToolTip(text);
+        item->setToolTip(tip);
         Table->setItem(row, column, item);
         return;
     }
     if (item->text() == text) return;
     item->setText(text);
-    if (tip) item->setToolTip(text);
+    item->setToolTip(tip);
 }
 
 void TStudyWindow::showRow(int row) {
@@ -239,12 +239,16 @@ void TStudyWindow::showRow(int row) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
                              .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
-    setCell(row, first + 2, reason, Qt::AlignLeft, true);
+    setCell(row, first + 2, reason, Qt::AlignLeft, reason);
     const auto figures = Figures.find(p.Index);
-    for (int k = 0; k < int(Results::KeyFigureCount); ++k)
-        setCell(row, first + 3 + k,
-                figures == Figures.end() ? QString() : figures->second[std::size_t(k)],
-                Qt::AlignRight);
+    for (int k = 0; k < int(Results::KeyFigureCount); ++k) {
+        const QString text = figures == Figures.end() ? QString() : figures->second[std::size_t(k)];
+        // The mark of a figure read off a run that did not finish, said as the comparison says it.
+        setCell(row, first + 3 + k, text, Qt::AlignRight,
+                text.endsWith(QLatin1Char('*'))
+                    ? QStringLiteral("Расчет не завершен: значение по записанной части")
+                    : QString());
+    }
 }
 
 void TStudyWindow::showStates() {

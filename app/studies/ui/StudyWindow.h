@@ -109,7 +109,7 @@ private:
     void showStates();
     void showRow(int row);
     void setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
-                 bool tip = false);
+                 const QString& tip = {});
     void readFigures(int index);
     void updateNotifiers();
     void ended();
