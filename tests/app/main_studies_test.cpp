@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -325,7 +326,8 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     TMainForm& w = OpenWith(ESpeed::Long);
     TStudyWindow* s = StartStudy(w, "closing", "10; 11; 12; 13");
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() >= 1; }, 10000));
+    const std::size_t atOnce = std::min<std::size_t>(4, std::size_t(QThread::idealThreadCount()));
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     const QString dir = s->studyDir();
     QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
 
@@ -339,28 +341,43 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     EXPECT_TRUE(s->running());
     EXPECT_FALSE(s->stopping()) << "the study goes on";
 
-    // Yes: the window goes out of sight at once and for good once its points have ended.
-    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == 2; }, 10000));
-    const std::vector<pid_t> pids = Pids(*s);
+    // Yes: the running points stop and the window goes out of sight at once; opened again from
+    // the studies menu before they have ended, it stays.
+    std::vector<pid_t> pids = Pids(*s);
     f.Dialogs.Answers = {TMsgButton::Ok};
     frame->close();
     EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
-    EXPECT_TRUE(!frame || frame->isHidden());
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(w.studies().open("closing"), s);
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
+    f.WaitFor([] { return false; }, 200); // a close it had queued would be done by now
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_FALSE(AnyAlive(pids));
+    std::vector<Project::EPointState> expected(4, Project::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    EXPECT_EQ(FileStates(dir), expected);
+
+    // Closed for good once the points have ended, with the lock freed.
+    ASSERT_TRUE(s->resume());
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
+    pids = Pids(*s);
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    frame->close();
     ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
     EXPECT_FALSE(AnyAlive(pids));
-    EXPECT_EQ(FileStates(dir), (std::vector<Project::EPointState>{
-                                   Project::EPointState::Stopped, Project::EPointState::Stopped,
-                                   Project::EPointState::Waiting, Project::EPointState::Waiting}));
+    EXPECT_EQ(FileStates(dir), expected) << "the resumed points stopped again";
     Project::TStudyLock after;
-    EXPECT_EQ(after.Acquire(dir.toStdString()), "") << "the lock is freed with the window";
+    EXPECT_EQ(after.Acquire(dir.toStdString()), "");
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
 TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) {
     TMainForm& w = OpenWith(ESpeed::Long);
-    TStudyWindow* s = StartStudy(w, "exit", "10; 11; 12");
+    TStudyWindow* s = StartStudy(w, "exit", "10; 11");
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == 2; }, 10000));
+    const std::size_t atOnce = std::min<std::size_t>(2, std::size_t(QThread::idealThreadCount()));
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     const std::vector<pid_t> pids = Pids(*s);
     const QString dir = s->studyDir();
 
@@ -370,7 +387,7 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     ASSERT_GE(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
     EXPECT_FALSE(AnyAlive(pids)) << "the close returns once the points have ended";
-    EXPECT_EQ(FileStates(dir), (std::vector<Project::EPointState>{Project::EPointState::Stopped,
-                                                                  Project::EPointState::Stopped,
-                                                                  Project::EPointState::Waiting}));
+    std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    EXPECT_EQ(FileStates(dir), expected);
 }

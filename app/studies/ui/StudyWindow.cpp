@@ -394,11 +394,6 @@ void TStudyWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TStudyWindow::showEvent(QShowEvent* e) {
-    CloseWhenEnded = false;
-    QWidget::showEvent(e);
-}
-
 void TStudyWindow::tick() {
     if (Queue) {
         const bool lent = Services.SingleRunning && Services.SingleRunning();
@@ -457,8 +452,15 @@ void TStudyWindow::ended() {
     emit runningChanged(false);
     if (!failure.isEmpty()) emit failed(failure);
     if (CloseWhenEnded) {
+        CloseWhenEnded = false;
+        // Closed for good unless it was shown again meanwhile (the studies menu).
         QWidget* frame = parentWidget() ? parentWidget() : this;
-        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (frame->isHidden()) frame->close();
+            },
+            Qt::QueuedConnection);
     }
 }
 

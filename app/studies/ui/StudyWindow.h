@@ -101,7 +101,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void showEvent(QShowEvent* e) override;
 
 private:
     void buildTable();
@@ -130,7 +129,8 @@ private:
     QElapsedTimer Clock;
     double ElapsedBefore = 0;    // seconds run before the last start
     int DoneAtStart = 0;         // points already ended when the queue started
-    bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended
+    bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
+                                 // unless it is shown again by then
     QTimer* Timer = nullptr;
     QLabel* Header = nullptr;
     QTableWidget* Table = nullptr;
