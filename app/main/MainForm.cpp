@@ -513,6 +513,7 @@ void TMainForm::rebuildWindowMenu() {
     WindowMenu->addSeparator();
     int n = 0;
     for (QMdiSubWindow* w : windows) {
+        if (w->isHidden()) continue; // closed, and going once its work has ended
         ++n;
         // A "&" of a caption is shown, not taken as the item's access key.
         const QString title = QString(w->windowTitle()).replace(QLatin1Char('&'), "&&");

@@ -12,12 +12,13 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 
 #include <numeric>
 
@@ -29,7 +30,10 @@ using Studies::TStudyWindow;
 namespace {
 
 const char* const StudyCaption = "Серия расчетов";
-constexpr int StopWaitMs = 5000;
+// A point that has not recorded its stop this long after SIGTERM is killed; the close waits a
+// little longer than that for the kills to be reaped.
+constexpr int KillAfterMs = 5000;
+constexpr int StopWaitMs = KillAfterMs + 2000;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -70,6 +74,8 @@ TStudyWindow::TServices TStudyCommands::services() {
                        engine == 0 ? QStringLiteral("alt") : QStringLiteral("eng"),
                        QStringLiteral("--priority"), QString::number(priority)};
     s.Cpus = std::max(1, QThread::idealThreadCount());
+    s.ConfirmStop = [this] { return askStop(); };
+    s.KillAfterMs = KillAfterMs;
     return s;
 }
 
@@ -152,7 +158,11 @@ TStudyWindow* TStudyCommands::open(const QString& name) {
     const QString dir = Q(StudyDir(W.config().Path, name.toStdString()));
     for (TStudyWindow* w : windows())
         if (w->studyDir() == dir) {
-            W.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+            // Closed while its points were stopping, it is hidden until they end: shown again,
+            // it stays.
+            auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+            sub->show();
+            W.mdiArea()->setActiveSubWindow(sub);
             return w;
         }
     if (!ReadStudyFile(dir.toStdString()).Study) {
@@ -195,28 +205,41 @@ bool TStudyCommands::localRunning() const {
     return std::any_of(list.begin(), list.end(), [](TStudyWindow* w) { return w->running(); });
 }
 
-bool TStudyCommands::queryStop() {
-    if (!localRunning()) return true;
+bool TStudyCommands::askStop() {
     const Model::TMsgButton answer =
         Dialogs.Message(&W, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
                                                    QString::fromUtf8(StudyCaption)));
     return answer == Model::TMsgButton::Ok;
 }
 
+bool TStudyCommands::queryStop() {
+    // A study already stopping needs no answer: its close waits for it anyway.
+    const QList<TStudyWindow*> list = windows();
+    if (std::none_of(list.begin(), list.end(),
+                     [](TStudyWindow* w) { return w->running() && !w->stopping(); }))
+        return true;
+    return askStop();
+}
+
 void TStudyCommands::stopAll() {
     if (!localRunning()) return;
-    // The points are given a few seconds to record their stop, so the study file says where
-    // each one stood; any still running then are stopped by the window's close.
+    // The points record where each one stood while the event loop goes on (the windows step
+    // their queues, the program repaints); user input waits. One not ended by then is killed.
+    QEventLoop loop;
     const QList<TStudyWindow*> list = windows();
     for (TStudyWindow* w : list)
-        if (w->running()) w->stop();
-    QElapsedTimer waited;
-    waited.start();
-    while (localRunning() && waited.elapsed() < StopWaitMs) {
-        QThread::msleep(20);
-        for (TStudyWindow* w : list)
-            if (w->running()) w->tick();
+        if (w->running()) {
+            connect(w, &TStudyWindow::runningChanged, &loop, [this, &loop] {
+                if (!localRunning()) loop.quit();
+            });
+            w->stop();
+        }
+    if (localRunning()) {
+        QTimer::singleShot(StopWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    for (TStudyWindow* w : windows())
+        w->endNow();
 }
 
 } // namespace Main

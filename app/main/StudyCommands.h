@@ -49,10 +49,11 @@ public:
     // agrees (its unfinished points stay for a resume). False: stay open.
     bool queryStop();
     // Stops the local studies once a close is sure, giving their points a few seconds to
-    // record where they stood.
+    // record where they stood; the event loop runs meanwhile. Nothing runs when it returns.
     void stopAll();
 
 private:
+    bool askStop();
     Studies::TStudyWindow* show(const QString& studyDir);
     Studies::TStudyWindow::TServices services();
 

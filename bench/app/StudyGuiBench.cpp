@@ -8,10 +8,16 @@
 //     for. The points' directories appearing refill the calculations list meanwhile, as they
 //     would;
 //   - the calculations list's refill (TCalcsList::fill) with all the entries, done several times
-//     with nothing changed and several times from an empty list (as when the project opens).
+//     with nothing changed and several times from an empty list (as when the project opens);
+//   - where the longest stalls went: the longest events the GUI thread handled while the study
+//     ran, each with its receiver and the event's type (a stall with no such event is time the
+//     thread did not get a core).
 //
 //     kelvaro-bench-study-gui [--calcs N] [--repeat N] [--model FILE.cfg] [--end-time SECONDS]
-// Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima.
+//                             [--shots DIR]
+// Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima. With --shots
+// nothing is timed: a five-point study runs instead, and the main window with its study window
+// is photographed while it runs, once stopped and once finished (run it under a display).
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/StudyCommands.h"
@@ -28,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,9 +43,58 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Times every event the GUI thread handles at the outermost level while Recording is set.
+class TTimedApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    struct TSlowEvent {
+        double Ms = 0;
+        QString What;
+    };
+    bool Recording = false;
+    std::vector<TSlowEvent> Longest; // the longest few, longest first
+
+    bool notify(QObject* receiver, QEvent* e) override {
+        if (!Recording || Depth > 0) {
+            ++Depth;
+            const bool r = QApplication::notify(receiver, e);
+            --Depth;
+            return r;
+        }
+        const QString what = Describe(receiver, e);
+        QElapsedTimer t;
+        t.start();
+        ++Depth;
+        const bool r = QApplication::notify(receiver, e);
+        --Depth;
+        Keep({t.nsecsElapsed() / 1e6, what});
+        return r;
+    }
+
+private:
+    static QString Describe(QObject* receiver, QEvent* e) {
+        QString what = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty()) what += " " + receiver->objectName();
+        if (QObject* parent = receiver->parent())
+            what += QStringLiteral(" in ") + parent->metaObject()->className();
+        return what + QStringLiteral(", event %1").arg(int(e->type()));
+    }
+    void Keep(TSlowEvent slow) {
+        constexpr std::size_t Kept = 5;
+        if (Longest.size() == Kept && slow.Ms <= Longest.back().Ms) return;
+        Longest.push_back(std::move(slow));
+        std::sort(Longest.begin(), Longest.end(),
+                  [](const TSlowEvent& a, const TSlowEvent& b) { return a.Ms > b.Ms; });
+        if (Longest.size() > Kept) Longest.pop_back();
+    }
+    int Depth = 0;
+};
 
 // Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
 class TSilentDialogs : public Model::TDialogs {
@@ -60,6 +116,7 @@ struct TOptions {
     int Repeat = 7;
     QString Model = QStringLiteral(KELVARO_BIN_DIR "/Models/DefModel.cfg");
     double EndTime = 0; // s; 0 keeps the model's
+    QString Shots;
 };
 
 bool ParseArgs(int argc, char** argv, TOptions& o) {
@@ -73,6 +130,8 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
             o.Model = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--end-time") && more)
             o.EndTime = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--shots") && more)
+            o.Shots = QString::fromLocal8Bit(argv[++i]);
         else
             return false;
     }
@@ -133,6 +192,52 @@ double TimedFill(Main::TCalcsList& calcs, bool emptyFirst) {
     return t.nsecsElapsed() / 1e6;
 }
 
+void Shot(QWidget& w, const QString& dir, const char* name) {
+    Settle(300);
+    const QString file = dir + "/" + name;
+    if (!w.grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+// The study window as a person sees it: running, stopped, finished.
+int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
+              const Model::TModelParams& params, const QString& dir) {
+    QDir().mkpath(dir);
+    const Project::TStudyMade made =
+        Project::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
+                             {Project::TVariedParam{"gen.U", {16000, 18000, 20000, 22000, 24000}}});
+    Studies::TStudyWindow* study =
+        made.Error.empty() ? window.studies().open(QStringLiteral("Напряжение")) : nullptr;
+    if (!study || !study->start()) {
+        std::fprintf(stderr, "the study did not start\n");
+        return 1;
+    }
+    const auto progress = [&] {
+        for (const QTableWidgetItem* item : study->table()->findItems(
+                 QStringLiteral(" мкс"), Qt::MatchContains | Qt::MatchRecursive))
+            if (item->text().contains(QStringLiteral(" из "))) return true;
+        return false;
+    };
+    WaitUntil(progress, 60000);
+    Shot(window, dir, "study-running.png");
+    study->stop();
+    WaitUntil([&] { return !study->running(); }, 20000);
+    Shot(window, dir, "study-stopped.png");
+    study->resume();
+    WaitUntil([&] { return !study->running(); }, 600000);
+    Shot(window, dir, "study-finished.png");
+    Shot(*study->parentWidget(), dir, "study-finished-window.png");
+    window.close();
+    return 0;
+}
+
 void PrintFills(const char* what, const std::vector<double>& ms, int entries) {
     std::printf("list refill, %s (%d entries): median %.1f ms, max %.1f ms over %zu fills\n", what,
                 entries, Median(ms), Max(ms), ms.size());
@@ -141,11 +246,11 @@ void PrintFills(const char* what, const std::vector<double>& ms, int entries) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TTimedApp app(argc, argv);
     TOptions o;
     if (!ParseArgs(argc, argv, o)) {
         std::fprintf(stderr, "usage: kelvaro-bench-study-gui [--calcs N] [--repeat N] "
-                             "[--model FILE.cfg] [--end-time S]\n");
+                             "[--model FILE.cfg] [--end-time S] [--shots DIR]\n");
         return 2;
     }
 
@@ -195,6 +300,7 @@ int main(int argc, char** argv) {
     Main::TCalcsList& calcs = window.calcs();
     std::printf("window opened with the project in %.1f ms; the list shows %d entries\n", windowMs,
                 calcs.tree().topLevelItemCount());
+    if (!o.Shots.isEmpty()) return TakeShots(window, project, params, o.Shots);
 
     std::vector<double> same, anew;
     for (int i = 0; i < o.Repeat; ++i) {
@@ -244,9 +350,11 @@ int main(int argc, char** argv) {
     const double startMs = (clock.nsecsElapsed() - beforeStart) / 1e6 - openMs;
     last = clock.nsecsElapsed();
     measuring = true;
+    app.Recording = true;
     while (study->running() && run.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     measuring = false;
+    app.Recording = false;
     const double wall = run.elapsed() / 1e3;
     Settle(300); // the last refill of the list
 
@@ -264,6 +372,8 @@ int main(int argc, char** argv) {
     std::printf("GUI thread during the study: stall median %.2f ms, max %.1f ms over %zu pulses of "
                 "5 ms; stalls over 50 ms: %td\n",
                 Median(stalls), Max(stalls), stalls.size(), over50);
+    for (const TTimedApp::TSlowEvent& slow : app.Longest)
+        std::printf("  longest events: %.1f ms %s\n", slow.Ms, qPrintable(slow.What));
 
     std::vector<double> sameAfter, anewAfter;
     for (int i = 0; i < o.Repeat; ++i) {

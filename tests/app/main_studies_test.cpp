@@ -16,11 +16,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
 
 using namespace Main;
 using Model::TMsgButton;
@@ -82,6 +88,28 @@ protected:
         for (TStudyWindow* s : windows)
             if (s->windowTitle() == "Серия расчетов: " + name) return s;
         return nullptr;
+    }
+
+    // The runners of the study's running points.
+    static std::vector<pid_t> Pids(const TStudyWindow& s) {
+        std::vector<pid_t> pids;
+        if (s.queue())
+            for (const Project::TRunningPoint& run : s.queue()->Running())
+                pids.push_back(run.Pid);
+        return pids;
+    }
+
+    // The points' states as the study file records them.
+    static std::vector<Project::EPointState> FileStates(const QString& studyDir) {
+        std::vector<Project::EPointState> states;
+        if (const auto read = Project::ReadStudyFile(studyDir.toStdString()); read.Study)
+            for (const Project::TStudyPoint& p : read.Study->Points)
+                states.push_back(p.State);
+        return states;
+    }
+
+    static bool AnyAlive(const std::vector<pid_t>& pids) {
+        return std::any_of(pids.begin(), pids.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
     }
 
     static QStringList Column(const TStudyWindow& s, const QString& heading) {
@@ -187,6 +215,13 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     const QStringList states = Column(*s, "Состояние");
     EXPECT_EQ(states[0], "остановлен");
     EXPECT_EQ(states[3], "ожидает") << "a waiting point stays for the resume";
+    // A figure read off the stopped run is marked, and its cell says what the mark means.
+    QTableWidget* t = s->table();
+    for (int c = 0; c < t->columnCount(); ++c)
+        if (t->horizontalHeaderItem(c)->text() == "Энергия канала, кДж") {
+            ASSERT_TRUE(t->item(0, c)->text().endsWith('*')) << t->item(0, c)->text().toStdString();
+            EXPECT_EQ(t->item(0, c)->toolTip(), "Расчет не завершен: значение по записанной части");
+        }
     EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
 
     s->button("ResumeButton")->click();
@@ -285,4 +320,74 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
+}
+
+TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYes) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    TStudyWindow* s = StartStudy(w, "closing", "10; 11; 12; 13");
+    ASSERT_NE(s, nullptr);
+    const std::size_t atOnce = std::min<std::size_t>(4, std::size_t(QThread::idealThreadCount()));
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
+    const QString dir = s->studyDir();
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::Cancel};
+    frame->close();
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
+    EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Серия расчетов");
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_TRUE(s->running());
+    EXPECT_FALSE(s->stopping()) << "the study goes on";
+
+    // Yes: the running points stop and the window goes out of sight at once; opened again from
+    // the studies menu before they have ended, it stays.
+    std::vector<pid_t> pids = Pids(*s);
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    frame->close();
+    EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(w.studies().open("closing"), s);
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
+    f.WaitFor([] { return false; }, 200); // a close it had queued would be done by now
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_FALSE(frame->isHidden());
+    EXPECT_FALSE(AnyAlive(pids));
+    std::vector<Project::EPointState> expected(4, Project::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    EXPECT_EQ(FileStates(dir), expected);
+
+    // Closed for good once the points have ended, with the lock freed.
+    ASSERT_TRUE(s->resume());
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
+    pids = Pids(*s);
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    frame->close();
+    ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
+    EXPECT_FALSE(AnyAlive(pids));
+    EXPECT_EQ(FileStates(dir), expected) << "the resumed points stopped again";
+    Project::TStudyLock after;
+    EXPECT_EQ(after.Acquire(dir.toStdString()), "");
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
+}
+
+TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    TStudyWindow* s = StartStudy(w, "exit", "10; 11");
+    ASSERT_NE(s, nullptr);
+    const std::size_t atOnce = std::min<std::size_t>(2, std::size_t(QThread::idealThreadCount()));
+    ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
+    const std::vector<pid_t> pids = Pids(*s);
+    const QString dir = s->studyDir();
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::Ok};
+    EXPECT_TRUE(w.close());
+    ASSERT_GE(f.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
+    EXPECT_FALSE(AnyAlive(pids)) << "the close returns once the points have ended";
+    std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    EXPECT_EQ(FileStates(dir), expected);
 }

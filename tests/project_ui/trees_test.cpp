@@ -1,11 +1,18 @@
 #include "project/ui/Trees.h"
 
+#include "project/ProjectLock.h"
+#include "project/calcdir/RunStateFile.h"
+
 #include "../project_core/TempDir.h"
 
 #include <QIcon>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +68,49 @@ TEST(Trees, CalcsListKeepsStateOfEntriesThatStay) {
     EXPECT_EQ(Texts(tree), (QStringList{"B", "C"}));
     FillCalcsTree(tree, QString::fromStdString(project / "missing"));
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// The marks follow each refill: a rewritten run-state file is read again, and a record that says
+// running is looked at again even when unchanged, since its process may have gone meanwhile.
+TEST(Trees, CalcsListMarksFollowTheRunStateFilesOnEveryRefill) {
+    TTempDir project;
+    project.MakeDir("A");
+    const std::string calc = project / "A";
+    // A run of another process that lives until the test lets it go.
+    const pid_t runner = ::fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TRunStateRecord running = RunningRecord();
+    running.Pid = runner;
+    running.ProcessStart = ProcessStartTime(runner).value_or(0);
+    TRunStateRecord stopped = RunningRecord();
+    stopped.State = TRunStateKind::Stopped;
+    stopped.ModelTimeUs = 12.5;
+    TRunStateRecord finished = stopped;
+    finished.State = TRunStateKind::Finished;
+
+    QTreeWidget tree;
+    const auto refill = [&] {
+        FillCalcsTree(tree, QString::fromStdString(project.Path()));
+        return tree.topLevelItem(0);
+    };
+    ASSERT_TRUE(WriteRunState(calc, finished));
+    EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc);
+    ASSERT_TRUE(WriteRunState(calc, stopped));
+    EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::IncompleteCalc);
+    EXPECT_EQ(tree.topLevelItem(0)->toolTip(0), "Расчет остановлен на 12.5 мкс.");
+    ASSERT_TRUE(WriteRunState(calc, running));
+    EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc) << "its process runs";
+    ::kill(runner, SIGKILL);
+    ::waitpid(runner, nullptr, 0);
+    EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::IncompleteCalc) << "the same file, gone";
+    EXPECT_TRUE(tree.topLevelItem(0)->toolTip(0).startsWith("Расчет оборвался"));
+    std::filesystem::remove(calc + "/" + RunStateFileName);
+    EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc);
+    EXPECT_TRUE(tree.topLevelItem(0)->toolTip(0).isEmpty());
 }
 
 TEST(Trees, ResultsTreeFollowsFilesAndColumns) {

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Project;
 
@@ -72,4 +76,104 @@ TEST(StudyQueue, AStepStartsNoMorePointsThanAskedAndTheNextStepGoesOn) {
     queue.Step();
     EXPECT_EQ(queue.Running().size(), 3u) << "without a limit the free cores fill at once";
     EXPECT_EQ(queue.Study().Points[3].State, EPointState::Waiting);
+}
+
+namespace {
+
+// A runner that ignores the stop and only ends when killed. It leaves ready-<pid> beside itself
+// once the stop is ignored.
+std::string DeafRunner(const std::string& dir) {
+    const std::string path = dir + "/deaf.sh";
+    std::ofstream(path) << "#!/bin/sh\ntrap '' TERM\ntouch \"$(dirname \"$0\")/ready-$$\"\n"
+                           "exec sleep 30\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+// Until every deaf runner ignores the stop; a stand-in that heeds it has nothing to wait for.
+void AwaitReady(const std::string& dir, const std::vector<pid_t>& pids, bool deaf) {
+    for (int i = 0; deaf && i < 1000; ++i) {
+        if (std::all_of(pids.begin(), pids.end(), [&](pid_t pid) {
+                return std::filesystem::exists(dir + "/ready-" + std::to_string(pid));
+            }))
+            return;
+        ::usleep(10000);
+    }
+}
+
+bool Alive(pid_t pid) {
+    return ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+// A stop never waits: the steps go on until each point has ended, those that heed SIGTERM are
+// stopped, one that does not is killed once its time is up and marked as any killed point. The
+// study file records the ends, and no process is left.
+TEST(StudyQueue, AStoppedPointEndsThroughTheStepsAndOneThatIgnoresTheStopIsKilled) {
+    struct TCase {
+        const char* Name;
+        std::string (*Runner)(const std::string&);
+        EPointState End;
+        const char* Reason;
+    };
+    for (const TCase& c : {TCase{"heeds the stop", WaitingRunner, EPointState::Stopped, ""},
+                           TCase{"ignores it", DeafRunner, EPointState::Lost, "signal 9"}}) {
+        SCOPED_TRACE(c.Name);
+        TScratchDir project;
+        const std::string studyDir = project.Path + "/.studies/cores";
+        std::filesystem::create_directories(studyDir);
+        TQueueSetup setup{project.Path, studyDir, c.Runner(project.Path), {}, 2};
+        setup.KillAfterMs = 300;
+        TStudyQueue queue(FourPoints(), Model::DefaultDialogModel(), setup);
+        queue.Step();
+        ASSERT_EQ(queue.Running().size(), 2u);
+        std::vector<pid_t> pids;
+        for (const TRunningPoint& run : queue.Running())
+            pids.push_back(run.Pid);
+        AwaitReady(project.Path, pids, c.Runner == DeafRunner);
+
+        queue.Stop();
+        queue.Step();
+        for (int i = 0; i < 1000 && !queue.Done(); ++i) {
+            ::usleep(10000);
+            queue.Step();
+        }
+        ASSERT_TRUE(queue.Done());
+        for (const pid_t pid : pids)
+            EXPECT_FALSE(Alive(pid)) << pid;
+        const TStudyRead read = ReadStudyFile(studyDir);
+        ASSERT_TRUE(read.Study);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(read.Study->Points[i].State, c.End) << i;
+            EXPECT_NE(read.Study->Points[i].Reason.find(c.Reason), std::string::npos)
+                << read.Study->Points[i].Reason;
+        }
+        EXPECT_EQ(read.Study->Points[2].State, EPointState::Waiting) << "kept for a resume";
+    }
+}
+
+// The last resort of a window that goes while its points still run: they are killed and reaped
+// at once, and the study file says so.
+TEST(StudyQueue, AQueueGoneWhileItsPointsIgnoreTheStopKillsAndReapsThem) {
+    TScratchDir project;
+    const std::string studyDir = project.Path + "/.studies/cores";
+    std::filesystem::create_directories(studyDir);
+    std::vector<pid_t> pids;
+    {
+        TStudyQueue queue(FourPoints(), Model::DefaultDialogModel(),
+                          {project.Path, studyDir, DeafRunner(project.Path), {}, 2});
+        queue.Step();
+        ASSERT_EQ(queue.Running().size(), 2u);
+        for (const TRunningPoint& run : queue.Running())
+            pids.push_back(run.Pid);
+        AwaitReady(project.Path, pids, true);
+        queue.Stop();
+    } // the destructor: nothing heeded the stop
+    for (const pid_t pid : pids)
+        EXPECT_FALSE(Alive(pid)) << pid;
+    const TStudyRead read = ReadStudyFile(studyDir);
+    ASSERT_TRUE(read.Study);
+    EXPECT_EQ(read.Study->Points[0].State, EPointState::Lost);
+    EXPECT_EQ(read.Study->Points[1].State, EPointState::Lost);
 }

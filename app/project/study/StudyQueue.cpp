@@ -49,8 +49,15 @@ TStudyQueue::TStudyQueue(TStudy study, Model::TModelParams base, TQueueSetup set
 }
 
 TStudyQueue::~TStudyQueue() {
+    KillNow();
+}
+
+void TStudyQueue::KillNow() {
     if (Runs.empty()) return;
-    Stop();
+    Stopping = true;
+    // A killed process ends without waiting on anything of its own, so the waits are short.
+    for (const TRunningPoint& run : Runs)
+        ::kill(run.Pid, SIGKILL);
     for (TRunningPoint& run : Runs) {
         int status = 0;
         while (::waitpid(run.Pid, &status, 0) < 0 && errno == EINTR) {
@@ -59,6 +66,15 @@ TStudyQueue::~TStudyQueue() {
     }
     Runs.clear();
     Save();
+}
+
+void TStudyQueue::KillOverdue() {
+    if (!Stopping || Killed || Runs.empty() || Setup.KillAfterMs < 0) return;
+    if (std::chrono::steady_clock::now() - StoppedAt < std::chrono::milliseconds(Setup.KillAfterMs))
+        return;
+    for (const TRunningPoint& run : Runs)
+        ::kill(run.Pid, SIGKILL);
+    Killed = true;
 }
 
 int TStudyQueue::Remaining() const {
@@ -84,10 +100,11 @@ std::vector<int> TStudyQueue::Fds() const {
 }
 
 void TStudyQueue::Stop() {
-    if (!Stopping)
-        for (const TRunningPoint& run : Runs)
-            ::kill(run.Pid, SIGTERM);
+    if (Stopping) return;
+    for (const TRunningPoint& run : Runs)
+        ::kill(run.Pid, SIGTERM);
     Stopping = true;
+    StoppedAt = std::chrono::steady_clock::now();
 }
 
 void TStudyQueue::Step(int maxStarts) {
@@ -102,6 +119,7 @@ void TStudyQueue::Step(int maxStarts) {
             ++i;
         }
     }
+    KillOverdue();
     int started = 0;
     for (TStudyPoint& point : State.Points) {
         if (Stopping || int(Runs.size()) >= Setup.Cpus || started >= maxStarts) break;

@@ -12,6 +12,9 @@
 // the study: the running points are stopped and marked, and Failure() says why.
 //
 // Nothing blocks: Step() does what is due and returns, so a poll() loop or a timer drives it.
+// A stop sends the points SIGTERM and the steps go on until each has recorded its stop and
+// ended; with KillAfterMs set, a point still running that long after the stop is killed (and
+// marked lost, as any killed point). The destructor kills what is left and reaps it at once.
 //
 //     TStudyQueue queue(study, base, {projectDir, studyDir, runnerPath, {"--engine", "alt"}, 2});
 //     while (!queue.Done()) {
@@ -28,6 +31,7 @@
 #include "project/study/PointProgress.h"
 #include "project/study/StudyFile.h"
 
+#include <chrono>
 #include <limits>
 
 #include <sys/types.h>
@@ -43,6 +47,7 @@ struct TQueueSetup {
     std::string RunnerPath;                 // the kelvaro-run to start
     std::vector<std::string> RunnerOptions; // passed to every point ("--engine", "alt", ...)
     int Cpus = 1;                           // points at once, and the threads they share
+    int KillAfterMs = -1; // a point still running this long after Stop() is killed; < 0: never
 };
 
 // A point whose process runs.
@@ -62,7 +67,7 @@ int PointThreads(int cpus, int remaining);
 class TStudyQueue {
 public:
     TStudyQueue(TStudy study, Model::TModelParams base, TQueueSetup setup);
-    // Points still running are stopped, and waited for.
+    // Points still running are killed and reaped (a killed child ends at once), and marked.
     ~TStudyQueue();
     TStudyQueue(const TStudyQueue&) = delete;
     TStudyQueue& operator=(const TStudyQueue&) = delete;
@@ -75,6 +80,10 @@ public:
     // Asks every running point to stop (the runner's SIGTERM: it closes its files and records
     // the stop); no more points start, the waiting ones stay waiting.
     void Stop();
+    bool StopAsked() const { return Stopping; }
+    // Kills the points still running, reaps them and records their ends: the last resort when
+    // they cannot be waited for any longer.
+    void KillNow();
     // Nothing runs and nothing more will start.
     bool Done() const;
     // The points allowed at once from now on (at least 1): a calculation started beside the
@@ -97,6 +106,7 @@ private:
     void EndPoint(TRunningPoint& run, int waitStatus);
     void Save();
     int Remaining() const;
+    void KillOverdue();
 
     TStudy State;
     Model::TModelParams Base;
@@ -104,6 +114,8 @@ private:
     TCountDirMaker Dirs;
     std::vector<TRunningPoint> Runs;
     bool Stopping = false;
+    bool Killed = false;                               // the overdue points were sent SIGKILL
+    std::chrono::steady_clock::time_point StoppedAt{}; // when Stop() was first asked
     std::string FailureText;
 };
 

@@ -9,6 +9,7 @@
 #include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -133,7 +134,7 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
 }
 
 TStudyWindow::~TStudyWindow() {
-    // The queue stops its points and waits for them; the lock goes with the window.
+    // Anything still running is killed and reaped by the queue; the lock goes with the window.
     for (auto& [fd, n] : Notifiers)
         delete n;
     Queue.reset();
@@ -223,11 +224,27 @@ void TStudyWindow::readFigures(int index) {
     }
 }
 
+void TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
+                           const QString& tip) {
+    // A cell is only touched when its text changes: the table is shown again on every tick, and
+    // replacing unchanged items would relayout and repaint it each time.
+    QTableWidgetItem* item = Table->item(row, column);
+    if (!item) {
+        item = Cell(text, align);
+        item->setToolTip(tip);
+        Table->setItem(row, column, item);
+        return;
+    }
+    if (item->text() == text) return;
+    item->setText(text);
+    item->setToolTip(tip);
+}
+
 void TStudyWindow::showRow(int row) {
     const TStudyPoint& p = State.Points[std::size_t(row)];
     const int first = 1 + int(State.Varied.size());
-    Table->setItem(row, first, Cell(S(p.CalcDir)));
-    Table->setItem(row, first + 1, Cell(PointStateText(p.State)));
+    setCell(row, first, S(p.CalcDir));
+    setCell(row, first + 1, PointStateText(p.State));
     const auto endText = EndTexts.find(p.Index);
     QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
                              p.State != EPointState::Waiting
@@ -242,14 +259,16 @@ void TStudyWindow::showRow(int row) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
                              .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
-    auto* reasonCell = Cell(reason);
-    reasonCell->setToolTip(reason);
-    Table->setItem(row, first + 2, reasonCell);
+    setCell(row, first + 2, reason, Qt::AlignLeft, reason);
     const auto figures = Figures.find(p.Index);
-    for (int k = 0; k < int(Results::KeyFigureCount); ++k)
-        Table->setItem(row, first + 3 + k,
-                       Cell(figures == Figures.end() ? QString() : figures->second[std::size_t(k)],
-                            Qt::AlignRight));
+    for (int k = 0; k < int(Results::KeyFigureCount); ++k) {
+        const QString text = figures == Figures.end() ? QString() : figures->second[std::size_t(k)];
+        // The mark of a figure read off a run that did not finish, said as the comparison says it.
+        setCell(row, first + 3 + k, text, Qt::AlignRight,
+                text.endsWith(QLatin1Char('*'))
+                    ? QStringLiteral("Расчет не завершен: значение по записанной части")
+                    : QString());
+    }
 }
 
 void TStudyWindow::showStates() {
@@ -327,6 +346,7 @@ bool TStudyWindow::runQueue() {
     for (const QString& o : Services.RunnerOptions)
         setup.RunnerOptions.push_back(o.toStdString());
     setup.Cpus = std::max(1, Services.Cpus);
+    setup.KillAfterMs = Services.KillAfterMs;
     Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
     DoneAtStart = CountPoints(State).Done;
     Clock.start();
@@ -379,6 +399,30 @@ void TStudyWindow::stop() {
     }
     if (Queue) Queue->Stop();
     tick();
+}
+
+void TStudyWindow::endNow() {
+    if (!Queue) return;
+    Queue->KillNow();
+    tick();
+}
+
+void TStudyWindow::closeEvent(QCloseEvent* e) {
+    if (Queue && !Queue->StopAsked()) {
+        if (Services.ConfirmStop && !Services.ConfirmStop()) {
+            e->ignore();
+            return;
+        }
+        stop();
+    }
+    if (Queue) {
+        // The points record their stop out of sight; the window closes once they have ended.
+        CloseWhenEnded = true;
+        (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->hide();
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 void TStudyWindow::tick() {
@@ -438,6 +482,17 @@ void TStudyWindow::ended() {
     Timer->stop();
     emit runningChanged(false);
     if (!failure.isEmpty()) emit failed(failure);
+    if (CloseWhenEnded) {
+        CloseWhenEnded = false;
+        // Closed for good unless it was shown again meanwhile (the studies menu).
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        QMetaObject::invokeMethod(
+            frame,
+            [frame] {
+                if (frame->isHidden()) frame->close();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TStudyWindow::makeClusterRun() {

@@ -9,6 +9,11 @@
 // lock another live owner holds is shown read-only: its states are read again on a timer and
 // nothing is written.
 //
+// Closing the window while its points run asks first (TServices::ConfirmStop). On yes the points
+// are stopped and the window hides: it goes on stepping the queue until every point has recorded
+// its stop (or, past a few seconds, was killed), writes the study file, frees the lock and only
+// then closes for good. Shown again meanwhile (the studies menu), it stays open.
+//
 // A study sent to a Slurm cluster is the cluster's to run: the window refreshes its states from
 // the cluster every few seconds off the GUI thread, "Стоп" cancels its tasks and "Продолжить"
 // sends its unfinished points again. It keeps running when the window or the program closes.
@@ -59,6 +64,10 @@ public:
         QString RunnerPath;
         QStringList RunnerOptions;
         int Cpus = 1;
+        // Asked before a close stops the running points; true: stop them. Unset: no question.
+        std::function<bool()> ConfirmStop;
+        // A point still running this long after a stop is killed.
+        int KillAfterMs = 5000;
     };
 
     TStudyWindow(const QString& projectDir, const QString& studyDir, TServices services,
@@ -79,6 +88,12 @@ public:
     bool clusterBusy() const { return Cluster && Cluster->busy(); }
 
     bool running() const { return Queue != nullptr; }
+    // The running points were asked to stop; the window waits for their ends.
+    bool stopping() const { return Queue && Queue->StopAsked(); }
+    // Kills the points still running and records their ends now: when they cannot be waited for
+    // any longer.
+    void endNow();
+    const Project::TStudyQueue* queue() const { return Queue.get(); }
     bool readOnly() const { return ReadOnly; }
     const Project::TStudy& study() const { return State; }
     const QString& studyDir() const { return Dir; }
@@ -97,11 +112,16 @@ signals:
     void runningChanged(bool running);
     void failed(const QString& text);
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void buildTable();
     void readFromDisk();
     void showStates();
     void showRow(int row);
+    void setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
+                 const QString& tip = {});
     void readFigures(int index);
     void updateNotifiers();
     void ended();
@@ -123,8 +143,10 @@ private:
     std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
     std::map<int, QString> EndTexts;             // by point: why its run did not finish
     QElapsedTimer Clock;
-    double ElapsedBefore = 0; // seconds run before the last start
-    int DoneAtStart = 0;      // points already ended when the queue started
+    double ElapsedBefore = 0;    // seconds run before the last start
+    int DoneAtStart = 0;         // points already ended when the queue started
+    bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
+                                 // unless it is shown again by then
     QTimer* Timer = nullptr;
     QLabel* Header = nullptr;
     QTableWidget* Table = nullptr;
