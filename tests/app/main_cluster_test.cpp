@@ -213,7 +213,7 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
         30000))
         << Column(*s, "Состояние").join(", ").toStdString();
     EXPECT_EQ(jobs(), (QStringList{"88_0", "88_1"}));
-    EXPECT_EQ(Column(*s, "Причина"), (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
+    EXPECT_EQ(Column(*s, "Подробности"), (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
 }
 
 // The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.

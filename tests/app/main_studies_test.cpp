@@ -208,7 +208,7 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     TStudyWindow* s = StartStudy(w, "stop", "10; 11; 12; 13");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->button("StopButton")->isEnabled());
-    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Причина")[0].contains("мкс"); }, 30000));
+    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Подробности")[0].contains("мкс"); }, 30000));
     const QString firstDir = Column(*s, "Расчет")[0];
     s->button("StopButton")->click();
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
@@ -316,7 +316,7 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }();
     ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Состояние")[1] == "отклонен"; }, 5000));
-    EXPECT_EQ(Column(*s, "Причина")[1], "refused by its owner");
+    EXPECT_EQ(Column(*s, "Подробности")[1], "refused by its owner");
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";

@@ -6,7 +6,7 @@
 using namespace Studies;
 using Project::EPointState;
 
-TEST(StudyProgress, EveryEndCountsAsDone) {
+TEST(StudyProgress, OnlyAFinishedPointIsDone) {
     Project::TStudy study;
     for (EPointState s : {EPointState::Waiting, EPointState::Running, EPointState::Running,
                           EPointState::Finished, EPointState::Refused, EPointState::Lost}) {
@@ -14,9 +14,10 @@ TEST(StudyProgress, EveryEndCountsAsDone) {
         p.State = s;
         study.Points.push_back(p);
     }
-    EXPECT_EQ(CountPoints(study), (TStudyCounts{3, 2, 1}));
+    EXPECT_EQ(CountPoints(study), (TStudyCounts{1, 2, 1, 2}));
     EXPECT_EQ(CountsText(CountPoints(study)),
-              QStringLiteral("Готово: 3, выполняется: 2, ожидает: 1"));
+              QStringLiteral("Готово: 1, выполняется: 2, ожидает: 1, не завершено: 2"));
+    EXPECT_EQ(CountsText({3, 0, 0, 0}), QStringLiteral("Готово: 3, выполняется: 0, ожидает: 0"));
 }
 
 TEST(StudyProgress, RemainingTimeFollowsThePointsDoneSoFar) {

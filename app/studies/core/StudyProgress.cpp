@@ -38,23 +38,28 @@ TStudyCounts CountPoints(const Project::TStudy& study) {
             ++c.Running;
         else if (p.State == EPointState::Waiting)
             ++c.Waiting;
-        else
+        else if (p.State == EPointState::Finished)
             ++c.Done;
+        else
+            ++c.Unfinished;
     }
     return c;
 }
 
 QString CountsText(const TStudyCounts& c) {
-    return QStringLiteral("Готово: %1, выполняется: %2, ожидает: %3")
-        .arg(c.Done)
-        .arg(c.Running)
-        .arg(c.Waiting);
+    QString text = QStringLiteral("Готово: %1, выполняется: %2, ожидает: %3")
+                       .arg(c.Done)
+                       .arg(c.Running)
+                       .arg(c.Waiting);
+    if (c.Unfinished > 0) text += QStringLiteral(", не завершено: %1").arg(c.Unfinished);
+    return text;
 }
 
 std::optional<double> EstimateRemaining(double elapsed, const TStudyCounts& c, int atOnce) {
     const int left = c.Running + c.Waiting;
-    if (c.Done < 1 || left < 1 || elapsed <= 0) return std::nullopt;
-    const double perPoint = elapsed * std::max(1, std::min(atOnce, c.Done + left)) / c.Done;
+    const int ended = c.Ended();
+    if (ended < 1 || left < 1 || elapsed <= 0) return std::nullopt;
+    const double perPoint = elapsed * std::max(1, std::min(atOnce, ended + left)) / ended;
     const double batches = std::ceil(double(left) / std::max(1, atOnce));
     return perPoint * batches;
 }

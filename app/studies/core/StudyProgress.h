@@ -19,18 +19,21 @@ namespace Studies {
 QString PointStateText(Project::EPointState state);
 
 struct TStudyCounts {
-    int Done = 0; // points that ended, whatever the end (finished, stopped, refused, ...)
+    int Done = 0; // points finished
     int Running = 0;
     int Waiting = 0;
+    int Unfinished = 0; // points that ended without finishing: stopped, refused, lost, ...
+    int Ended() const { return Done + Unfinished; }
     bool operator==(const TStudyCounts&) const = default;
 };
 TStudyCounts CountPoints(const Project::TStudy& study);
 
-// "Готово: 3, выполняется: 2, ожидает: 5".
+// "Готово: 3, выполняется: 2, ожидает: 5", and ", не завершено: 1" when points ended without
+// finishing: a stopped point is not done, though a resume is what runs it again.
 QString CountsText(const TStudyCounts& counts);
 
-// The time still needed: the mean time of a done point so far spread over the points at once,
-// for the running and waiting ones. Nothing before a point is done or when none remain.
+// The time still needed: the mean time of an ended point so far spread over the points at once,
+// for the running and waiting ones. Nothing before a point has ended or when none remain.
 std::optional<double> EstimateRemaining(double elapsedSeconds, const TStudyCounts& counts,
                                         int pointsAtOnce);
 

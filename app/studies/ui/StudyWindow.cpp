@@ -1,6 +1,7 @@
 #include "studies/ui/StudyWindow.h"
 
 #include "model/DecimalMark.h"
+#include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/study/StudyCluster.h"
 #include "project/study/StudySlurm.h"
@@ -163,7 +164,8 @@ void TStudyWindow::buildTable() {
         heads << (f ? f->Label + (f->Unit.isEmpty() ? QString() : QStringLiteral(", ") + f->Unit)
                     : S(v.Name));
     }
-    heads << QStringLiteral("Расчет") << QStringLiteral("Состояние") << QStringLiteral("Причина");
+    heads << QStringLiteral("Расчет") << QStringLiteral("Состояние")
+          << QStringLiteral("Подробности");
     for (const Results::TKeyFigure& k : Results::KeyFigureTemplates())
         heads << QString::fromUtf8(k.Name.data(), qsizetype(k.Name.size())) + QStringLiteral(", ") +
                      QString::fromUtf8(k.Unit.data(), qsizetype(k.Unit.size()));
@@ -285,7 +287,8 @@ void TStudyWindow::showStates() {
         // Only the points this run ended tell how long a point takes: the refused ones and
         // those ended before a resume took no time of it.
         TStudyCounts thisRun = counts;
-        thisRun.Done = std::max(0, counts.Done - DoneAtStart);
+        thisRun.Done = std::max(0, counts.Ended() - DoneAtStart);
+        thisRun.Unfinished = 0;
         const auto left = Queue
                               ? EstimateRemaining(Clock.elapsed() / 1000.0, thisRun, Queue->Cpus())
                               : std::nullopt;
@@ -296,7 +299,7 @@ void TStudyWindow::showStates() {
         text = QStringLiteral("На кластере (Slurm).   ") + text +
                (ClusterNote.isEmpty() ? QString() : QStringLiteral("\n") + ClusterNote);
     if (ReadOnly && Lock.Holder())
-        text = QStringLiteral("Серию выполняет ") + S(StudyLockHolderText(*Lock.Holder())) +
+        text = QStringLiteral("Серию выполняет ") + S(LockHolderText(*Lock.Holder())) +
                QStringLiteral(" — только просмотр.\n") + text;
     Header->setText(text);
     updateButtons();
@@ -348,7 +351,7 @@ bool TStudyWindow::runQueue() {
     setup.Cpus = std::max(1, Services.Cpus);
     setup.KillAfterMs = Services.KillAfterMs;
     Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
-    DoneAtStart = CountPoints(State).Done;
+    DoneAtStart = CountPoints(State).Ended();
     Clock.start();
     Timer->start(OwnerTickMs);
     emit runningChanged(true);
