@@ -8,31 +8,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=one-node-slurm.sh
 source "$here/one-node-slurm.sh"
 
-# Prints why the cluster cannot run here, or nothing.
-why_not() {
-    local missing
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "it needs root (slurmd starts jobs as their users)"
-    elif missing=$(one_node_slurm_missing_tool); then
-        echo "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
-    fi
-}
-
-reason=$(why_not)
 # --can-run: the build's configuration asks, to say early that the test will be skipped.
 if [ "${1:-}" = --can-run ]; then
+    reason=$(one_node_slurm_why_not)
     echo "$reason"
     [ -z "$reason" ]
     exit
 fi
-if [ -n "$reason" ]; then
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: the one-node Slurm test cannot run: $reason" >&2
-        exit 1
-    fi
-    echo "SKIPPED: the one-node Slurm test cannot run: $reason"
-    exit 77
-fi
+one_node_slurm_require "the one-node Slurm test"
 
 failures=0
 fail() {
@@ -40,33 +23,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-tmp=$(mktemp -d)
-# Jobs and munge clients of other users must be able to pass through to the socket.
-chmod 0711 "$tmp"
-cluster=$tmp/cluster
-work=$tmp/work
-mkdir -p "$work"
-finish() {
-    one_node_slurm_stop "$cluster"
-    if [ "$failures" -ne 0 ]; then
-        for f in "$cluster"/log/* "$work"/*.out; do
-            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
-        done >&2
-    fi
-    rm -rf "$tmp"
-}
-trap finish EXIT
-# A stop by signal (ctest's timeout, Ctrl-C) still stops the daemons.
-trap 'exit 1' INT TERM HUP PIPE
-
 t0=$SECONDS
-one_node_slurm_start "$cluster" || {
-    failures=1
-    echo "FAIL: the one-node cluster did not start" >&2
-    exit 1
-}
-export SLURM_CONF=$cluster/slurm.conf
-echo "cluster idle after $((SECONDS - t0)) s"
+one_node_slurm_test_start
+work=$ONS_TMP/work
+mkdir -p "$work"
+one_node_slurm_on_failure() { one_node_slurm_tail "$work"/*.out; }
 
 # Polls a condition every 0.2 s for at most LIMIT seconds.
 wait_for() {

@@ -263,6 +263,74 @@ _ons_run() {
     done
 }
 
+# --- For test scripts -------------------------------------------------------------------------
+
+# Prints why the cluster cannot run here, or nothing.
+one_node_slurm_why_not() {
+    local missing
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "it needs root (slurmd starts jobs as their users)"
+    elif missing=$(one_node_slurm_missing_tool); then
+        echo "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
+    fi
+}
+
+# Returns when the cluster can run here. Otherwise says why and exits 77 (skipped), or 1 under
+# CI=true, where a skipped cluster test would hide a machine that lost its packages.
+# Usage: one_node_slurm_require "the cluster study test"
+one_node_slurm_require() {
+    local reason
+    reason=$(one_node_slurm_why_not)
+    [ -z "$reason" ] && return 0
+    if [ "${CI:-}" = true ]; then
+        echo "FAIL: $1 cannot run: $reason" >&2
+        exit 1
+    fi
+    echo "SKIPPED: $1 cannot run: $reason"
+    exit 77
+}
+
+# Makes a scratch directory ONS_TMP that jobs and munge clients of other users can pass through,
+# starts the cluster in ONS_TMP/cluster and exports SLURM_CONF. When the script exits, for any
+# reason, the daemons are stopped and ONS_TMP removed; if it exits non-zero, the daemons' logs are
+# printed first, and so is what the script's own one_node_slurm_on_failure prints, if it has one.
+one_node_slurm_test_start() {
+    ONS_TMP=$(mktemp -d)
+    chmod 0711 "$ONS_TMP"
+    trap _ons_test_finish EXIT
+    # A stop by signal (ctest's timeout, Ctrl-C) still stops the daemons.
+    trap 'exit 1' INT TERM HUP PIPE
+    local t0=$SECONDS
+    one_node_slurm_start "$ONS_TMP/cluster" || {
+        echo "FAIL: the one-node cluster did not start" >&2
+        exit 1
+    }
+    export SLURM_CONF=$ONS_TMP/cluster/slurm.conf
+    echo "cluster idle after $((SECONDS - t0)) s"
+}
+
+_ons_test_finish() {
+    local status=$? f
+    one_node_slurm_stop "$ONS_TMP/cluster"
+    if [ "$status" -ne 0 ]; then
+        for f in "$ONS_TMP"/cluster/log/*; do
+            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
+        done >&2
+        if declare -F one_node_slurm_on_failure >/dev/null; then one_node_slurm_on_failure >&2; fi
+    fi
+    rm -rf "$ONS_TMP"
+    return "$status"
+}
+
+# Prints the last lines of each non-empty file named, for a script's one_node_slurm_on_failure.
+one_node_slurm_tail() {
+    local f
+    for f in "$@"; do
+        [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
+    done
+    return 0
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -uo pipefail
     [ $# -eq 2 ] || {

@@ -10,24 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR source=one-node-slurm.sh
 source "$here/one-node-slurm.sh"
 
-why_not() {
-    local missing
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "it needs root (slurmd starts jobs as their users)"
-    elif missing=$(one_node_slurm_missing_tool); then
-        echo "$missing is missing (scripts/install-deps.sh installs slurm-wlm and munge)"
-    fi
-}
-
-reason=$(why_not)
-if [ -n "$reason" ]; then
-    if [ "${CI:-}" = true ]; then
-        echo "FAIL: the cluster study test cannot run: $reason" >&2
-        exit 1
-    fi
-    echo "SKIPPED: the cluster study test cannot run: $reason"
-    exit 77
-fi
+one_node_slurm_require "the cluster study test"
 
 bin=$(cd "${1:?the program directory}" && pwd)
 runner=$bin/kelvaro-run
@@ -39,33 +22,15 @@ fail() {
     failures=$((failures + 1))
 }
 
-tmp=$(mktemp -d)
-# Jobs and munge clients must be able to pass through to the socket and the project.
-chmod 0711 "$tmp"
-cluster=$tmp/cluster
-# A project path a shell would split or unquote, as the job script must not.
-project="$tmp/work/my 'project' \$x"
-mkdir -p "$project"
-finish() {
-    one_node_slurm_stop "$cluster"
-    if [ "$failures" -ne 0 ]; then
-        for f in "$cluster"/log/* "$project"/.studies/*/slurm-* "$project"/.studies/*/study.txt; do
-            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
-        done >&2
-    fi
-    rm -rf "$tmp"
-}
-trap finish EXIT
-trap 'exit 1' INT TERM HUP PIPE
-
 t0=$SECONDS
-one_node_slurm_start "$cluster" || {
-    failures=1
-    echo "FAIL: the one-node cluster did not start" >&2
-    exit 1
+one_node_slurm_test_start
+tmp=$ONS_TMP
+# A project path a shell would split or unquote, as the job script must not.
+project="$ONS_TMP/work/my 'project' \$x"
+mkdir -p "$project"
+one_node_slurm_on_failure() {
+    one_node_slurm_tail "$project"/.studies/*/slurm-* "$project"/.studies/*/study.txt
 }
-export SLURM_CONF=$cluster/slurm.conf
-echo "cluster idle after $((SECONDS - t0)) s"
 
 wait_for() {
     local limit_s=$1 deadline
