@@ -2,6 +2,7 @@
 
 #include "model/ModelFields.h"
 #include "model/form/ModelForm.h"
+#include "studies/core/ParamNames.h"
 
 #include <QStringList>
 #include <cmath>
@@ -141,9 +142,10 @@ QString PointValuesText(const TStudy& study, int index, const QLocale& locale) {
                          QString::fromStdString(RoundTripText(point.Values[k]));
             continue;
         }
+        const TParamName n = ParamNameOf(f->Field);
         QString part =
-            f->Label + QStringLiteral(" = ") + Shown(ShownValue(f->Field, point.Values[k]), locale);
-        if (!f->Unit.isEmpty()) part += QStringLiteral(" ") + f->Unit;
+            n.Label + QStringLiteral(" = ") + Shown(ShownValue(f->Field, point.Values[k]), locale);
+        if (!n.Unit.isEmpty()) part += QStringLiteral(" ") + n.Unit;
         parts << part;
     }
     return parts.join(QStringLiteral("; "));

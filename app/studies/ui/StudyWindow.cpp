@@ -4,6 +4,7 @@
 #include "project/calcdir/RunStateFile.h"
 #include "results/KeyFigures.h"
 #include "results/ResultListing.h"
+#include "studies/core/ParamNames.h"
 #include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
 
@@ -142,8 +143,7 @@ void TStudyWindow::buildTable() {
     QStringList heads{QStringLiteral("№")};
     for (const TVariedParam& v : State.Varied) {
         const auto f = StudyFieldBySetName(S(v.Name));
-        heads << (f ? f->Label + (f->Unit.isEmpty() ? QString() : QStringLiteral(", ") + f->Unit)
-                    : S(v.Name));
+        heads << (f ? ParamNameOf(f->Field).Heading() : S(v.Name));
     }
     heads << QStringLiteral("Расчет") << QStringLiteral("Состояние") << QStringLiteral("Причина");
     for (const Results::TKeyFigure& k : Results::KeyFigureTemplates())
