@@ -198,7 +198,7 @@ TEST(CompareChartPicture, TwoPointCurvesAndLogSpacedPointsLandWhereTheyBelong) {
     TChartData two;
     two.XTitle = "U, кВ";
     two.YTitle = "W, кДж";
-    two.Series.push_back({"", {{10, 1}, {20, 2}}});
+    two.Series.push_back({"", {{10, 1}, {20, 2}}, ""});
     const Seen line = look(paint(two));
     EXPECT_GT(line.Right - line.Left, 300); // a line across the plot, not two dots
     EXPECT_GT(line.Count, 600);
