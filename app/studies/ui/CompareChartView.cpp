@@ -78,7 +78,7 @@ TLegendLayout LayOutLegend(const TChartData& data, const QFontMetricsF& fm, cons
     return out;
 }
 
-// Tick labels of the X axis that would run into the one before are left out; the grid line stays.
+// Tick labels that would run into the one before are left out; their grid lines stay.
 bool FitsAfter(double& lastRight, double left, double right, double gap) {
     if (left < lastRight + gap) return false;
     lastRight = right;
@@ -97,7 +97,7 @@ TCompareChartView::TCompareChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Below this the tick labels and titles crowd the plot out of sight.
     const QFontMetrics fm(font());
-    setMinimumSize(fm.averageCharWidth() * 36, fm.height() * 11);
+    setMinimumSize(fm.averageCharWidth() * 36, fm.height() * 10);
 }
 
 void TCompareChartView::SetData(TChartData data) {
@@ -161,15 +161,18 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
         if (FitsAfter(lastLabel, x - half, x + half, fm.averageCharWidth() * 1.5))
             p.drawText(QPointF(x - half, plot.bottom() + gap + fm.ascent()), label);
     }
+    // The Y ticks go up the plot: their labels are measured upwards, from the bottom.
+    lastLabel = -1e300;
     for (double t : yAxis.Ticks) {
         const double y = toY(t);
         p.setPen(gridPen);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(text);
         const QString label = TickText(t);
-        p.drawText(
-            QPointF(plot.left() - gap - fm.horizontalAdvance(label), y + fm.ascent() / 2 - 1),
-            label);
+        if (FitsAfter(lastLabel, -y - fm.height() / 2, -y + fm.height() / 2, 0))
+            p.drawText(
+                QPointF(plot.left() - gap - fm.horizontalAdvance(label), y + fm.ascent() / 2 - 1),
+                label);
     }
     p.setPen(QPen(QColor(colors.Axes), 1));
     p.setBrush(Qt::NoBrush);

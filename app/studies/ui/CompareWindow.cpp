@@ -116,6 +116,8 @@ void TCompareWindow::BuildLayout() {
     TableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableWidget->verticalHeader()->setVisible(false);
+    // Rows one line of text high: the style's default shows half as many in a small window.
+    TableWidget->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 3 / 2);
     TableWidget->horizontalHeader()->setSectionsClickable(true);
     TableWidget->horizontalHeader()->setSortIndicatorShown(true);
     TableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -165,8 +167,9 @@ void TCompareWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (ListPlaced) return;
     ListPlaced = true;
-    // The list as wide as its longest name, but never more than a third of the window: the
-    // names shorten in the middle and the table and chart keep the room.
+    // The list as wide as its longest name, but never more than a third of the window (a
+    // quarter of a narrow one): the names shorten in the middle and the table and chart keep
+    // the room.
     int names = 0;
     for (int i = 0; i < Calcs->count(); ++i)
         names = std::max(names, Calcs->fontMetrics().horizontalAdvance(Calcs->item(i)->text()));
@@ -174,7 +177,9 @@ void TCompareWindow::showEvent(QShowEvent* event) {
                       style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                       fontMetrics().averageCharWidth() * 3;
     const int total = std::max(Split->width(), 2);
-    const int list = std::clamp(names + frame, Calcs->minimumWidth(), total / 3);
+    const int most = total < fontMetrics().averageCharWidth() * 80 ? total / 4 : total / 3;
+    const int list =
+        std::clamp(names + frame, Calcs->minimumWidth(), std::max(most, Calcs->minimumWidth()));
     Split->setSizes({list, total - list});
 }
 
@@ -361,9 +366,12 @@ void TCompareWindow::ExportSvg() {
 QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window) {
     QMdiSubWindow* sub = area.addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // Whole inside the work area: a chart cut at the bottom would lose its axis title.
+    // Whole inside the work area where it has room: a chart cut at the bottom would lose its
+    // axis title. A smaller work area (a small screen, a large scale) gets the window at its
+    // smallest readable size, and its scroll bars reach the rest.
     const QSize room = area.viewport()->size();
-    sub->resize(std::min(1120, room.width()), std::min(680, room.height()));
+    sub->resize(QSize(std::min(1120, room.width()), std::min(680, room.height()))
+                    .expandedTo(sub->minimumSizeHint()));
     sub->move(0, 0);
     sub->show();
     return sub;
