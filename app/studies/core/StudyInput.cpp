@@ -155,9 +155,15 @@ QString RefusedPointsText(const TStudy& study, const std::vector<TPointRefusal>&
                           const QLocale& locale) {
     QStringList lines;
     for (const TPointRefusal& r : refused) {
-        const QString reason = QString::fromStdString(r.Reason)
-                                   .split(QChar('\n'), Qt::SkipEmptyParts)
-                                   .join(QStringLiteral("; "));
+        // The reason's lines are sentences or bare phrases: a sentence keeps its full stop and
+        // the next follows after a space; phrases are parted by "; " (never ".;").
+        QString reason;
+        for (const QString& line :
+             QString::fromStdString(r.Reason).split(QChar('\n'), Qt::SkipEmptyParts)) {
+            if (!reason.isEmpty())
+                reason += reason.endsWith(QChar('.')) ? QStringLiteral(" ") : QStringLiteral("; ");
+            reason += line.trimmed();
+        }
         lines << QStringLiteral("Точка %1: %2 — %3")
                      .arg(r.Index + 1)
                      .arg(PointValuesText(study, r.Index, locale), reason);

@@ -70,6 +70,8 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     RefusedText = new QPlainTextEdit(this);
     RefusedText->setReadOnly(true);
     RefusedText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Room for a few refused points without scrolling.
+    RefusedText->setMinimumHeight(RefusedText->fontMetrics().lineSpacing() * 8);
     RefusedHead->hide();
     RefusedText->hide();
     top->addWidget(RefusedHead);
@@ -224,7 +226,10 @@ void TStudyDialog::okClicked() {
         return;
     }
     Checked = true;
-    RefusedText->setPlainText(RefusedPointsText(Made, Refused, locale()));
+    // A point's reason wraps over several lines: an empty line between points shows where
+    // each begins.
+    RefusedText->setPlainText(
+        RefusedPointsText(Made, Refused, locale()).replace(QChar('\n'), QStringLiteral("\n\n")));
     RefusedHead->show();
     RefusedText->show();
     if (Refused.size() == Made.Points.size()) {
