@@ -152,7 +152,10 @@ void TStudyWindow::buildTable() {
     Table->setColumnCount(int(heads.size()));
     Table->setHorizontalHeaderLabels(heads);
     Table->setRowCount(int(State.Points.size()));
-    const QLocale locale;
+    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
+    // would read as three to a user with the decimal comma.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     for (int row = 0; row < int(State.Points.size()); ++row) {
         const TStudyPoint& p = State.Points[std::size_t(row)];
         Table->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
@@ -181,7 +184,10 @@ void TStudyWindow::readFigures(int index) {
         ProjectDir.toStdString() + "/" + p.CalcDir + "/" + Results::ResultDirName,
         p.State == EPointState::Finished ? Results::TRunEnd::Finished
                                          : Results::TRunEnd::NotFinished);
-    const QLocale locale;
+    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
+    // would read as three to a user with the decimal comma.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     std::vector<QString> cells;
     for (const Results::TKeyFigure& k : figures) {
         if (k.State == Results::TFigureState::Missing)
