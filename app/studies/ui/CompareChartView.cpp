@@ -135,10 +135,17 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
     const double gap = fm.height() * 0.5;
     const TLegendLayout legendLayout = LayOutLegend(data, fm, rect.adjusted(gap, gap, -gap, -gap));
     const double legend = legendLayout.Height;
-    const double left = rect.left() + gap + fm.height() + gap + yLabelWidth + gap;
-    const double right = rect.right() - gap - fm.horizontalAdvance(TickText(xAxis.Hi)) / 2;
-    const double top = rect.top() + gap + legend + fm.height() / 2;
     const double bottom = rect.bottom() - gap - fm.height() - gap - fm.height() - gap;
+    // The figure's title runs up the Y axis where the plot is tall enough for it; a short plot
+    // (a small window) gets it across, above the axis, whole instead of shortened to a stub.
+    const QString yTitle = Utf8(data.YTitle);
+    const double yTitleLength = fm.horizontalAdvance(yTitle);
+    const bool yTitleAcross = bottom - (rect.top() + gap + legend + fm.height() / 2) < yTitleLength;
+    const double left =
+        rect.left() + gap + (yTitleAcross ? 0 : fm.height() + gap) + yLabelWidth + gap;
+    const double right = rect.right() - gap - fm.horizontalAdvance(TickText(xAxis.Hi)) / 2;
+    const double top =
+        rect.top() + gap + legend + (yTitleAcross ? fm.height() + gap : 0) + fm.height() / 2;
     if (right - left < 20 || bottom - top < 20) {
         p.restore();
         return;
@@ -187,13 +194,17 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
     p.drawText(QRectF(plot.left(), plot.bottom() + gap + fm.height() + gap / 2, plot.width(),
                       fm.height() + gap),
                Qt::AlignHCenter | Qt::AlignTop, xTitle);
-    p.save();
-    p.translate(rect.left() + gap, plot.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height() + 2),
-               Qt::AlignHCenter | Qt::AlignTop,
-               fm.elidedText(Utf8(data.YTitle), Qt::ElideMiddle, plot.height()));
-    p.restore();
+    if (yTitleAcross) {
+        p.drawText(QPointF(rect.left() + gap, top - fm.height() / 2 - gap - fm.descent()),
+                   fm.elidedText(yTitle, Qt::ElideMiddle, rect.width() - 2 * gap));
+    } else {
+        p.save();
+        p.translate(rect.left() + gap, plot.center().y());
+        p.rotate(-90);
+        p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height() + 2),
+                   Qt::AlignHCenter | Qt::AlignTop, yTitle);
+        p.restore();
+    }
 
     // The series: lines through the points in X order, each point marked.
     const double mark = std::max(3.0, fm.height() * 0.28);
