@@ -136,11 +136,13 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
     const TLegendLayout legendLayout = LayOutLegend(data, fm, rect.adjusted(gap, gap, -gap, -gap));
     const double legend = legendLayout.Height;
     const double bottom = rect.bottom() - gap - fm.height() - gap - fm.height() - gap;
-    // The figure's title runs up the Y axis where the plot is tall enough for it; a short plot
+    // The figure's title runs up the Y axis where the plot is tall enough for it; a shorter plot
     // (a small window) gets it across, above the axis, whole instead of shortened to a stub.
     const QString yTitle = Utf8(data.YTitle);
     const double yTitleLength = fm.horizontalAdvance(yTitle);
-    const bool yTitleAcross = bottom - (rect.top() + gap + legend + fm.height() / 2) < yTitleLength;
+    const double tall = bottom - (rect.top() + gap + legend + fm.height() / 2);
+    // Across only while the plot keeps three lines of height; below that the title is shortened.
+    const bool yTitleAcross = tall < yTitleLength && tall - fm.height() - gap >= fm.height() * 3;
     const double left =
         rect.left() + gap + (yTitleAcross ? 0 : fm.height() + gap) + yLabelWidth + gap;
     const double right = rect.right() - gap - fm.horizontalAdvance(TickText(xAxis.Hi)) / 2;
@@ -202,7 +204,8 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
         p.translate(rect.left() + gap, plot.center().y());
         p.rotate(-90);
         p.drawText(QRectF(-plot.height() / 2, 0, plot.height(), fm.height() + 2),
-                   Qt::AlignHCenter | Qt::AlignTop, yTitle);
+                   Qt::AlignHCenter | Qt::AlignTop,
+                   fm.elidedText(yTitle, Qt::ElideMiddle, plot.height()));
         p.restore();
     }
 
