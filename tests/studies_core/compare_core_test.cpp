@@ -137,6 +137,9 @@ TEST_F(CompareFixture, TwoByTwoGivesOneSeriesPerValueOfTheOtherParameter) {
     ASSERT_EQ(byU.Series.size(), 2u);
     EXPECT_EQ(byU.Series[0].Legend, "Ёмкоcть батареи = 0.1 мкФ");
     EXPECT_EQ(byU.Series[1].Legend, "Ёмкоcть батареи = 0.2 мкФ");
+    // The chart's legend names the parameter once and each curve by its value.
+    EXPECT_EQ(byU.LegendTitle, "Ёмкоcть батареи, мкФ");
+    EXPECT_EQ(byU.Series[1].Key, "0.2");
     const std::vector<std::pair<double, double>> want0 = {{10, 1}, {20, 2}};
     const std::vector<std::pair<double, double>> want1 = {{10, 3}, {20, 4}};
     for (std::size_t s = 0; s < 2; ++s) {
@@ -295,7 +298,7 @@ TEST(CompareChartAxes, LogSpacedXGetsALogAxisAndEveryValueItsPlace) {
     }
     // On the log axis equal ratios take equal lengths.
     TChartData data;
-    data.Series.push_back({"", {{0.1, 1}, {1, 1}, {10, 1}}});
+    data.Series.push_back({"", {{0.1, 1}, {1, 1}, {10, 1}}, ""});
     const TChartAxis a = ChartXAxis(data);
     EXPECT_NEAR(a.Fraction(1) - a.Fraction(0.1), a.Fraction(10) - a.Fraction(1), 1e-12);
 }

@@ -131,7 +131,11 @@ TEST(StudyFields, RefusedPointsAreListedWithTheirValuesAndReasonInTheDialogsUnit
     r.Reason = "Шаг сетки слишком мал.\nУменьшите длину.";
     EXPECT_EQ(RefusedPointsText(study, {r}, Ru),
               QStringLiteral("Точка 2: Зарядное напряжение = 20 кВ; Диаметр = 0,2 мм — "
-                             "Шаг сетки слишком мал.; Уменьшите длину."));
+                             "Шаг сетки слишком мал. Уменьшите длину."));
+    // Phrases without a full stop are still told apart.
+    r.Reason = "мало узлов\nдлинный шаг";
+    EXPECT_TRUE(
+        RefusedPointsText(study, {r}, Ru).endsWith(QStringLiteral("— мало узлов; длинный шаг")));
 }
 
 TEST(StudyFields, DefaultNameIsAPlainFolderNameFromTheTime) {

@@ -9,11 +9,14 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -159,6 +162,58 @@ TEST_F(CompareWindowTest, TheCheckListDecidesTheRowsAndTheChoiceIsKept) {
     EXPECT_EQ(again.Choice(), heard[0]);
 }
 
+// In the work area of a small main window and of a normal one, each part stays usable: a name
+// longer than the check list is shortened to the list's width (whole in its tooltip) rather than
+// run off the side, the list leaves most of the width to the table and chart, the chart keeps
+// room for its ticks and titles, and where the window has room the choice boxes show their
+// whole texts.
+TEST_F(CompareWindowTest, SmallAndNormalWorkAreasKeepNamesChoicesAndChartReadable) {
+    const std::string longName = "Серия по напряжению и ёмкости, точка 12 из 40 (повтор)";
+    struct Removed {
+        std::string Dir;
+        ~Removed() { fs::remove_all(Dir); }
+    } removed{Project + "/" + longName};
+    ASSERT_TRUE(fs::create_directory(removed.Dir));
+    std::vector<std::string> checked = Names;
+    checked.push_back(longName);
+
+    struct Case {
+        const char* name;
+        QSize area;
+        bool roomForChoices;
+    };
+    const Case cases[] = {
+        {"the work area of an 800x600 main window", {480, 400}, false},
+        {"a normal work area", {1240, 760}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMdiArea area;
+        area.resize(c.area);
+        area.show();
+        auto* w = new TCompareWindow(Dir(), checked, Dialogs);
+        OpenInMdi(area, w);
+        QCoreApplication::processEvents();
+
+        QListWidget& list = w->CalcList();
+        const auto found = list.findItems(QString::fromStdString(longName), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0]->toolTip(), QString::fromStdString(longName));
+        EXPECT_LE(list.visualItemRect(found[0]).right(), list.viewport()->width());
+        EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+        EXPECT_LE(list.width(), w->width() / 3);
+
+        const int line = w->fontMetrics().height();
+        EXPECT_GE(w->Chart().height(), line * 10);
+        EXPECT_GE(w->Chart().width(), w->fontMetrics().averageCharWidth() * 36);
+        if (c.roomForChoices) {
+            for (QComboBox* box : {&w->FigureBox(), &w->ParamBox()})
+                EXPECT_GE(box->width(), box->sizeHint().width())
+                    << box->currentText().toStdString();
+        }
+    }
+}
+
 // The picture itself: a curve of two points is drawn, and on the logarithmic axis the middle of
 // three points spaced by a decade each stands halfway between the outer ones.
 TEST(CompareChartPicture, TwoPointCurvesAndLogSpacedPointsLandWhereTheyBelong) {
@@ -198,7 +253,7 @@ TEST(CompareChartPicture, TwoPointCurvesAndLogSpacedPointsLandWhereTheyBelong) {
     TChartData two;
     two.XTitle = "U, кВ";
     two.YTitle = "W, кДж";
-    two.Series.push_back({"", {{10, 1}, {20, 2}}});
+    two.Series.push_back({"", {{10, 1}, {20, 2}}, ""});
     const Seen line = look(paint(two));
     EXPECT_GT(line.Right - line.Left, 300); // a line across the plot, not two dots
     EXPECT_GT(line.Count, 600);

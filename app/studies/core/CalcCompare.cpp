@@ -7,6 +7,7 @@
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
 #include "results/ResultListing.h"
+#include "studies/core/ParamNames.h"
 
 #include <QLocale>
 #include <QString>
@@ -40,31 +41,22 @@ double StoredValue(const Model::TModelParams& p, int field) {
     return v;
 }
 
-std::string ParamNameOf(int field) {
+std::string SetNameOf(int field) {
     const std::size_t offset = Model::DialogFields()[static_cast<std::size_t>(field)].Offset;
     for (const Model::TParamInfo& info : Model::ModelParamInfos())
         if (info.Offset == offset) return info.FullName();
     return {};
 }
 
-// A label that several pages use ("Плотность") takes its page's caption.
 TCompareColumn ParamColumnOf(int field) {
     TCompareColumn c;
     c.Kind = EColumnKind::Param;
     c.Field = field;
-    c.ParamName = ParamNameOf(field);
-    const Model::TFormPlace place = Model::FindFormField(field);
-    if (!place.Row) return c;
-    int uses = 0;
-    for (const Model::TFormPage& page : Model::ModelFormPages())
-        for (const Model::TFormGroup& group : page.Groups)
-            for (const Model::TFormRow& row : group.Rows)
-                uses += QString::fromUtf8(row.Label).compare(QString::fromUtf8(place.Row->Label),
-                                                             Qt::CaseInsensitive) == 0;
-    c.Label = place.Row->Label;
-    if (uses > 1) c.Label += std::string(" (") + Model::ModelFormPages()[place.Page].Caption + ")";
-    c.Unit = place.Row->Unit;
-    c.Heading = c.Unit.empty() ? c.Label : c.Label + ", " + c.Unit;
+    c.ParamName = SetNameOf(field);
+    const TParamName name = Studies::ParamNameOf(field);
+    c.Label = name.Label.toStdString();
+    c.Unit = name.Unit.toStdString();
+    c.Heading = name.Heading().toStdString();
     return c;
 }
 

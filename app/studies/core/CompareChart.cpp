@@ -105,16 +105,19 @@ TChartData MakeChartData(const TCompareTable& table, const TChartChoice& wanted)
         const TCompareCell& y = table.Cell(r, yCol);
         if (!x.HasNumber() || !y.HasNumber()) continue;
         double key = 0;
-        std::string legend;
+        std::string legend, keyText;
         if (seriesCol >= 0) {
             const TCompareCell& s = table.Cell(r, seriesCol);
             if (!s.HasNumber()) continue;
             key = s.Number;
             const TCompareColumn& col = table.Columns()[static_cast<std::size_t>(seriesCol)];
             legend = col.Label + " = " + s.Text + (col.Unit.empty() ? "" : " " + col.Unit);
+            keyText = s.Text;
+            data.LegendTitle = col.Heading;
         }
         TChartSeries& series = bySeries[key];
         series.Legend = legend;
+        series.Key = keyText;
         series.Points.push_back({x.Number, y.Number, y.Incomplete});
     }
     double lo = 0, hi = 0;

@@ -38,11 +38,13 @@ struct TChartPoint {
 struct TChartSeries {
     std::string Legend; // "Ёмкоcть батареи = 0,1 мкФ"; empty for the only series
     std::vector<TChartPoint> Points;
+    std::string Key; // the second parameter's value alone, "0,1", under the legend's title
 };
 
 struct TChartData {
     std::string XTitle; // "Зарядное напряжение, кВ"
     std::string YTitle; // "Энергия канала, кДж"
+    std::string LegendTitle; // the second parameter, "Ёмкоcть батареи, мкФ"; empty for one series
     std::vector<TChartSeries> Series;
     std::string Why; // why nothing is drawn; empty when there is a chart
 };

@@ -2,6 +2,7 @@
 
 #include "model/ModelFields.h"
 #include "model/form/ModelForm.h"
+#include "studies/core/ParamNames.h"
 
 #include <QStringList>
 #include <cmath>
@@ -141,9 +142,10 @@ QString PointValuesText(const TStudy& study, int index, const QLocale& locale) {
                          QString::fromStdString(RoundTripText(point.Values[k]));
             continue;
         }
+        const TParamName n = ParamNameOf(f->Field);
         QString part =
-            f->Label + QStringLiteral(" = ") + Shown(ShownValue(f->Field, point.Values[k]), locale);
-        if (!f->Unit.isEmpty()) part += QStringLiteral(" ") + f->Unit;
+            n.Label + QStringLiteral(" = ") + Shown(ShownValue(f->Field, point.Values[k]), locale);
+        if (!n.Unit.isEmpty()) part += QStringLiteral(" ") + n.Unit;
         parts << part;
     }
     return parts.join(QStringLiteral("; "));
@@ -153,9 +155,15 @@ QString RefusedPointsText(const TStudy& study, const std::vector<TPointRefusal>&
                           const QLocale& locale) {
     QStringList lines;
     for (const TPointRefusal& r : refused) {
-        const QString reason = QString::fromStdString(r.Reason)
-                                   .split(QChar('\n'), Qt::SkipEmptyParts)
-                                   .join(QStringLiteral("; "));
+        // The reason's lines are sentences or bare phrases: a sentence keeps its full stop and
+        // the next follows after a space; phrases are parted by "; " (never ".;").
+        QString reason;
+        for (const QString& line :
+             QString::fromStdString(r.Reason).split(QChar('\n'), Qt::SkipEmptyParts)) {
+            if (!reason.isEmpty())
+                reason += reason.endsWith(QChar('.')) ? QStringLiteral(" ") : QStringLiteral("; ");
+            reason += line.trimmed();
+        }
         lines << QStringLiteral("Точка %1: %2 — %3")
                      .arg(r.Index + 1)
                      .arg(PointValuesText(study, r.Index, locale), reason);

@@ -68,7 +68,7 @@ QString DefaultStudyName(const QDateTime& when);
 QString PointValuesText(const Project::TStudy& study, int index, const QLocale& locale);
 
 // The refused points, one line each: "Точка 3: Напряжение = 12,5 кВ — <reason>"; the reason's
-// own lines are joined by "; ".
+// own lines are joined by a space after a full stop, by "; " otherwise.
 QString RefusedPointsText(const Project::TStudy& study,
                           const std::vector<Project::TPointRefusal>& refused,
                           const QLocale& locale);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,7 +17,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +40,30 @@ QPushButton* Button(const QString& text, QWidget* parent) {
     return b;
 }
 
+// Rows as wide as the list itself: a name longer than the list is shortened in the middle, where
+// the date and number of a calculation's name keep both ends, instead of running off the side.
+class TFitWidthDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(1);
+        return size;
+    }
+};
+
+// A choice box as wide as its longest text where the row has room, down to a dozen characters
+// where it has not; the whole text is in the tooltip then.
+QComboBox* ChoiceBox(QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 12);
+    QObject::connect(box, &QComboBox::currentTextChanged, box,
+                     [box](const QString& text) { box->setToolTip(text); });
+    return box;
+}
+
 } // namespace
 
 TCompareWindow::TCompareWindow(const QString& projectDir, const std::vector<std::string>& checked,
@@ -49,14 +77,19 @@ TCompareWindow::TCompareWindow(const QString& projectDir, const std::vector<std:
 
 void TCompareWindow::BuildLayout() {
     auto* outer = new QHBoxLayout(this);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    outer->addWidget(split);
+    Split = new QSplitter(Qt::Horizontal, this);
+    Split->setChildrenCollapsible(false);
+    outer->addWidget(Split);
 
-    auto* calcPane = new QWidget(split);
+    auto* calcPane = new QWidget(Split);
     auto* calcLayout = new QVBoxLayout(calcPane);
     calcLayout->setContentsMargins(0, 0, 0, 0);
     calcLayout->addWidget(new QLabel(QStringLiteral("Расчеты проекта:"), calcPane));
     Calcs = new QListWidget(calcPane);
+    Calcs->setItemDelegate(new TFitWidthDelegate(Calcs));
+    Calcs->setTextElideMode(Qt::ElideMiddle);
+    Calcs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Calcs->setMinimumWidth(fontMetrics().averageCharWidth() * 12);
     calcLayout->addWidget(Calcs);
     auto* refresh = Button(QStringLiteral("Обновить"), calcPane);
     refresh->setToolTip(QStringLiteral("Прочитать расчеты проекта и их результаты заново"));
@@ -66,7 +99,8 @@ void TCompareWindow::BuildLayout() {
         if (!Filling) Rebuild();
     });
 
-    auto* right = new QSplitter(Qt::Vertical, split);
+    auto* right = new QSplitter(Qt::Vertical, Split);
+    right->setChildrenCollapsible(false);
     auto* tablePane = new QWidget(right);
     auto* tableLayout = new QVBoxLayout(tablePane);
     tableLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,9 +116,13 @@ void TCompareWindow::BuildLayout() {
     TableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
     TableWidget->verticalHeader()->setVisible(false);
+    // Rows one line of text high: the style's default shows half as many in a small window.
+    TableWidget->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 3 / 2);
     TableWidget->horizontalHeader()->setSectionsClickable(true);
     TableWidget->horizontalHeader()->setSortIndicatorShown(true);
     TableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // The heading and three rows stay in sight however far the chart is pulled up.
+    TableWidget->setMinimumHeight(fontMetrics().height() * 6);
     tableLayout->addWidget(TableWidget);
     connect(copy, &QPushButton::clicked, this, [this] { CopyTable(); });
     connect(csv, &QPushButton::clicked, this, [this] { ExportCsv(); });
@@ -94,25 +132,22 @@ void TCompareWindow::BuildLayout() {
     auto* chartPane = new QWidget(right);
     auto* chartLayout = new QVBoxLayout(chartPane);
     chartLayout->setContentsMargins(0, 0, 0, 0);
-    auto* choice = new QHBoxLayout;
-    Figures = new QComboBox(chartPane);
-    Params = new QComboBox(chartPane);
-    Figures->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    Params->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Where the row is short, the long figure names give way, not the parameter's unit.
-    Params->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    choice->addWidget(new QLabel(QStringLiteral("Величина:"), chartPane));
-    choice->addWidget(Figures);
-    choice->addSpacing(12);
-    choice->addWidget(new QLabel(QStringLiteral("Параметр:"), chartPane));
-    choice->addWidget(Params);
-    choice->addStretch();
+    // The figure and the parameter each on a row of its own: side by side, a narrow window cut
+    // both names short.
+    auto* choice = new QGridLayout;
+    Figures = ChoiceBox(chartPane);
+    Params = ChoiceBox(chartPane);
     auto* png = Button(QStringLiteral("PNG…"), chartPane);
     png->setToolTip(QStringLiteral("Сохранить график как рисунок PNG"));
     auto* svg = Button(QStringLiteral("SVG…"), chartPane);
     svg->setToolTip(QStringLiteral("Сохранить график как векторный рисунок SVG"));
-    choice->addWidget(png);
-    choice->addWidget(svg);
+    choice->addWidget(new QLabel(QStringLiteral("Величина:"), chartPane), 0, 0);
+    choice->addWidget(Figures, 0, 1);
+    choice->addWidget(png, 0, 3);
+    choice->addWidget(new QLabel(QStringLiteral("Параметр:"), chartPane), 1, 0);
+    choice->addWidget(Params, 1, 1);
+    choice->addWidget(svg, 1, 3);
+    choice->setColumnStretch(2, 1);
     chartLayout->addLayout(choice);
     ChartView = new TCompareChartView(chartPane);
     chartLayout->addWidget(ChartView, 1);
@@ -121,11 +156,31 @@ void TCompareWindow::BuildLayout() {
     connect(png, &QPushButton::clicked, this, [this] { ExportPng(); });
     connect(svg, &QPushButton::clicked, this, [this] { ExportSvg(); });
 
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({180, 720});
-    right->setStretchFactor(0, 1);
-    right->setStretchFactor(1, 1);
+    // The table and the chart take what the window gains; the list keeps its width.
+    Split->setStretchFactor(0, 0);
+    Split->setStretchFactor(1, 1);
+    right->setStretchFactor(0, 2);
+    right->setStretchFactor(1, 3);
+}
+
+void TCompareWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (ListPlaced) return;
+    ListPlaced = true;
+    // The list as wide as its longest name, but never more than a third of the window (a
+    // quarter of a narrow one): the names shorten in the middle and the table and chart keep
+    // the room.
+    int names = 0;
+    for (int i = 0; i < Calcs->count(); ++i)
+        names = std::max(names, Calcs->fontMetrics().horizontalAdvance(Calcs->item(i)->text()));
+    const int frame = Calcs->frameWidth() * 2 + Calcs->verticalScrollBar()->sizeHint().width() +
+                      style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                      fontMetrics().averageCharWidth() * 3;
+    const int total = std::max(Split->width(), 2);
+    const int most = total < fontMetrics().averageCharWidth() * 80 ? total / 4 : total / 3;
+    const int list =
+        std::clamp(names + frame, Calcs->minimumWidth(), std::max(most, Calcs->minimumWidth()));
+    Split->setSizes({list, total - list});
 }
 
 void TCompareWindow::FillCalcList(const std::vector<std::string>& checked) {
@@ -134,6 +189,7 @@ void TCompareWindow::FillCalcList(const std::vector<std::string>& checked) {
     for (const std::string& name : Project::ListCalcDirs(ProjectDir.toStdString())) {
         auto* item = new QListWidgetItem(Utf8(name), Calcs);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setToolTip(item->text());
         const bool on = std::find(checked.begin(), checked.end(), name) != checked.end();
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
@@ -310,9 +366,12 @@ void TCompareWindow::ExportSvg() {
 QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window) {
     QMdiSubWindow* sub = area.addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // Whole inside the work area: a chart cut at the bottom would lose its axis title.
+    // Whole inside the work area where it has room: a chart cut at the bottom would lose its
+    // axis title. A smaller work area (a small screen, a large scale) gets the window at its
+    // smallest readable size, and its scroll bars reach the rest.
     const QSize room = area.viewport()->size();
-    sub->resize(std::min(1120, room.width()), std::min(680, room.height()));
+    sub->resize(QSize(std::min(1120, room.width()), std::min(680, room.height()))
+                    .expandedTo(sub->minimumSizeHint()));
     sub->move(0, 0);
     sub->show();
     return sub;

@@ -28,6 +28,7 @@ class QLabel;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
+class QSplitter;
 class QTableWidget;
 
 namespace Model {
@@ -71,6 +72,9 @@ public:
     QComboBox& FigureBox() const { return *Figures; }
     QComboBox& ParamBox() const { return *Params; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildLayout();
     void FillCalcList(const std::vector<std::string>& checked);
@@ -93,7 +97,9 @@ private:
     int SortColumn = -1;
     ESortOrder SortOrder = ESortOrder::Ascending;
     bool Filling = false;
+    bool ListPlaced = false; // the list's width is set at the first show, from the names
 
+    QSplitter* Split = nullptr;
     QListWidget* Calcs = nullptr;
     QTableWidget* TableWidget = nullptr;
     QComboBox* Figures = nullptr;

@@ -13,8 +13,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Studies {
 
@@ -25,6 +30,21 @@ namespace {
 const char* const StepTexts[] = {"Линейный", "Логарифмический", "Список"};
 const char* const RunRestText = "Запустить остальные";
 
+// The dialog as large as its fields, within the screen's free height; the rest scrolls.
+void FitToScreen(QDialog& dialog, QScrollArea& scroll) {
+    QWidget& body = *scroll.widget();
+    body.adjustSize();
+    const int bar = scroll.verticalScrollBar()->sizeHint().width();
+    const QSize fields = body.sizeHint();
+    scroll.setMinimumWidth(fields.width() + bar);
+    const int rest = dialog.sizeHint().height() - scroll.sizeHint().height();
+    const QScreen* screen = dialog.screen();
+    const int room =
+        screen ? screen->availableGeometry().height() * 9 / 10 : fields.height() + rest;
+    dialog.resize(std::max(dialog.width(), fields.width() + bar + 24),
+                  std::min(fields.height() + rest + 2, room));
+}
+
 } // namespace
 
 TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
@@ -32,7 +52,16 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     : QDialog(parent) {
     setObjectName(QStringLiteral("StudyDialog"));
     setWindowTitle(QStringLiteral("Серия расчетов"));
-    auto* top = new QVBoxLayout(this);
+    // The fields scroll above the buttons: at a large scale on a small screen the whole form is
+    // taller than the screen, and "Ok" must stay in reach.
+    auto* outer = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* top = new QVBoxLayout(body);
+    top->setContentsMargins(0, 0, 0, 0);
 
     auto* nameForm = new QFormLayout;
     Name = new QLineEdit(DefaultStudyName(now), this);
@@ -69,6 +98,8 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     RefusedText = new QPlainTextEdit(this);
     RefusedText->setReadOnly(true);
     RefusedText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Room for a few refused points without scrolling.
+    RefusedText->setMinimumHeight(RefusedText->fontMetrics().lineSpacing() * 8);
     RefusedHead->hide();
     RefusedText->hide();
     top->addWidget(RefusedHead);
@@ -77,10 +108,13 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     const Model::TOkCancelRow row = Model::MakeOkCancelRow(*this);
     Ok = row.Ok;
     connect(Ok, &QPushButton::clicked, this, &TStudyDialog::okClicked);
-    top->addLayout(row.Layout);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(row.Layout);
     connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
     updateRow(0);
     updateRow(1);
+    FitToScreen(*this, *scroll);
 }
 
 QGroupBox* TStudyDialog::makeParamBox(int k) {
@@ -229,9 +263,16 @@ void TStudyDialog::okClicked() {
         return;
     }
     Checked = true;
-    RefusedText->setPlainText(RefusedPointsText(Made, Refused, locale()));
+    // A point's reason wraps over several lines: an empty line between points shows where
+    // each begins.
+    RefusedText->setPlainText(
+        RefusedPointsText(Made, Refused, locale()).replace(QChar('\n'), QStringLiteral("\n\n")));
     RefusedHead->show();
     RefusedText->show();
+    if (auto* scroll = findChild<QScrollArea*>()) {
+        FitToScreen(*this, *scroll);
+        scroll->ensureWidgetVisible(RefusedText);
+    }
     if (Refused.size() == Made.Points.size()) {
         Error->setText(QStringLiteral("Все точки серии отклонены: запускать нечего."));
         Error->show();

@@ -7,6 +7,7 @@
 #include "project/study/StudySlurm.h"
 #include "results/KeyFigures.h"
 #include "results/ResultListing.h"
+#include "studies/core/ParamNames.h"
 #include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
 
@@ -161,8 +162,7 @@ void TStudyWindow::buildTable() {
     QStringList heads{QStringLiteral("№")};
     for (const TVariedParam& v : State.Varied) {
         const auto f = StudyFieldBySetName(S(v.Name));
-        heads << (f ? f->Label + (f->Unit.isEmpty() ? QString() : QStringLiteral(", ") + f->Unit)
-                    : S(v.Name));
+        heads << (f ? ParamNameOf(f->Field).Heading() : S(v.Name));
     }
     heads << QStringLiteral("Расчет") << QStringLiteral("Состояние")
           << QStringLiteral("Подробности");
@@ -172,7 +172,10 @@ void TStudyWindow::buildTable() {
     Table->setColumnCount(int(heads.size()));
     Table->setHorizontalHeaderLabels(heads);
     Table->setRowCount(int(State.Points.size()));
-    const QLocale locale;
+    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
+    // would read as three to a user with the decimal comma.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     for (int row = 0; row < int(State.Points.size()); ++row) {
         const TStudyPoint& p = State.Points[std::size_t(row)];
         Table->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
@@ -201,7 +204,10 @@ void TStudyWindow::readFigures(int index) {
         ProjectDir.toStdString() + "/" + p.CalcDir + "/" + Results::ResultDirName,
         p.State == EPointState::Finished ? Results::TRunEnd::Finished
                                          : Results::TRunEnd::NotFinished);
-    const QLocale locale;
+    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
+    // would read as three to a user with the decimal comma.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     std::vector<QString> cells;
     for (const Results::TKeyFigure& k : figures) {
         if (k.State == Results::TFigureState::Missing)
