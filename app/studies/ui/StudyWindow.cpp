@@ -192,9 +192,10 @@ void TStudyWindow::buildTable() {
         first, fontMetrics().horizontalAdvance(QStringLiteral("17.12.2026_04.25_10")) + 12);
     Table->setColumnWidth(first + 1,
                           fontMetrics().horizontalAdvance(QStringLiteral("нет каталога")) + 12);
-    Table->setColumnWidth(
-        first + 2,
-        fontMetrics().horizontalAdvance(QStringLiteral("Расчет остановлен на 12,3 мкс.")) + 24);
+    // The details column grows with its texts (showRow), so a finished study's empty one does
+    // not push the key figures out of sight.
+    DetailsWidth = 0;
+    Table->resizeColumnToContents(first + 2);
 }
 
 void TStudyWindow::readFigures(int index) {
@@ -232,7 +233,7 @@ void TStudyWindow::readFigures(int index) {
     }
 }
 
-void TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
+bool TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
                            const QString& tip) {
     // A cell is only touched when its text changes: the table is shown again on every tick, and
     // replacing unchanged items would relayout and repaint it each time.
@@ -241,11 +242,22 @@ void TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignme
         item = Cell(text, align);
         item->setToolTip(tip);
         Table->setItem(row, column, item);
-        return;
+        return true;
     }
-    if (item->text() == text) return;
+    if (item->text() == text) return false;
     item->setText(text);
     item->setToolTip(tip);
+    return true;
+}
+
+void TStudyWindow::widenDetails(int width) {
+    // Wide enough for a stop's or a refusal's first words; the whole text is the cell's tooltip.
+    const int most = fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60;
+    width = std::min(width, most);
+    if (width <= DetailsWidth) return;
+    DetailsWidth = width;
+    const int column = 3 + int(State.Varied.size());
+    if (Table->columnWidth(column) < width) Table->setColumnWidth(column, width);
 }
 
 void TStudyWindow::showRow(int row) {
@@ -267,7 +279,8 @@ void TStudyWindow::showRow(int row) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
                              .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
-    setCell(row, first + 2, reason, Qt::AlignLeft, reason);
+    if (setCell(row, first + 2, reason, Qt::AlignLeft, reason))
+        widenDetails(fontMetrics().horizontalAdvance(reason) + 24);
     const auto figures = Figures.find(p.Index);
     for (int k = 0; k < int(Results::KeyFigureCount); ++k) {
         const QString text = figures == Figures.end() ? QString() : figures->second[std::size_t(k)];

@@ -120,8 +120,9 @@ private:
     void readFromDisk();
     void showStates();
     void showRow(int row);
-    void setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
+    bool setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
                  const QString& tip = {});
+    void widenDetails(int widthPx);
     void readFigures(int index);
     void updateNotifiers();
     void ended();
@@ -145,6 +146,7 @@ private:
     QElapsedTimer Clock;
     double ElapsedBefore = 0;    // seconds run before the last start
     int DoneAtStart = 0;         // points already ended when the queue started
+    int DetailsWidth = 0;        // px, the widest details text shown so far
     bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
                                  // unless it is shown again by then
     QTimer* Timer = nullptr;
