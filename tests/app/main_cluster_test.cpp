@@ -3,6 +3,7 @@
 // finished in the study window, runs on the one-node cluster that window_slurm_test.sh starts
 // (it sets KELVARO_SLURM_CONF), and is skipped without it.
 #include "MainFormFixture.h"
+#include "StudyWindowProbe.h"
 #include "main/StudyCommands.h"
 #include "project/study/StudyFolder.h"
 #include "studies/core/StudyInput.h"
@@ -96,17 +97,7 @@ protected:
     }
 
     static bool StatesAre(TStudyWindow& s, const QString& state) {
-        return Column(s, "Состояние") == QStringList{state, state} && !s.clusterBusy();
-    }
-
-    static QStringList Column(const TStudyWindow& s, const QString& heading) {
-        QTableWidget* t = s.table();
-        QStringList cells;
-        for (int c = 0; c < t->columnCount(); ++c)
-            if (t->horizontalHeaderItem(c)->text() == heading)
-                for (int r = 0; r < t->rowCount(); ++r)
-                    cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
-        return cells;
+        return StudyColumn(s, "Состояние") == QStringList{state, state} && !s.clusterBusy();
     }
 };
 
@@ -199,7 +190,7 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     ASSERT_TRUE(
         TMainFixture::WaitFor([&] { return told("invalid partition specified: nope"); }, 30000));
     EXPECT_EQ(jobs(), (QStringList{"", ""}));
-    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"ожидает", "ожидает"}));
+    EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"ожидает", "ожидает"}));
 
     WriteScript(bin + "/sbatch", "echo 'Submitted batch job 88'");
     WriteScript(bin + "/squeue", "echo '88_0 PENDING'; echo '88_1 RUNNING'");
@@ -208,12 +199,13 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     s->button("ResumeButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] {
-            return Column(*s, "Состояние") == QStringList{"ожидает", "выполняется"};
+            return StudyColumn(*s, "Состояние") == QStringList{"ожидает", "выполняется"};
         },
         30000))
-        << Column(*s, "Состояние").join(", ").toStdString();
+        << StudyColumn(*s, "Состояние").join(", ").toStdString();
     EXPECT_EQ(jobs(), (QStringList{"88_0", "88_1"}));
-    EXPECT_EQ(Column(*s, "Подробности"), (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
+    EXPECT_EQ(StudyColumn(*s, "Подробности"),
+              (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
 }
 
 // The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.
@@ -239,9 +231,9 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     EXPECT_FALSE(w.studies().localRunning()) << "a cluster study asks nothing before a close";
 
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
-        << Column(*s, "Состояние").join(", ").toStdString() << "\n"
+        << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
         << s->header()->text().toStdString();
-    for (const QString& energy : Column(*s, "Энергия канала, кДж"))
+    for (const QString& energy : StudyColumn(*s, "Энергия канала, кДж"))
         EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
             << energy.toStdString();
     const Project::TStudyRead read = Project::ReadStudyFile(s->studyDir().toStdString());
@@ -258,7 +250,7 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     TStudyWindow* again = w.studies().open("on cluster");
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->onCluster());
-    EXPECT_EQ(Column(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
+    EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
 }
 
 // Held in the queue, the points are cancelled by Стоп; Продолжить sends them again, without
@@ -269,19 +261,19 @@ TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] { return StatesAre(*s, "ожидает") && s->button("StopButton")->isEnabled(); }, 60000))
-        << Column(*s, "Состояние").join(", ").toStdString();
-    const QStringList held = Column(*s, "Расчет");
+        << StudyColumn(*s, "Состояние").join(", ").toStdString();
+    const QStringList held = StudyColumn(*s, "Расчет");
     s->button("StopButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 60000))
-        << Column(*s, "Состояние").join(", ").toStdString();
+        << StudyColumn(*s, "Состояние").join(", ").toStdString();
     ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
 
     s->findChild<QLineEdit*>("SbatchEdit")->setText("--time=00:05:00");
     s->button("ResumeButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
-        << Column(*s, "Состояние").join(", ").toStdString() << "\n"
+        << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
         << s->header()->text().toStdString();
-    const QStringList again = Column(*s, "Расчет");
+    const QStringList again = StudyColumn(*s, "Расчет");
     for (int i = 0; i < 2; ++i)
         EXPECT_NE(again[i], held[i]) << "a cancelled point runs again in a new directory";
 }

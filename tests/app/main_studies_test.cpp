@@ -2,6 +2,7 @@
 // over the program's engine, Стоп and Продолжить, the studies menu and the question before a
 // close while a study runs. Points run the fast model, except where one must still be running.
 #include "MainFormFixture.h"
+#include "StudyWindowProbe.h"
 #include "main/StudyCommands.h"
 #include "project/study/StudyFolder.h"
 #include "studies/core/StudyInput.h"
@@ -111,16 +112,6 @@ protected:
     static bool AnyAlive(const std::vector<pid_t>& pids) {
         return std::any_of(pids.begin(), pids.end(), [](pid_t p) { return ::kill(p, 0) == 0; });
     }
-
-    static QStringList Column(const TStudyWindow& s, const QString& heading) {
-        QTableWidget* t = s.table();
-        QStringList cells;
-        for (int c = 0; c < t->columnCount(); ++c)
-            if (t->horizontalHeaderItem(c)->text() == heading)
-                for (int r = 0; r < t->rowCount(); ++r)
-                    cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
-        return cells;
-    }
 };
 
 } // namespace
@@ -133,16 +124,16 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     EXPECT_TRUE(s->running());
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
 
-    EXPECT_EQ(Column(*s, "Зарядное напряжение, кВ"), (QStringList{"10", "12,5"}));
-    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "завершен"}));
-    for (const QString& energy : Column(*s, "Энергия канала, кДж"))
+    EXPECT_EQ(StudyColumn(*s, "Зарядное напряжение, кВ"), (QStringList{"10", "12,5"}));
+    EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "завершен"}));
+    for (const QString& energy : StudyColumn(*s, "Энергия канала, кДж"))
         EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
             << energy.toStdString();
     EXPECT_TRUE(s->header()->text().startsWith("Готово: 2, выполняется: 0, ожидает: 0"))
         << s->header()->text().toStdString();
 
     // The points are calculations of the project: the list shows them.
-    const QStringList calcs = Column(*s, "Расчет");
+    const QStringList calcs = StudyColumn(*s, "Расчет");
     ASSERT_TRUE(f.WaitFor(
         [&] {
             QStringList shown;
@@ -176,7 +167,7 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     TStudyWindow* again = w.studies().open("volts");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->running());
-    EXPECT_EQ(Column(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
+    EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
     EXPECT_FALSE(again->button("ResumeButton")->isEnabled()) << "nothing is left to run";
 
     // Сравнить from the reopened study brings the chart's choice back; a damaged choice file is
@@ -208,11 +199,12 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     TStudyWindow* s = StartStudy(w, "stop", "10; 11; 12; 13");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->button("StopButton")->isEnabled());
-    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Подробности")[0].contains("мкс"); }, 30000));
-    const QString firstDir = Column(*s, "Расчет")[0];
+    ASSERT_TRUE(
+        f.WaitFor([&] { return StudyColumn(*s, "Подробности")[0].contains("мкс"); }, 30000));
+    const QString firstDir = StudyColumn(*s, "Расчет")[0];
     s->button("StopButton")->click();
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
-    const QStringList states = Column(*s, "Состояние");
+    const QStringList states = StudyColumn(*s, "Состояние");
     EXPECT_EQ(states[0], "остановлен");
     EXPECT_EQ(states[3], "ожидает") << "a waiting point stays for the resume";
     // A figure read off the stopped run is marked, and its cell says what the mark means.
@@ -227,9 +219,9 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     s->button("ResumeButton")->click();
     EXPECT_TRUE(s->running());
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
-    EXPECT_EQ(Column(*s, "Состояние"),
+    EXPECT_EQ(StudyColumn(*s, "Состояние"),
               (QStringList{"завершен", "завершен", "завершен", "завершен"}));
-    EXPECT_NE(Column(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
+    EXPECT_NE(StudyColumn(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
     EXPECT_TRUE(QFileInfo::exists(w.session().calcDir(firstDir))) << "the old one stays";
 }
 
@@ -284,8 +276,8 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
     ASSERT_EQ(w.studies().windows().size(), 1);
     TStudyWindow* s = w.studies().windows()[0];
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
-    EXPECT_EQ(Column(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
-    EXPECT_TRUE(Column(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
+    EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
+    EXPECT_TRUE(StudyColumn(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
 }
 
 TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
@@ -315,8 +307,8 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }();
-    ASSERT_TRUE(f.WaitFor([&] { return Column(*s, "Состояние")[1] == "отклонен"; }, 5000));
-    EXPECT_EQ(Column(*s, "Подробности")[1], "refused by its owner");
+    ASSERT_TRUE(f.WaitFor([&] { return StudyColumn(*s, "Состояние")[1] == "отклонен"; }, 5000));
+    EXPECT_EQ(StudyColumn(*s, "Подробности")[1], "refused by its owner");
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
