@@ -226,8 +226,9 @@ bool TProjectCommands::closeForAnother() {
 }
 
 void TProjectCommands::closeNow() {
-    W.studies().stopAll();
+    // The points of a running study get up to a few seconds to stop: the cursor shows the wait.
     TBusyCursor busy;
+    W.studies().stopAll();
     W.calcsTree()->setUpdatesEnabled(false);
     W.resultsTree()->setUpdatesEnabled(false);
     W.closeAllChildren();

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -189,9 +190,7 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
                 });
                 Studies::OpenInMdi(*W.mdiArea(), compare);
             });
-    connect(w, &TStudyWindow::failed, this, [this](const QString& text) {
-        Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
-    });
+    connect(w, &TStudyWindow::failed, this, &TStudyCommands::failed);
     connect(w, &TStudyWindow::runningChanged, this, [this] { W.updateMenus(); });
     QMdiSubWindow* sub = W.mdiArea()->addSubWindow(w);
     // Wholly in view like every new window; its table scrolls when the area is narrower.
@@ -223,12 +222,17 @@ bool TStudyCommands::queryStop() {
 
 void TStudyCommands::stopAll() {
     if (!localRunning()) return;
+    // A window may report a failure while it stops; a message box then would run its own event
+    // loop in the middle of this one (where a hidden window's close may delete another), so the
+    // texts wait for the end and are shown once.
+    HoldFailures = true;
     // The points record where each one stood while the event loop goes on (the windows step
     // their queues, the program repaints); user input waits. One not ended by then is killed.
+    // A window closed meanwhile is gone from the lists.
     QEventLoop loop;
-    const QList<TStudyWindow*> list = windows();
-    for (TStudyWindow* w : list)
-        if (w->running()) {
+    const QList<QPointer<TStudyWindow>> list = guarded(windows());
+    for (const QPointer<TStudyWindow>& w : list)
+        if (w && w->running()) {
             connect(w, &TStudyWindow::runningChanged, &loop, [this, &loop] {
                 if (!localRunning()) loop.quit();
             });
@@ -238,8 +242,32 @@ void TStudyCommands::stopAll() {
         QTimer::singleShot(StopWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    for (TStudyWindow* w : windows())
-        w->endNow();
+    for (const QPointer<TStudyWindow>& w : guarded(windows()))
+        if (w) w->endNow();
+    HoldFailures = false;
+    showHeldFailures();
+}
+
+QList<QPointer<TStudyWindow>> TStudyCommands::guarded(const QList<TStudyWindow*>& list) {
+    QList<QPointer<TStudyWindow>> out;
+    for (TStudyWindow* w : list)
+        out << QPointer<TStudyWindow>(w);
+    return out;
+}
+
+void TStudyCommands::failed(const QString& text) {
+    if (HoldFailures) {
+        if (!HeldFailures.contains(text)) HeldFailures << text;
+        return;
+    }
+    Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+}
+
+void TStudyCommands::showHeldFailures() {
+    if (HeldFailures.isEmpty()) return;
+    const QString text = HeldFailures.join(QLatin1Char('\n'));
+    HeldFailures.clear();
+    Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
 }
 
 } // namespace Main

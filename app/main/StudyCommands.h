@@ -14,7 +14,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QMenu;
 
@@ -54,11 +56,18 @@ public:
 
 private:
     bool askStop();
+    // A study's failure, told at once, or kept while stopAll runs and told after it.
+    void failed(const QString& text);
+    void showHeldFailures();
+    static QList<QPointer<Studies::TStudyWindow>>
+    guarded(const QList<Studies::TStudyWindow*>& list);
     Studies::TStudyWindow* show(const QString& studyDir);
     Studies::TStudyWindow::TServices services();
 
     TMainForm& W;
     Model::TDialogs& Dialogs;
+    bool HoldFailures = false;
+    QStringList HeldFailures;
 };
 
 } // namespace Main
