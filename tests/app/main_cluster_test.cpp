@@ -208,6 +208,42 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
               (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
 }
 
+// Стоп clicked while the states are being refreshed is kept, shown by the buttons, and done
+// when the refresh answers.
+TEST_F(MainCluster, StopDuringARefreshCancelsTheTasksWhenTheRefreshAnswers) {
+    TMainForm& w = OpenProject();
+    const QString bin = f.Dir + "/fake";
+    QDir().mkpath(bin);
+    WriteScript(bin + "/sinfo", "exit 0");
+    WriteScript(bin + "/sbatch", "echo 'Submitted batch job 88'");
+    WriteScript(bin + "/squeue", "sleep 2; echo '88_0 PENDING'; echo '88_1 PENDING'");
+    WriteScript(bin + "/scancel", "echo \"$@\" >> \"$0.args\"");
+    const TPathFor path(bin);
+    TStudyWindow* s = SendStudy(w, "stopped in a refresh", "");
+    ASSERT_NE(s, nullptr);
+    QPushButton* stop = s->button("StopButton");
+    // The submission's answer starts a refresh at once; Стоп stays offered meanwhile.
+    ASSERT_TRUE(TMainFixture::WaitFor(
+        [&] {
+            return StudyColumn(*s, "Подробности") ==
+                       QStringList{"задача Slurm 88_0", "задача Slurm 88_1"} &&
+                   s->clusterBusy();
+        },
+        30000));
+    ASSERT_TRUE(stop->isEnabled());
+    stop->click();
+    EXPECT_FALSE(stop->isEnabled()) << "the kept Стоп";
+    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+    EXPECT_FALSE(QFile::exists(bin + "/scancel.args")) << "nothing is cancelled mid-refresh";
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 30000))
+        << StudyColumn(*s, "Состояние").join(", ").toStdString();
+    QFile args(bin + "/scancel.args");
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), "88_0 88_1");
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+}
+
 // The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.
 class MainClusterSlurm : public MainCluster {
 protected:

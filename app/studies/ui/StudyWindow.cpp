@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace Studies {
 
@@ -126,7 +127,7 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     if (std::any_of(State.Points.begin(), State.Points.end(),
                     [](const TStudyPoint& p) { return !p.JobId.empty(); })) {
         makeClusterRun();
-        Cluster->refresh();
+        refreshCluster();
     }
     setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
     buildTable();
@@ -326,15 +327,18 @@ void TStudyWindow::showStates() {
 
 void TStudyWindow::updateButtons() {
     const bool owner = !ReadOnly;
-    const bool clusterIdle = Cluster && !Cluster->busy();
+    // A click during a refresh is kept for its answer; a submission or a cancel under way, or a
+    // click already kept, takes no other.
+    const bool clusterFree = Cluster && ClusterWish == EClusterWish::None &&
+                             (!Cluster->busy() || ClusterJob == EClusterJob::Refresh);
     StopButton->setEnabled(owner &&
-                           ((Queue && !Queue->Done()) || (clusterIdle && OnCluster(State))));
+                           ((Queue && !Queue->Done()) || (clusterFree && OnCluster(State))));
     const bool resumable =
         Cluster ? !PointsToResend(State).empty()
                 : std::any_of(State.Points.begin(), State.Points.end(), [](const TStudyPoint& p) {
                       return ResumeAction(p.State) != EResumeAction::Keep;
                   });
-    ResumeButton->setEnabled(owner && !Queue && resumable && (!Cluster || clusterIdle));
+    ResumeButton->setEnabled(owner && !Queue && resumable && (!Cluster || clusterFree));
     OpenButton->setEnabled(!selectedCalc().isEmpty());
     CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
                                           [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
@@ -384,7 +388,14 @@ bool TStudyWindow::start() {
 }
 
 bool TStudyWindow::resume() {
-    if (Cluster) return resumeOnCluster();
+    if (Cluster) {
+        if (!ReadOnly && Cluster->busy() && ClusterJob == EClusterJob::Refresh) {
+            ClusterWish = EClusterWish::Resume;
+            updateButtons();
+            return true;
+        }
+        return resumeOnCluster();
+    }
     if (ReadOnly || Queue || !takeLock()) return false;
     readFromDisk();
     UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
@@ -416,7 +427,12 @@ bool TStudyWindow::resume() {
 
 void TStudyWindow::stop() {
     if (Cluster) {
-        if (!ReadOnly && Cluster->cancel()) showStates();
+        if (ReadOnly) return;
+        if (Cluster->busy() && ClusterJob == EClusterJob::Refresh) {
+            ClusterWish = EClusterWish::Stop;
+            updateButtons();
+        } else
+            cancelOnCluster();
         return;
     }
     if (Queue) Queue->Stop();
@@ -527,7 +543,7 @@ void TStudyWindow::makeClusterRun() {
     connect(Cluster, &TClusterRun::answered, this, &TStudyWindow::clusterAnswered);
     ClusterTimer = new QTimer(this);
     connect(ClusterTimer, &QTimer::timeout, this, [this] {
-        if (OnCluster(State)) Cluster->refresh();
+        if (OnCluster(State)) refreshCluster();
     });
     ClusterTimer->start(ClusterTickMs);
     SbatchEdit->show();
@@ -544,7 +560,7 @@ void TStudyWindow::submitToCluster(const QString& sbatchOptions) {
         showStates();
         return;
     }
-    Cluster->submit(words.Words);
+    if (Cluster->submit(words.Words)) ClusterJob = EClusterJob::Submit;
     showStates();
 }
 
@@ -571,6 +587,7 @@ bool TStudyWindow::resumeOnCluster() {
         EndTexts.erase(i);
     }
     const bool started = Cluster->submit(words.Words, true, std::move(refused));
+    if (started) ClusterJob = EClusterJob::Submit;
     showStates();
     return started;
 }
@@ -601,8 +618,36 @@ void TStudyWindow::clusterAnswered(const TClusterAnswer& answer) {
                          ? QStringLiteral("Серия не отправлена на кластер")
                          : QStringLiteral("Задания серии не сняты с кластера")) +
                     QStringLiteral(":\n") + problems.join(QLatin1Char('\n')));
+    if (ClusterWish != EClusterWish::None) doClusterWish();
     // What the cluster did with the new tasks is asked for at once.
-    if (answer.Job != EClusterJob::Refresh && OnCluster(State)) Cluster->refresh();
+    else if (answer.Job != EClusterJob::Refresh && OnCluster(State))
+        refreshCluster();
+}
+
+void TStudyWindow::refreshCluster() {
+    if (Cluster->refresh()) ClusterJob = EClusterJob::Refresh;
+    updateButtons();
+}
+
+void TStudyWindow::cancelOnCluster() {
+    if (Cluster->cancel()) {
+        ClusterJob = EClusterJob::Cancel;
+        showStates();
+    }
+}
+
+void TStudyWindow::doClusterWish() {
+    const EClusterWish wish = std::exchange(ClusterWish, EClusterWish::None);
+    // The refresh may have found the study ended, or taken by another owner, meanwhile.
+    if (ReadOnly) {
+        updateButtons();
+        return;
+    }
+    if (wish == EClusterWish::Stop && OnCluster(State))
+        cancelOnCluster();
+    else if (wish == EClusterWish::Resume && !PointsToResend(State).empty())
+        resumeOnCluster();
+    updateButtons();
 }
 
 } // namespace Studies

@@ -132,6 +132,9 @@ private:
     void makeClusterRun();
     bool resumeOnCluster();
     void clusterAnswered(const TClusterAnswer& answer);
+    void refreshCluster();
+    void cancelOnCluster();
+    void doClusterWish();
 
     QString ProjectDir;
     QString Dir;
@@ -156,10 +159,14 @@ private:
     QPushButton* ResumeButton = nullptr;
     QPushButton* OpenButton = nullptr;
     QPushButton* CompareButton = nullptr;
-    TClusterRun* Cluster = nullptr;  // a study sent to a cluster: followed from there
-    QTimer* ClusterTimer = nullptr;  // its states' refresh
-    QLineEdit* SbatchEdit = nullptr; // the sbatch options of a resubmission
-    QString ClusterNote;             // why the cluster could not be asked last time
+    TClusterRun* Cluster = nullptr;                // a study sent to a cluster: followed from there
+    QTimer* ClusterTimer = nullptr;                // its states' refresh
+    QLineEdit* SbatchEdit = nullptr;               // the sbatch options of a resubmission
+    QString ClusterNote;                           // why the cluster could not be asked last time
+    EClusterJob ClusterJob = EClusterJob::Refresh; // the job started last
+    // Стоп or Продолжить clicked while a refresh ran: done when its answer comes.
+    enum class EClusterWish { None, Stop, Resume };
+    EClusterWish ClusterWish = EClusterWish::None;
 };
 
 } // namespace Studies
