@@ -115,12 +115,15 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
 
     // Who owns the study now: a live other owner leaves it to be watched only.
     if (Lock.Acquire(Dir.toStdString()).empty()) {
-        readFromDisk();
-        UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
+        if (std::optional<TStudy> read = readFromDisk()) {
+            UpdateStates(*read, ProjectDir.toStdString(), TProjectLock::HostName(),
+                         EUpdateFor::Resume);
+            adopt(std::move(*read));
+        }
         Lock.Release();
     } else {
         ReadOnly = Lock.Holder().has_value();
-        readFromDisk();
+        if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
         if (ReadOnly) Timer->start(ViewerTickMs);
     }
     // Points with a cluster's task: the study is followed there, its states asked for at once.
@@ -131,8 +134,6 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     }
     setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
     buildTable();
-    for (const TStudyPoint& p : State.Points)
-        if (Ended(p.State)) readFigures(p.Index);
     showStates();
 }
 
@@ -143,16 +144,32 @@ TStudyWindow::~TStudyWindow() {
     Queue.reset();
 }
 
-void TStudyWindow::readFromDisk() {
-    const TStudyRead read = ReadStudyFile(Dir.toStdString());
+std::optional<TStudy> TStudyWindow::readFromDisk() {
+    TStudyRead read = ReadStudyFile(Dir.toStdString());
     if (!read.Study) {
         Header->setText(QStringLiteral("Файл серии не прочитан: ") + S(read.Error));
-        return;
+        return std::nullopt;
     }
-    State = *read.Study;
     if (ReadOnly)
-        UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(),
+        UpdateStates(*read.Study, ProjectDir.toStdString(), TProjectLock::HostName(),
                      EUpdateFor::Running);
+    return std::move(read.Study);
+}
+
+void TStudyWindow::adopt(TStudy now) {
+    const std::vector<TStudyPoint> before = std::move(State.Points);
+    State = std::move(now);
+    for (std::size_t i = 0; i < State.Points.size(); ++i) {
+        const TStudyPoint& p = State.Points[i];
+        const TStudyPoint* was = i < before.size() ? &before[i] : nullptr;
+        // A refused point shows why it was refused, not what an earlier run of it left.
+        if (!Ended(p.State) || p.State == EPointState::Refused) {
+            Figures.erase(p.Index);
+            EndTexts.erase(p.Index);
+        } else if (!was || !Ended(was->State) || p.CalcDir != was->CalcDir ||
+                   !Figures.count(p.Index))
+            readFigures(p.Index);
+    }
 }
 
 QPushButton* TStudyWindow::button(const QString& name) const {
@@ -397,10 +414,12 @@ bool TStudyWindow::resume() {
         return resumeOnCluster();
     }
     if (ReadOnly || Queue || !takeLock()) return false;
-    readFromDisk();
-    UpdateStates(State, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
-    const TResumePlan plan = PlanResume(State);
-    const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
+    // An unreadable file leaves the study as it was last read.
+    std::optional<TStudy> read = readFromDisk();
+    TStudy study = read ? std::move(*read) : State;
+    UpdateStates(study, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
+    const TResumePlan plan = PlanResume(study);
+    const TBaseRead base = ReadStudyBase(Dir.toStdString(), study);
     if (!base.Params) {
         Lock.Release();
         emit failed(S(base.Error));
@@ -410,13 +429,10 @@ bool TStudyWindow::resume() {
     toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
     std::sort(toCheck.begin(), toCheck.end());
     const std::vector<TPointRefusal> refused = Services.Check
-                                                   ? Services.Check(State, toCheck, *base.Params)
+                                                   ? Services.Check(study, toCheck, *base.Params)
                                                    : std::vector<TPointRefusal>{};
-    ApplyCheck(State, toCheck, refused);
-    for (int i : toCheck) {
-        Figures.erase(i);
-        EndTexts.erase(i);
-    }
+    ApplyCheck(study, toCheck, refused);
+    adopt(std::move(study));
     if (const Model::TFileWriteResult w = WriteStudyFile(Dir.toStdString(), State); !w) {
         Lock.Release();
         emit failed(QStringLiteral("Файл серии не записан."));
@@ -478,16 +494,11 @@ void TStudyWindow::tick() {
         const auto waitingBefore = waiting();
         Queue->Step(1);
         if (waiting() < waitingBefore) QTimer::singleShot(0, this, &TStudyWindow::tick);
-        const std::vector<TStudyPoint> before = State.Points;
-        State = Queue->Study();
-        for (std::size_t i = 0; i < State.Points.size() && i < before.size(); ++i)
-            if (Ended(State.Points[i].State) && !Ended(before[i].State)) readFigures(int(i));
+        adopt(Queue->Study());
         updateNotifiers();
         if (Queue->Done()) ended();
     } else if (ReadOnly && !Cluster) {
-        readFromDisk();
-        for (const TStudyPoint& p : State.Points)
-            if (Ended(p.State) && !Figures.count(p.Index)) readFigures(p.Index);
+        if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
     }
     showStates();
 }
@@ -582,10 +593,6 @@ bool TStudyWindow::resumeOnCluster() {
     std::vector<TPointRefusal> refused = Services.Check
                                              ? Services.Check(State, toCheck, *base.Params)
                                              : std::vector<TPointRefusal>{};
-    for (int i : toCheck) {
-        Figures.erase(i);
-        EndTexts.erase(i);
-    }
     const bool started = Cluster->submit(words.Words, true, std::move(refused));
     if (started) ClusterJob = EClusterJob::Submit;
     showStates();
@@ -594,19 +601,8 @@ bool TStudyWindow::resumeOnCluster() {
 
 void TStudyWindow::clusterAnswered(const TClusterAnswer& answer) {
     if (answer.Study && answer.Study->Points.size() == State.Points.size()) {
-        const std::vector<TStudyPoint> before = State.Points;
-        State = *answer.Study;
+        adopt(*answer.Study);
         ReadOnly = answer.ReadOnly;
-        for (std::size_t i = 0; i < State.Points.size(); ++i) {
-            const TStudyPoint& p = State.Points[i];
-            if (Ended(p.State) && (!Ended(before[i].State) || !Figures.count(p.Index) ||
-                                   p.CalcDir != before[i].CalcDir))
-                readFigures(p.Index);
-            else if (!Ended(p.State)) {
-                Figures.erase(p.Index);
-                EndTexts.erase(p.Index);
-            }
-        }
     }
     QStringList problems;
     for (const std::string& p : answer.Problems)

@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,12 @@ protected:
 
 private:
     void buildTable();
-    void readFromDisk();
+    // The study file as it stands (a viewer's states brought up to date); none, with the
+    // reason in the header, when it cannot be read.
+    std::optional<Project::TStudy> readFromDisk();
+    // Takes the study's new states: the key figures of points just ended are read, those of
+    // points no longer ended are forgotten.
+    void adopt(Project::TStudy now);
     void showStates();
     void showRow(int row);
     bool setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
