@@ -24,20 +24,20 @@ TEST(StudyProgress, RemainingTimeFollowsThePointsDoneSoFar) {
     struct Case {
         const char* name;
         double elapsed;
-        TStudyCounts counts;
-        int atOnce;
+        int ended, remaining, atOnce;
         std::optional<double> left;
     };
     const Case cases[] = {
-        {"nothing done yet", 100, {0, 2, 4}, 2, std::nullopt},
-        {"all done", 100, {6, 0, 0}, 2, std::nullopt},
-        {"one at a time", 100, {2, 1, 1}, 1, 100},    // 50 s a point, two left
-        {"two at once", 100, {2, 2, 2}, 2, 200},      // 100 s a pair, two pairs left
-        {"uneven last batch", 60, {2, 2, 1}, 2, 120}, // 60 s a pair, a pair and one left
+        {"nothing ended yet", 100, 0, 6, 2, std::nullopt},
+        {"none left", 100, 6, 0, 2, std::nullopt},
+        {"no time yet", 0, 2, 2, 2, std::nullopt},
+        {"one at a time", 100, 2, 2, 1, 100},    // 50 s a point, two left
+        {"two at once", 100, 2, 4, 2, 200},      // 100 s a pair, two pairs left
+        {"uneven last batch", 60, 2, 3, 2, 120}, // 60 s a pair, a pair and one left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<double> left = EstimateRemaining(c.elapsed, c.counts, c.atOnce);
+        const std::optional<double> left = EstimateRemaining(c.elapsed, c.ended, c.remaining, c.atOnce);
         ASSERT_EQ(left.has_value(), c.left.has_value());
         if (left) {
             EXPECT_DOUBLE_EQ(*left, *c.left);

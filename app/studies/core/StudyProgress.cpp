@@ -55,9 +55,7 @@ QString CountsText(const TStudyCounts& c) {
     return text;
 }
 
-std::optional<double> EstimateRemaining(double elapsed, const TStudyCounts& c, int atOnce) {
-    const int left = c.Running + c.Waiting;
-    const int ended = c.Ended();
+std::optional<double> EstimateRemaining(double elapsed, int ended, int left, int atOnce) {
     if (ended < 1 || left < 1 || elapsed <= 0) return std::nullopt;
     const double perPoint = elapsed * std::max(1, std::min(atOnce, ended + left)) / ended;
     const double batches = std::ceil(double(left) / std::max(1, atOnce));

@@ -1,10 +1,12 @@
 // The study window's figures without its widgets: a point's state in the program's words, the
 // counts above the rows (done, running, waiting), and the remaining time estimated from the
-// points done so far.
+// points this run has ended.
 //
 //     const TStudyCounts c = CountPoints(queue.Study());
+//     const auto left = EstimateRemaining(runSeconds, c.Ended() - endedAtStart,
+//                                         c.Running + c.Waiting, cpus);
 //     header->setText(CountsText(c) + "  " + DurationText(elapsed) + "  " +
-//                     RemainingText(EstimateRemaining(elapsed, c, cpus)));
+//                     (left ? DurationText(*left) : "—"));
 #pragma once
 
 #include "project/study/StudyFile.h"
@@ -32,9 +34,10 @@ TStudyCounts CountPoints(const Project::TStudy& study);
 // finishing: a stopped point is not done, though a resume is what runs it again.
 QString CountsText(const TStudyCounts& counts);
 
-// The time still needed: the mean time of an ended point so far spread over the points at once,
-// for the running and waiting ones. Nothing before a point has ended or when none remain.
-std::optional<double> EstimateRemaining(double elapsedSeconds, const TStudyCounts& counts,
+// The time still needed for the left points (running and waiting): the mean time of the
+// points ended in elapsedSeconds, spread over the points run at once. Nothing before a point has
+// ended or when none remain.
+std::optional<double> EstimateRemaining(double elapsedSeconds, int endedPoints, int leftPoints,
                                         int pointsAtOnce);
 
 // "1 ч 05 мин", "12 мин 30 с", "45 с".

@@ -322,12 +322,12 @@ void TStudyWindow::showStates() {
     if (Queue || ElapsedBefore > 0) {
         text += QStringLiteral(".   Прошло: ") + DurationText(elapsed);
         // Only the points this run ended tell how long a point takes: the refused ones and
-        // those ended before a resume took no time of it.
-        TStudyCounts thisRun = counts;
-        thisRun.Done = std::max(0, counts.Ended() - DoneAtStart);
-        thisRun.Unfinished = 0;
-        const auto left = Queue
-                              ? EstimateRemaining(Clock.elapsed() / 1000.0, thisRun, Queue->Cpus())
+        // those ended before a resume took no time of it. Once a stop is asked the waiting
+        // points will not run: nothing is estimated.
+        const auto left = Queue && !Queue->StopAsked()
+                              ? EstimateRemaining(Clock.elapsed() / 1000.0,
+                                                  std::max(0, counts.Ended() - DoneAtStart),
+                                                  counts.Running + counts.Waiting, Queue->Cpus())
                               : std::nullopt;
         text += QStringLiteral(".   Осталось: ") +
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
