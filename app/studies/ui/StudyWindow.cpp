@@ -45,6 +45,14 @@ QString S(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Without group separators, as the model dialog and the comparison show numbers: "3,000" would
+// read as three to a user with the decimal comma.
+QString NumberText(double value, char format, int precision) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, format, precision);
+}
+
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
     auto* item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -190,17 +198,13 @@ void TStudyWindow::buildTable() {
     Table->setColumnCount(int(heads.size()));
     Table->setHorizontalHeaderLabels(heads);
     Table->setRowCount(int(State.Points.size()));
-    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
-    // would read as three to a user with the decimal comma.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     for (int row = 0; row < int(State.Points.size()); ++row) {
         const TStudyPoint& p = State.Points[std::size_t(row)];
         Table->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
         for (std::size_t k = 0; k < p.Values.size() && k < State.Varied.size(); ++k) {
             const auto f = StudyFieldBySetName(S(State.Varied[k].Name));
             const double shown = f ? ShownValue(f->Field, p.Values[k]) : p.Values[k];
-            Table->setItem(row, int(k) + 1, Cell(locale.toString(shown, 'g', 6), Qt::AlignRight));
+            Table->setItem(row, int(k) + 1, Cell(NumberText(shown, 'g', 6), Qt::AlignRight));
         }
     }
     Table->resizeColumnsToContents();
@@ -223,17 +227,13 @@ void TStudyWindow::readFigures(int index) {
         ProjectDir.toStdString() + "/" + p.CalcDir + "/" + Results::ResultDirName,
         p.State == EPointState::Finished ? Results::TRunEnd::Finished
                                          : Results::TRunEnd::NotFinished);
-    // Without group separators, as the model dialog and the comparison show numbers: "3,000"
-    // would read as three to a user with the decimal comma.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     std::vector<QString> cells;
     for (const Results::TKeyFigure& k : figures) {
         if (k.State == Results::TFigureState::Missing)
             cells.push_back(QStringLiteral("—"));
         else
             cells.push_back(
-                locale.toString(k.Value, 'f', k.Decimals) +
+                NumberText(k.Value, 'f', k.Decimals) +
                 (k.State == Results::TFigureState::Incomplete ? QStringLiteral("*") : QString()));
     }
     Figures[index] = std::move(cells);
@@ -296,7 +296,7 @@ void TStudyWindow::showRow(int row) {
             if (run.Index == p.Index && run.HasProgress)
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
-                             .arg(QLocale().toString(run.Progress.EndTimeUs, 'g', 6));
+                             .arg(NumberText(run.Progress.EndTimeUs, 'g', 6));
     if (setCell(row, first + 2, reason, Qt::AlignLeft, reason))
         widenDetails(fontMetrics().horizontalAdvance(reason) + 24);
     const auto figures = Figures.find(p.Index);
