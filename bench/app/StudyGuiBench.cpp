@@ -225,13 +225,18 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
             if (item->text().contains(QStringLiteral(" из "))) return true;
         return false;
     };
-    WaitUntil(progress, 60000);
+    const auto failed = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        return 1;
+    };
+    const auto ended = [&] { return !study->running(); };
+    if (!WaitUntil(progress, 60000)) return failed("no point showed its progress in a minute");
     Shot(window, dir, "study-running.png");
     study->stop();
-    WaitUntil([&] { return !study->running(); }, 20000);
+    if (!WaitUntil(ended, 20000)) return failed("the points did not stop in 20 s");
     Shot(window, dir, "study-stopped.png");
-    study->resume();
-    WaitUntil([&] { return !study->running(); }, 600000);
+    if (!study->resume()) return failed("the study did not resume");
+    if (!WaitUntil(ended, 600000)) return failed("the study did not end in 10 min");
     Shot(window, dir, "study-finished.png");
     Shot(*study->parentWidget(), dir, "study-finished-window.png");
     window.close();
@@ -351,8 +356,7 @@ int main(int argc, char** argv) {
     last = clock.nsecsElapsed();
     measuring = true;
     app.Recording = true;
-    while (study->running() && run.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    WaitUntil([&] { return !study->running(); }, 600000);
     measuring = false;
     app.Recording = false;
     const double wall = run.elapsed() / 1e3;
