@@ -1,12 +1,16 @@
 // run-state.txt: what the program and the runner write into a calculation directory, how it
-// reads back, what damage it survives, and the rule for a run whose process is gone.
+// reads back, what damage it survives, the rule for a run whose process is gone, and the
+// calculations list's cache of the records.
 #include "model/calc/BurstModel.h"
 #include "project/ProjectLock.h"
+#include "project/calcdir/RunStateCache.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/launch/RunRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,4 +185,40 @@ TEST(RunStateFile, EndOfARunAsRecorded) {
     std::ofstream(res / "301_ElectricParams.dat")
         << "t IGit\nmks kA\n 1.750E+001 2.0E+000\n 1.800E+001 2.1E+000\n 1.8";
     EXPECT_EQ(ReachedTimeUs(res.string(), 17.0), 18.0);
+}
+
+// The calculations list's cache reads back what each file says now: a rewrite of the same size
+// with its modification time put back, damage, a removal and a new file.
+TEST(RunStateFile, TheCacheFollowsTheFileThroughEveryChange) {
+    const TCalcDir calc;
+    const std::string dir = calc.Dir.string();
+    const std::string file = dir + "/" + RunStateFileName;
+    TRunStateCache cache;
+    const auto pass = [&] {
+        const TRunStateRecord* r = cache.Read(dir);
+        std::optional<TRunStateRecord> seen = r ? std::optional(*r) : std::nullopt;
+        cache.EndPass();
+        return seen;
+    };
+    EXPECT_EQ(pass(), std::nullopt) << "no file yet";
+    const TRunStateRecord first = Sample(TRunStateKind::Stopped, 12.5);
+    ASSERT_TRUE(WriteRunState(dir, first).Ok());
+    EXPECT_EQ(pass(), first);
+    EXPECT_EQ(pass(), first) << "unchanged";
+
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    const TRunStateRecord second = Sample(TRunStateKind::Stopped, 13.5);
+    ASSERT_EQ(FormatRunState(second).size(), FormatRunState(first).size());
+    ASSERT_TRUE(WriteRunState(dir, second).Ok());
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(pass(), second) << "rewritten within the same modification time";
+
+    std::ofstream(file) << "damaged\n";
+    EXPECT_EQ(pass(), std::nullopt);
+    fs::remove(file);
+    EXPECT_EQ(pass(), std::nullopt);
+    ASSERT_TRUE(WriteRunState(dir, first).Ok());
+    EXPECT_EQ(pass(), first) << "written again";
 }

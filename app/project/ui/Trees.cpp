@@ -3,16 +3,13 @@
 #include "model/DecimalMark.h"
 #include "project/ProjectLock.h"
 #include "project/TreeSync.h"
+#include "project/calcdir/RunStateCache.h"
 #include "project/calcdir/RunStateFile.h"
 #include "results/ColumnMeaning.h"
 #include "results/ResultListing.h"
 
 #include <QDir>
 #include <QTreeWidget>
-
-#include <sys/stat.h>
-
-#include <unordered_map>
 
 namespace Project {
 
@@ -54,74 +51,32 @@ private:
     bool WasEnabled;
 };
 
-// What a calculation's run-state file said at the last fill, and the file as it was then. A
-// refill of a large project then reads only the files that changed: a stat each instead of a
-// read and a parse. The cache is a child of the tree and lives as long as it does.
-struct TRunStateMark {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    timespec Modified{};
-    timespec Changed{};
-    off_t Size = 0;
-    char Separator = '.';
-    bool Running = false; // whether its process still lives is not in the file: read again
-    TResultIcon Icon = TResultIcon::Calc;
-    QString Why;
-};
-
-class TRunStateMarks : public QObject {
+// The run-state records of the last fill, kept as a child of the tree as long as it lives.
+class TRunStates : public QObject {
 public:
-    static constexpr const char* Name = "RunStateMarks";
-    explicit TRunStateMarks(QObject* parent) : QObject(parent) { setObjectName(Name); }
-    static TRunStateMarks& Of(QTreeWidget& tree) {
+    static constexpr const char* Name = "RunStates";
+    explicit TRunStates(QObject* parent) : QObject(parent) { setObjectName(Name); }
+    static TRunStateCache& Of(QTreeWidget& tree) {
         if (auto* own = tree.findChild<QObject*>(Name, Qt::FindDirectChildrenOnly))
-            return *static_cast<TRunStateMarks*>(own);
-        return *new TRunStateMarks(&tree);
+            return static_cast<TRunStates*>(own)->Cache;
+        return (new TRunStates(&tree))->Cache;
     }
-    // The marks of the last fill; those of this one replace them when it ends.
-    std::unordered_map<std::string, TRunStateMark> Last, This;
+    TRunStateCache Cache;
 };
-
-bool SameFile(const TRunStateMark& m, const struct stat& st) {
-    return m.Device == st.st_dev && m.Inode == st.st_ino && m.Size == st.st_size &&
-           m.Modified.tv_sec == st.st_mtim.tv_sec && m.Modified.tv_nsec == st.st_mtim.tv_nsec &&
-           m.Changed.tv_sec == st.st_ctim.tv_sec && m.Changed.tv_nsec == st.st_ctim.tv_nsec;
-}
 
 // The picture and the tool tip of a calculation from how its run went.
 void MarkRunState(QTreeWidgetItem& item, const std::string& calcDir, const std::string& host,
-                  char decimalSeparator, TRunStateMarks& marks) {
-    const std::string file = calcDir + "/" + RunStateFileName;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        // No record: shown as a calculation, as ReadRunState finds none.
-        SetIcon(item, TResultIcon::Calc);
-        item.setToolTip(0, QString());
-        return;
+                  char decimalSeparator, TRunStateCache& cache) {
+    TResultIcon icon = TResultIcon::Calc;
+    QString why;
+    if (const TRunStateRecord* record = cache.Read(calcDir)) {
+        const TRunOutcome outcome = RunOutcome(*record, host);
+        why = QString::fromStdString(RunStateText(*record, outcome, decimalSeparator));
+        if (outcome == TRunOutcome::Incomplete || outcome == TRunOutcome::Lost)
+            icon = TResultIcon::IncompleteCalc;
     }
-    const auto last = marks.Last.find(file);
-    TRunStateMark mark;
-    if (last != marks.Last.end() && !last->second.Running &&
-        last->second.Separator == decimalSeparator && SameFile(last->second, st)) {
-        mark = last->second;
-    } else {
-        mark.Device = st.st_dev;
-        mark.Inode = st.st_ino;
-        mark.Modified = st.st_mtim;
-        mark.Changed = st.st_ctim;
-        mark.Size = st.st_size;
-        mark.Separator = decimalSeparator;
-        if (const std::optional<TRunStateRecord> record = ReadRunState(calcDir)) {
-            const TRunOutcome outcome = RunOutcome(*record, host);
-            mark.Running = record->State == TRunStateKind::Running;
-            mark.Why = QString::fromStdString(RunStateText(*record, outcome, decimalSeparator));
-            if (outcome == TRunOutcome::Incomplete || outcome == TRunOutcome::Lost)
-                mark.Icon = TResultIcon::IncompleteCalc;
-        }
-    }
-    SetIcon(item, mark.Icon);
-    item.setToolTip(0, mark.Why);
-    marks.This.emplace(file, std::move(mark));
+    SetIcon(item, icon);
+    item.setToolTip(0, why);
 }
 
 } // namespace
@@ -156,14 +111,12 @@ void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     const std::string host = TProjectLock::HostName();
     const char separator = Model::DecimalChar(Model::SystemDecimalMark());
     const QDir base(projectDir);
-    TRunStateMarks& marks = TRunStateMarks::Of(tree);
-    marks.This.clear();
+    TRunStateCache& cache = TRunStates::Of(tree);
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         QTreeWidgetItem& item = *tree.topLevelItem(i);
-        MarkRunState(item, base.filePath(item.text(0)).toStdString(), host, separator, marks);
+        MarkRunState(item, base.filePath(item.text(0)).toStdString(), host, separator, cache);
     }
-    marks.Last.swap(marks.This);
-    marks.This.clear();
+    cache.EndPass();
 }
 
 void FillResultsTree(QTreeWidget& tree, const QString& resDir) {
