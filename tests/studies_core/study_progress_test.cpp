@@ -37,7 +37,8 @@ TEST(StudyProgress, RemainingTimeFollowsThePointsDoneSoFar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<double> left = EstimateRemaining(c.elapsed, c.ended, c.remaining, c.atOnce);
+        const std::optional<double> left =
+            EstimateRemaining(c.elapsed, c.ended, c.remaining, c.atOnce);
         ASSERT_EQ(left.has_value(), c.left.has_value());
         if (left) {
             EXPECT_DOUBLE_EQ(*left, *c.left);
