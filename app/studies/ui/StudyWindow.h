@@ -16,7 +16,8 @@
 //
 // A study sent to a Slurm cluster is the cluster's to run: the window refreshes its states from
 // the cluster every few seconds off the GUI thread, "Стоп" cancels its tasks and "Продолжить"
-// sends its unfinished points again. It keeps running when the window or the program closes.
+// sends its unfinished points again; either, clicked while a refresh runs, is done when the
+// refresh answers. It keeps running when the window or the program closes.
 //
 //     TStudyWindow::TServices s{check, singleRunning, runnerPath, {"--engine", "alt"}, cpus};
 //     auto* w = new TStudyWindow(projectDir, studyDir, s);   // shows the study as it stands
@@ -78,6 +79,7 @@ public:
     // Runs the study's waiting points; false, with the reason told by failed(), when the lock
     // or the base model cannot be had.
     bool start();
+    // On a cluster, during a refresh, each is kept (resume() true) and done when it answers.
     void stop();
     bool resume();
 
