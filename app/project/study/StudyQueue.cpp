@@ -117,7 +117,7 @@ void TStudyQueue::Stop() {
 }
 
 void TStudyQueue::Step(int maxStarts) {
-    ReapEnded();
+    if (ReapEnded()) Save();
     KillOverdue();
     int started = 0;
     for (TStudyPoint& point : State.Points) {
@@ -128,7 +128,8 @@ void TStudyQueue::Step(int maxStarts) {
     }
 }
 
-void TStudyQueue::ReapEnded() {
+bool TStudyQueue::ReapEnded() {
+    bool ended = false;
     for (std::size_t i = 0; i < Runs.size();) {
         TRunningPoint& run = Runs[i];
         ReadProgress(run);
@@ -142,8 +143,9 @@ void TStudyQueue::ReapEnded() {
         }
         EndPoint(run, status);
         Runs.erase(Runs.begin() + std::ptrdiff_t(i));
-        Save();
+        ended = true;
     }
+    return ended;
 }
 
 void TStudyQueue::StartPoint(TStudyPoint& point) {

@@ -107,8 +107,9 @@ private:
     bool Spawn(TRunningPoint& run, std::string& error);
     void ReadProgress(TRunningPoint& run);
     void SignalRuns(int signal) const;
-    // Takes in the runs whose processes ended; never blocks.
-    void ReapEnded();
+    // Takes in the runs whose processes ended, without blocking; whether one did (the study
+    // file is not written).
+    bool ReapEnded();
     // Closes run's pipe and brings its point up from its record; the point when the record
     // has no end, for the caller to say how its process ended.
     TStudyPoint* TakeRecord(TRunningPoint& run);
