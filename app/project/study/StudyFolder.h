@@ -81,7 +81,7 @@ private:
 // A study opened by its owner or a watcher: its file as read under its lock.
 struct TStudyOpen {
     std::optional<TStudy> Study; // none when Error says why
-    std::string Held;            // why the lock was not taken (another owner holds it): read only
+    std::string Held;            // why the lock was not taken; a study read so is read only
     std::string Error;           // no study file, the lock held by another, or a bad file
 };
 // Takes the study's lock, then reads its file, so the file read is the last owner's final word.
