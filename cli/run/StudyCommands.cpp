@@ -153,9 +153,7 @@ int RunStatus(const TRunnerArgs& args) {
         std::printf("Read only: %s\n", held.c_str());
     else if (const TStudyRead before = ReadStudyFile(opened->Dir);
              before.Study && !(*before.Study == study))
-        if (const Model::TFileWriteResult r = WriteStudyFile(opened->Dir, study); !r)
-            Error("cannot write " + (fs::path(opened->Dir) / StudyFileName).string() + ": " +
-                  r.Reason());
+        if (const std::string why = SaveStudyFile(opened->Dir, study); !why.empty()) Error(why);
     PrintStates(study);
     return ExitFinished;
 }
@@ -304,9 +302,8 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpe
     ApplyCheck(study, toCheck, refused);
     for (const TPointRefusal& r : refused)
         Error("point " + std::to_string(r.Index) + " (" + r.Changes + ") refused: " + r.Reason);
-    if (const Model::TFileWriteResult w = WriteStudyFile(opened.Dir, study); !w) {
-        Error("cannot write " + (fs::path(opened.Dir) / StudyFileName).string() + ": " +
-              w.Reason());
+    if (const std::string why = SaveStudyFile(opened.Dir, study); !why.empty()) {
+        Error(why);
         return ExitWriteFailed;
     }
     if (args.Slurm) return SubmitToSlurm(args, opened.Dir, opened.ProjectDir, study, base);

@@ -19,11 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 bool WriteStudy(const std::string& studyDir, const TStudy& study) {
-    if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r) {
-        Error("cannot write " + (fs::path(studyDir) / StudyFileName).string() + ": " + r.Reason());
-        return false;
-    }
-    return true;
+    const std::string why = SaveStudyFile(studyDir, study);
+    if (!why.empty()) Error(why);
+    return why.empty();
 }
 
 } // namespace
@@ -81,27 +79,20 @@ std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, TStudyLock* l
         Error(studyDir + ": not a study folder (PROJECT/" + StudiesDirName + "/NAME)");
         return std::nullopt;
     }
-    std::string held;
-    if (lock) {
-        // A folder without a study file is told as such, not as a lock not taken in it.
-        std::error_code ec;
-        if (!fs::exists(fs::path(studyDir) / StudyFileName, ec)) {
-            Error(ReadStudyFile(studyDir).Error);
+    if (!lock) {
+        TStudyRead read = ReadStudyFile(studyDir);
+        if (!read.Study) {
+            Error(read.Error);
             return std::nullopt;
         }
-        // The lock first: the file read then is the last owner's final word.
-        held = lock->Acquire(studyDir);
-        if (!held.empty() && !readOnlyWhenHeld) {
-            Error(held);
-            return std::nullopt;
-        }
+        return TOpenedStudy{studyDir, *project, std::move(*read.Study), {}};
     }
-    TStudyRead read = ReadStudyFile(studyDir);
-    if (!read.Study) {
-        Error(read.Error);
+    TStudyOpen open = OpenStudyLocked(studyDir, *lock, readOnlyWhenHeld);
+    if (!open.Study) {
+        Error(open.Error);
         return std::nullopt;
     }
-    return TOpenedStudy{studyDir, *project, std::move(*read.Study), std::move(held)};
+    return TOpenedStudy{studyDir, *project, std::move(*open.Study), std::move(open.Held)};
 }
 
 int RunCancel(const TRunnerArgs& args) {

@@ -109,12 +109,7 @@ EOF
 }
 
 _ons_print_logs() {
-    local f
-    for f in "$1"/log/*; do
-        [ -s "$f" ] || continue
-        echo "---- $f" >&2
-        tail -n 40 "$f" >&2
-    done
+    one_node_slurm_tail "$1"/log/* >&2
 }
 
 _ons_wait_until() {
@@ -310,19 +305,18 @@ one_node_slurm_test_start() {
 }
 
 _ons_test_finish() {
-    local status=$? f
+    local status=$?
     one_node_slurm_stop "$ONS_TMP/cluster"
     if [ "$status" -ne 0 ]; then
-        for f in "$ONS_TMP"/cluster/log/*; do
-            [ -s "$f" ] && { echo "---- $f"; tail -n 30 "$f"; }
-        done >&2
+        one_node_slurm_tail "$ONS_TMP"/cluster/log/* >&2
         if declare -F one_node_slurm_on_failure >/dev/null; then one_node_slurm_on_failure >&2; fi
     fi
     rm -rf "$ONS_TMP"
     return "$status"
 }
 
-# Prints the last lines of each non-empty file named, for a script's one_node_slurm_on_failure.
+# Prints the last lines of each non-empty file named: the daemons' logs when the cluster fails,
+# and what a script's one_node_slurm_on_failure shows.
 one_node_slurm_tail() {
     local f
     for f in "$@"; do

@@ -134,3 +134,33 @@ TEST_F(ClusterRun, JobsRunOneAtATimeAndAnswerOnTheGuiThread) {
     EXPECT_TRUE(probed->Why.endsWith("sinfo: error: Unable to contact slurm controller"))
         << probed->Why.toStdString();
 }
+
+// What the resume button offers is what a resume sends: a point still in the queue runs when
+// its task starts, one that ended badly goes again (its old task forgotten), a refused one is
+// checked again, the rest are kept.
+TEST(PointsToResend, TakesThePointsAResumeWouldSendInIndexOrder) {
+    struct Case {
+        EPointState State;
+        const char* JobId;
+        bool Resent;
+    } const cases[] = {
+        {EPointState::Refused, "", true},          {EPointState::Waiting, "", true},
+        {EPointState::Waiting, "4711_2", false},   {EPointState::Stopped, "4711_3", true},
+        {EPointState::Lost, "4711_4", true},       {EPointState::Failed, "", true},
+        {EPointState::Running, "4711_6", false},   {EPointState::Finished, "4711_7", false},
+        {EPointState::BrokenOff, "4711_8", false}, {EPointState::Missing, "", false},
+    };
+    TStudy study;
+    std::vector<int> expected;
+    for (const Case& c : cases) {
+        TStudyPoint p;
+        p.Index = int(study.Points.size());
+        p.State = c.State;
+        p.JobId = c.JobId;
+        if (c.Resent) expected.push_back(p.Index);
+        study.Points.push_back(p);
+    }
+    const TStudy before = study;
+    EXPECT_EQ(PointsToResend(study), expected);
+    EXPECT_EQ(study, before);
+}

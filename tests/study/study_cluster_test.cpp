@@ -113,8 +113,12 @@ TEST_F(StudyCluster, ARefusedSubmissionLeavesThePointsWaitingForALaterTry) {
         {"no sbatch", nullptr, "/opt/k/kelvaro-run", "sbatch was not found on PATH", false},
         {"no runner", "echo 'Submitted batch job 1'", "", "cannot tell where", false},
         {"sbatch refuses", "echo 'sbatch: error: invalid partition specified: short' >&2; exit 1",
-         "/opt/k/kelvaro-run", "(status 1): sbatch: error: invalid partition specified: short",
+         "/opt/k/kelvaro-run",
+         "did not submit the study: sbatch ended with status 1: sbatch: error: invalid partition "
+         "specified: short",
          true},
+        {"sbatch names no job", "echo 'queue is full, try later'", "/opt/k/kelvaro-run",
+         "sbatch ended with status 0: queue is full, try later", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,4 +177,32 @@ TEST(StudyQueue, AQueueGoneWhileItsPointsIgnoreTheStopKillsAndReapsThem) {
     ASSERT_TRUE(read.Study);
     EXPECT_EQ(read.Study->Points[0].State, EPointState::Lost);
     EXPECT_EQ(read.Study->Points[1].State, EPointState::Lost);
+}
+
+// A killed point the queue cannot reap (here another waiter took it, as a point stuck on a hung
+// disk never lets itself be taken) does not hold up the close: it is marked lost as killed and
+// no longer followed, beside the point that was reaped as usual.
+TEST(StudyQueue, KillNowGivesUpOnAPointItCannotReapAndMarksItKilled) {
+    TScratchDir project;
+    const std::string studyDir = project.Path + "/.studies/cores";
+    std::filesystem::create_directories(studyDir);
+    TStudyQueue queue(FourPoints(), Model::DefaultDialogModel(),
+                      {project.Path, studyDir, DeafRunner(project.Path), {}, 2});
+    queue.Step();
+    ASSERT_EQ(queue.Running().size(), 2u);
+    const pid_t taken = queue.Running().front().Pid;
+    ::kill(taken, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(taken, &status, 0), taken);
+
+    queue.KillNow();
+    EXPECT_TRUE(queue.Running().empty());
+    EXPECT_TRUE(queue.Done());
+    const TStudyRead read = ReadStudyFile(studyDir);
+    ASSERT_TRUE(read.Study);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(read.Study->Points[i].State, EPointState::Lost) << i;
+        EXPECT_NE(read.Study->Points[i].Reason.find("killed by signal 9"), std::string::npos)
+            << read.Study->Points[i].Reason;
+    }
 }

@@ -129,6 +129,48 @@ TEST(StudyLock, ALiveOwnerHoldsTheStudyAndAGoneOneIsTakenOver) {
     EXPECT_EQ(second.Acquire(study.Path), "");
 }
 
+// An owner opens a study only with its lock; a watcher reads a held one all the same; a folder
+// without a study file is told as such, and no lock is taken in it.
+TEST(StudyLock, AStudyIsOpenedUnderItsLockOrWatchedWhileAnotherHoldsIt) {
+    TScratchDir project;
+    const TStudyMade made = CreateStudy(project.Path, "voltage", "m.cfg",
+                                        Model::DefaultDialogModel(), {{"gen.U", {1e4, 2e4}}});
+    ASSERT_EQ(made.Error, "");
+    const std::string empty = project.Path + "/.studies/empty";
+    fs::create_directories(empty);
+    struct Case {
+        const char* What;
+        std::string Dir;
+        bool OtherHolds;
+        bool MayWatch;
+        bool Read;
+        const char* Error; // a part of it
+        bool Held;
+    } const cases[] = {
+        {"free", made.Dir, false, false, true, "", false},
+        {"held, owner", made.Dir, true, false, false, "is held by", true},
+        {"held, watcher", made.Dir, true, true, true, "", true},
+        {"no study file", empty, false, true, false, "study.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TStudyLock other;
+        if (c.OtherHolds) {
+            ASSERT_EQ(other.Acquire(c.Dir), "");
+        }
+        TStudyLock lock;
+        const TStudyOpen open = OpenStudyLocked(c.Dir, lock, c.MayWatch);
+        EXPECT_EQ(bool(open.Study), c.Read);
+        if (c.Read) {
+            EXPECT_EQ(*open.Study, made.Study);
+        }
+        EXPECT_NE(open.Error.find(c.Error), std::string::npos) << open.Error;
+        EXPECT_EQ(open.Error.empty(), c.Read);
+        EXPECT_EQ(!open.Held.empty(), c.Held) << open.Held;
+        EXPECT_EQ(lock.Held(), c.Read && !c.Held);
+    }
+}
+
 TEST(StudyStates, PointsTakeTheirStatesFromTheirRunStateFiles) {
     TScratchDir project;
     const std::string host = TProjectLock::HostName();

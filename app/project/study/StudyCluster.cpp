@@ -19,16 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
 // The study file written; an error line for errors when it could not be.
 bool WriteStudy(const std::string& studyDir, const TStudy& study,
                 std::vector<std::string>& errors) {
-    if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r) {
-        errors.push_back("cannot write " + (fs::path(studyDir) / StudyFileName).string() + ": " +
-                         r.Reason());
+    if (std::string why = SaveStudyFile(studyDir, study); !why.empty()) {
+        errors.push_back(std::move(why));
         return false;
     }
     return true;
@@ -82,7 +77,7 @@ TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TM
         return sent;
     }
     for (const TStudyPoint& p : study.Points)
-        if (p.State == EPointState::Waiting && p.JobId.empty()) sent.Indexes.push_back(p.Index);
+        if (p.State == EPointState::Waiting && !InClusterQueue(p)) sent.Indexes.push_back(p.Index);
     if (sent.Indexes.empty()) return sent;
     const std::string absStudy = fs::absolute(setup.StudyDir).lexically_normal().string();
     if (setup.RunnerPath.empty()) {
@@ -106,12 +101,9 @@ TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TM
     const std::optional<std::string> job =
         sbatch.Started && sbatch.Status == 0 ? ParseSubmittedJobId(sbatch.Output) : std::nullopt;
     if (!job) {
-        const std::string why = !sbatch.Error.empty()         ? sbatch.Error
-                                : !sbatch.ErrorOutput.empty() ? FirstLine(sbatch.ErrorOutput)
-                                                              : FirstLine(sbatch.Output);
         sent.End = ESubmitEnd::NotSubmitted;
-        sent.Errors.push_back("sbatch did not submit the study (status " +
-                              std::to_string(sbatch.Status) + "): " + why);
+        sent.Errors.push_back("sbatch did not submit the study: " +
+                              CommandProblem("sbatch", sbatch));
         return sent;
     }
     sent.JobId = *job;
@@ -131,30 +123,33 @@ std::string UpdateStudyStates(TStudy& study, const std::string& projectDir, EUpd
     // node, or of one that left the queue, says nothing about its process here.
     const std::string host = TProjectLock::HostName();
     UpdateStates(study, projectDir, host, purpose);
-    if (OpenArrayJobs(study).empty()) {
-        UpdateClusterStates(study, projectDir, {}, host);
-        return {};
+    // Without the cluster's answer nothing is known of its points' tasks; their run-state.txt
+    // is read all the same.
+    TClusterLookup seen;
+    std::string warning;
+    if (OnCluster(study) && !FoundOnPath("squeue")) {
+        warning = NoSlurmText("squeue") + "; the cluster points keep their last states";
+    } else if (OnCluster(study)) {
+        seen = LookUpCluster(study);
+        if (!seen.Error.empty())
+            warning = "the cluster could not be asked: " + seen.Error +
+                      "; its points keep their last states";
     }
-    if (!FoundOnPath("squeue")) {
-        UpdateClusterStates(study, projectDir, {}, host);
-        return NoSlurmText("squeue") + "; the cluster points keep their last states";
-    }
-    const TClusterLookup seen = LookUpCluster(study);
     UpdateClusterStates(study, projectDir, seen, host);
-    return seen.Error.empty() ? std::string()
-                              : "the cluster could not be asked: " + seen.Error +
-                                    "; its points keep their last states";
+    return warning;
 }
 
 bool OnCluster(const TStudy& study) {
     return !OpenArrayJobs(study).empty();
 }
 
+bool InClusterQueue(const TStudyPoint& point) {
+    return point.State == EPointState::Waiting && !point.JobId.empty();
+}
+
 std::vector<int> NotInQueue(const TStudy& study, std::vector<int> indexes) {
-    std::erase_if(indexes, [&study](int i) {
-        const TStudyPoint& p = study.Points[std::size_t(i)];
-        return p.State == EPointState::Waiting && !p.JobId.empty();
-    });
+    std::erase_if(indexes,
+                  [&study](int i) { return InClusterQueue(study.Points[std::size_t(i)]); });
     return indexes;
 }
 
@@ -176,8 +171,7 @@ TCancelled CancelClusterPoints(TStudy& study, int onlyIndex) {
     }
     const TCommandResult r = RunCommand(command);
     if (!r.Started || r.Status != 0) {
-        taken.Error = "scancel did not cancel the tasks (status " + std::to_string(r.Status) +
-                      "): " + (r.Error.empty() ? FirstLine(r.ErrorOutput) : r.Error);
+        taken.Error = "scancel did not cancel the tasks: " + CommandProblem("scancel", r);
         return taken;
     }
     taken.End = ECancelEnd::Cancelled;

@@ -65,6 +65,10 @@ std::string UpdateStudyStates(TStudy& study, const std::string& projectDir, EUpd
 // Whether some point of the study still waits or runs on a cluster.
 bool OnCluster(const TStudy& study);
 
+// Whether the point waits in a cluster's queue (waiting, with its task): it runs when the task
+// starts, so neither a submission nor a resume sends it again.
+bool InClusterQueue(const TStudyPoint& point);
+
 // indexes without the points still waiting in a cluster's queue: they run when their task starts.
 std::vector<int> NotInQueue(const TStudy& study, std::vector<int> indexes);
 

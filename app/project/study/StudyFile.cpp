@@ -409,6 +409,13 @@ Model::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy
     return Model::WriteWholeFile(studyDir + "/" + StudyFileName, FormatStudy(study));
 }
 
+std::string SaveStudyFile(const std::string& studyDir, const TStudy& study) {
+    if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r)
+        return "cannot write " + (std::filesystem::path(studyDir) / StudyFileName).string() + ": " +
+               r.Reason();
+    return {};
+}
+
 TStudyRead ReadStudyFile(const std::string& studyDir) {
     const std::string path = studyDir + "/" + StudyFileName;
     std::string text;

@@ -21,7 +21,7 @@
 //
 //     TStudy study = NewStudy("voltage", "model.cfg", CfgHash(bytes), varied);
 //     study.Points[3].State = EPointState::Stopped;
-//     if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r) ...
+//     if (const std::string why = SaveStudyFile(studyDir, study); !why.empty()) fail(why);
 //     const TStudyRead read = ReadStudyFile(studyDir);   // read.Error names file, line and fault
 //
 // The file is read as untrusted input: at most MaxStudyFileBytes, the point count checked
@@ -100,6 +100,9 @@ TStudyRead ParseStudy(std::string_view text);
 
 // The study file of the study folder studyDir, written whole (Model::WriteWholeFile) and read.
 Model::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study);
+// The same write, told as the owner tells it: empty once written, else "cannot write
+// <studyDir>/study.txt: <reason>".
+std::string SaveStudyFile(const std::string& studyDir, const TStudy& study);
 TStudyRead ReadStudyFile(const std::string& studyDir);
 
 } // namespace Project

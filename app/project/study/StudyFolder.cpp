@@ -137,4 +137,27 @@ std::string TStudyLock::Acquire(const std::string& studyDir) {
     return "cannot take the study's lock in " + studyDir + ": the directory takes no new files";
 }
 
+TStudyOpen OpenStudyLocked(const std::string& studyDir, TStudyLock& lock, bool mayWatch) {
+    TStudyOpen open;
+    // A folder without a study file is told as such, not as a lock not taken in it.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(studyDir) / StudyFileName, ec)) {
+        open.Error = ReadStudyFile(studyDir).Error;
+        return open;
+    }
+    // The lock first: the file read then is the last owner's final word.
+    open.Held = lock.Acquire(studyDir);
+    if (!open.Held.empty() && !mayWatch) {
+        open.Error = open.Held;
+        return open;
+    }
+    TStudyRead read = ReadStudyFile(studyDir);
+    if (!read.Study) {
+        open.Error = read.Error;
+        return open;
+    }
+    open.Study = std::move(read.Study);
+    return open;
+}
+
 } // namespace Project

@@ -11,8 +11,10 @@
 //     ... run the points, WriteStudyFile(made.Dir, study) after each change ...
 //     lock.Release();                                      // or at destruction
 //
-//     TStudyRead read = ReadStudyFile(studyDir);           // later: a resume
-//     TBaseRead base = ReadStudyBase(studyDir, *read.Study);   // refused when base.cfg changed
+//     TStudyLock again;                                    // later: a resume
+//     TStudyOpen open = OpenStudyLocked(studyDir, again, false);
+//     if (!open.Study) fail(open.Error);
+//     TBaseRead base = ReadStudyBase(studyDir, *open.Study);   // refused when base.cfg changed
 #pragma once
 
 #include "model/ModelParams.h"
@@ -75,5 +77,17 @@ public:
 private:
     TProjectLock Lock;
 };
+
+// A study opened by its owner or a watcher: its file as read under its lock.
+struct TStudyOpen {
+    std::optional<TStudy> Study; // none when Error says why
+    std::string Held;            // why the lock was not taken; a study read so is read only
+    std::string Error;           // no study file, the lock held by another, or a bad file
+};
+// Takes the study's lock, then reads its file, so the file read is the last owner's final word.
+// A folder without a study file is refused before any lock is tried in it. With mayWatch a study
+// whose lock another owner holds is read all the same, to be shown and not written (Held says
+// why); without it, that is the Error.
+TStudyOpen OpenStudyLocked(const std::string& studyDir, TStudyLock& lock, bool mayWatch);
 
 } // namespace Project

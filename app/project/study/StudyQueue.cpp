@@ -25,6 +25,9 @@ namespace {
 // The descriptor a point's runner writes its progress lines on.
 constexpr int ChildProgressFd = 3;
 constexpr int MaxThreads = 64;
+// How long KillNow waits for its killed points to end, and its pause between looks.
+constexpr std::chrono::milliseconds ReapWithin{300};
+constexpr useconds_t ReapPauseUs = 5000;
 
 std::string SystemText(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -52,18 +55,26 @@ TStudyQueue::~TStudyQueue() {
     KillNow();
 }
 
+void TStudyQueue::SignalRuns(int signal) const {
+    for (const TRunningPoint& run : Runs)
+        ::kill(run.Pid, signal);
+}
+
 void TStudyQueue::KillNow() {
     if (Runs.empty()) return;
     Stopping = true;
-    // A killed process ends without waiting on anything of its own, so the waits are short.
-    for (const TRunningPoint& run : Runs)
-        ::kill(run.Pid, SIGKILL);
-    for (TRunningPoint& run : Runs) {
-        int status = 0;
-        while (::waitpid(run.Pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        EndPoint(run, status);
+    SignalRuns(SIGKILL);
+    // A killed process normally ends at once; one stuck in the kernel (a hung network disk)
+    // ends only when the kernel lets it go. Its close is not waited for beyond a moment: it is
+    // left to end as a zombie, marked lost as any killed point.
+    const auto until = std::chrono::steady_clock::now() + ReapWithin;
+    for (;;) {
+        ReapEnded();
+        if (Runs.empty() || std::chrono::steady_clock::now() >= until) break;
+        ::usleep(ReapPauseUs);
     }
+    for (TRunningPoint& run : Runs)
+        EndUnreaped(run);
     Runs.clear();
     Save();
 }
@@ -72,8 +83,7 @@ void TStudyQueue::KillOverdue() {
     if (!Stopping || Killed || Runs.empty() || Setup.KillAfterMs < 0) return;
     if (std::chrono::steady_clock::now() - StoppedAt < std::chrono::milliseconds(Setup.KillAfterMs))
         return;
-    for (const TRunningPoint& run : Runs)
-        ::kill(run.Pid, SIGKILL);
+    SignalRuns(SIGKILL);
     Killed = true;
 }
 
@@ -101,24 +111,13 @@ std::vector<int> TStudyQueue::Fds() const {
 
 void TStudyQueue::Stop() {
     if (Stopping) return;
-    for (const TRunningPoint& run : Runs)
-        ::kill(run.Pid, SIGTERM);
+    SignalRuns(SIGTERM);
     Stopping = true;
     StoppedAt = std::chrono::steady_clock::now();
 }
 
 void TStudyQueue::Step(int maxStarts) {
-    for (std::size_t i = 0; i < Runs.size();) {
-        ReadProgress(Runs[i]);
-        int status = 0;
-        if (::waitpid(Runs[i].Pid, &status, WNOHANG) == Runs[i].Pid) {
-            EndPoint(Runs[i], status);
-            Runs.erase(Runs.begin() + std::ptrdiff_t(i));
-            Save();
-        } else {
-            ++i;
-        }
-    }
+    if (ReapEnded()) Save();
     KillOverdue();
     int started = 0;
     for (TStudyPoint& point : State.Points) {
@@ -127,6 +126,26 @@ void TStudyQueue::Step(int maxStarts) {
         StartPoint(point);
         ++started;
     }
+}
+
+bool TStudyQueue::ReapEnded() {
+    bool ended = false;
+    for (std::size_t i = 0; i < Runs.size();) {
+        TRunningPoint& run = Runs[i];
+        ReadProgress(run);
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(run.Pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (reaped != run.Pid) {
+            ++i;
+            continue;
+        }
+        EndPoint(run, status);
+        Runs.erase(Runs.begin() + std::ptrdiff_t(i));
+        ended = true;
+    }
+    return ended;
 }
 
 void TStudyQueue::StartPoint(TStudyPoint& point) {
@@ -252,13 +271,13 @@ void TStudyQueue::ReadProgress(TRunningPoint& run) {
     if (run.Pending.size() > 1024) run.Pending.clear();
 }
 
-void TStudyQueue::EndPoint(TRunningPoint& run, int waitStatus) {
+TStudyPoint* TStudyQueue::TakeRecord(TRunningPoint& run) {
     ReadProgress(run);
     if (run.ProgressFd >= 0) ::close(run.ProgressFd);
     run.ProgressFd = -1;
     auto point = std::find_if(State.Points.begin(), State.Points.end(),
                               [&](const TStudyPoint& p) { return p.Index == run.Index; });
-    if (point == State.Points.end()) return;
+    if (point == State.Points.end()) return nullptr;
     // Its own record tells how its run went; the study's other points are not read again.
     TStudy one;
     one.Points = {*point};
@@ -266,16 +285,24 @@ void TStudyQueue::EndPoint(TRunningPoint& run, int waitStatus) {
     *point = one.Points.front();
     const bool noEndRecord =
         point->State == EPointState::Running || point->State == EPointState::Lost;
-    if (!noEndRecord) return;
+    return noEndRecord ? &*point : nullptr;
+}
+
+void TStudyQueue::MarkSignalled(TStudyPoint& point, int signal) const {
+    if (Stopping && signal == SIGTERM) {
+        point.State = EPointState::Stopped;
+        point.Reason = "stopped before its run began";
+    } else {
+        point.State = EPointState::Lost;
+        point.Reason = "its process was killed by " + SignalText(signal);
+    }
+}
+
+void TStudyQueue::EndPoint(TRunningPoint& run, int waitStatus) {
+    TStudyPoint* point = TakeRecord(run);
+    if (!point) return;
     if (WIFSIGNALED(waitStatus)) {
-        const int signal = WTERMSIG(waitStatus);
-        if (Stopping && signal == SIGTERM) {
-            point->State = EPointState::Stopped;
-            point->Reason = "stopped before its run began";
-        } else {
-            point->State = EPointState::Lost;
-            point->Reason = "its process was killed by " + SignalText(signal);
-        }
+        MarkSignalled(*point, WTERMSIG(waitStatus));
     } else {
         point->State = EPointState::Lost;
         point->Reason =
@@ -286,11 +313,13 @@ void TStudyQueue::EndPoint(TRunningPoint& run, int waitStatus) {
     }
 }
 
+void TStudyQueue::EndUnreaped(TRunningPoint& run) {
+    if (TStudyPoint* point = TakeRecord(run)) MarkSignalled(*point, SIGKILL);
+}
+
 void TStudyQueue::Save() {
-    if (const Model::TFileWriteResult r = WriteStudyFile(Setup.StudyDir, State); !r) {
-        if (FailureText.empty())
-            FailureText = "cannot write " + (fs::path(Setup.StudyDir) / StudyFileName).string() +
-                          ": " + r.Reason();
+    if (std::string why = SaveStudyFile(Setup.StudyDir, State); !why.empty()) {
+        if (FailureText.empty()) FailureText = std::move(why);
         Stop();
     }
 }

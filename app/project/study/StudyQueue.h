@@ -14,7 +14,9 @@
 // Nothing blocks: Step() does what is due and returns, so a poll() loop or a timer drives it.
 // A stop sends the points SIGTERM and the steps go on until each has recorded its stop and
 // ended; with KillAfterMs set, a point still running that long after the stop is killed (and
-// marked lost, as any killed point). The destructor kills what is left and reaps it at once.
+// marked lost, as any killed point). The destructor kills what is left and reaps it, waiting a
+// moment at most: a point that does not end by then (stuck on a hung disk) is left behind as a
+// zombie and marked lost, so the owner's close never hangs on it.
 //
 //     TStudyQueue queue(study, base, {projectDir, studyDir, runnerPath, {"--engine", "alt"}, 2});
 //     while (!queue.Done()) {
@@ -67,7 +69,7 @@ int PointThreads(int cpus, int remaining);
 class TStudyQueue {
 public:
     TStudyQueue(TStudy study, Model::TModelParams base, TQueueSetup setup);
-    // Points still running are killed and reaped (a killed child ends at once), and marked.
+    // Points still running are killed, reaped and marked (see KillNow).
     ~TStudyQueue();
     TStudyQueue(const TStudyQueue&) = delete;
     TStudyQueue& operator=(const TStudyQueue&) = delete;
@@ -82,7 +84,8 @@ public:
     void Stop();
     bool StopAsked() const { return Stopping; }
     // Kills the points still running, reaps them and records their ends: the last resort when
-    // they cannot be waited for any longer.
+    // they cannot be waited for any longer. It waits a fraction of a second at most; a point
+    // not reaped by then is marked lost as killed and no longer followed.
     void KillNow();
     // Nothing runs and nothing more will start.
     bool Done() const;
@@ -103,7 +106,17 @@ private:
     void StartPoint(TStudyPoint& point);
     bool Spawn(TRunningPoint& run, std::string& error);
     void ReadProgress(TRunningPoint& run);
+    void SignalRuns(int signal) const;
+    // Takes in the runs whose processes ended, without blocking; whether one did (the study
+    // file is not written).
+    bool ReapEnded();
+    // Closes run's pipe and brings its point up from its record; the point when the record
+    // has no end, for the caller to say how its process ended.
+    TStudyPoint* TakeRecord(TRunningPoint& run);
+    void MarkSignalled(TStudyPoint& point, int signal) const;
     void EndPoint(TRunningPoint& run, int waitStatus);
+    // A run killed but not reaped: marked as killed, its process left to end unwatched.
+    void EndUnreaped(TRunningPoint& run);
     void Save();
     int Remaining() const;
     void KillOverdue();

@@ -371,14 +371,15 @@ bool UnknownJob(const TCommandResult& r) {
     return r.ErrorOutput.find("Invalid job id") != std::string::npos;
 }
 
+} // namespace
+
 std::string CommandProblem(const std::string& what, const TCommandResult& r) {
     if (!r.Error.empty()) return r.Error;
-    std::string text = r.ErrorOutput.substr(0, r.ErrorOutput.find('\n'));
+    const std::string& said = r.ErrorOutput.empty() ? r.Output : r.ErrorOutput;
+    const std::string line = said.substr(0, said.find('\n'));
     return what + " ended with status " + std::to_string(r.Status) +
-           (text.empty() ? "" : ": " + text);
+           (line.empty() ? "" : ": " + line);
 }
-
-} // namespace
 
 TClusterLookup LookUpCluster(const TStudy& study) {
     TClusterLookup seen;

@@ -118,6 +118,9 @@ struct TCommandResult {
 // empty); a command that runs longer than limitS seconds is killed.
 TCommandResult RunCommand(const std::vector<std::string>& argv, const std::string& workDir = {},
                           int limitS = CommandTimeLimitS);
+// What went wrong with a command run as what: why it did not start, or "squeue ended with status
+// 1: <first line of its error output>" (of its output when it wrote no errors).
+std::string CommandProblem(const std::string& what, const TCommandResult& r);
 
 // The cluster's view of the study's unended cluster points: squeue for each array job, and
 // scontrol for the tasks that left it. Error names what could not be asked.

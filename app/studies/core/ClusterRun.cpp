@@ -36,36 +36,34 @@ void PostBack(QObject* context, std::function<T()> job, std::function<void(const
         });
 }
 
-std::string FirstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
 // The study read under its lock; with mayWatch a study another owner holds is read all the
 // same, to be shown and not written.
 bool OpenLocked(const TClusterSetup& setup, TStudyLock& lock, bool mayWatch, TClusterAnswer& a) {
-    if (const std::string held = lock.Acquire(setup.StudyDir); !held.empty()) {
-        if (!mayWatch) {
-            a.Problems.push_back(held);
-            return false;
-        }
-        a.ReadOnly = true;
-    }
-    TStudyRead read = ReadStudyFile(setup.StudyDir);
-    if (!read.Study) {
-        a.Problems.push_back(read.Error);
+    TStudyOpen open = OpenStudyLocked(setup.StudyDir, lock, mayWatch);
+    if (!open.Study) {
+        a.Problems.push_back(open.Error);
         return false;
     }
-    a.Study = std::move(read.Study);
+    a.ReadOnly = !open.Held.empty();
+    a.Study = std::move(open.Study);
     return true;
 }
 
 bool Write(const TClusterSetup& setup, const TStudy& study, TClusterAnswer& a) {
-    if (const Model::TFileWriteResult w = WriteStudyFile(setup.StudyDir, study); !w) {
-        a.Problems.push_back("cannot write " + setup.StudyDir + "/" + StudyFileName + ": " +
-                             w.Reason());
+    if (std::string why = SaveStudyFile(setup.StudyDir, study); !why.empty()) {
+        a.Problems.push_back(std::move(why));
         return false;
     }
     return true;
+}
+
+// The points a resume planned on planned sends again, in index order: those still in the queue
+// run when their tasks start; the rest are checked before they go.
+std::vector<int> Resent(const TStudy& planned, const TResumePlan& plan) {
+    std::vector<int> indexes = NotInQueue(planned, plan.Run);
+    indexes.insert(indexes.end(), plan.Check.begin(), plan.Check.end());
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 } // namespace
@@ -75,10 +73,8 @@ TClusterAvailability ProbeCluster() {
         return {false, QStringLiteral("sbatch не найден: на этом компьютере нет команд Slurm.")};
     const TCommandResult r = RunCommand({"sinfo", "-h"}, {}, ProbeLimitS);
     if (r.Started && r.Status == 0) return {true, {}};
-    std::string why = !r.Error.empty()         ? r.Error
-                      : !r.ErrorOutput.empty() ? FirstLine(r.ErrorOutput)
-                                               : "код завершения " + std::to_string(r.Status);
-    return {false, QStringLiteral("Кластер не отвечает: ") + QString::fromStdString(why)};
+    return {false, QStringLiteral("Кластер не отвечает: ") +
+                       QString::fromStdString(CommandProblem("sinfo", r))};
 }
 
 void ProbeClusterAsync(QObject* context, std::function<void(const TClusterAvailability&)> answer,
@@ -87,12 +83,9 @@ void ProbeClusterAsync(QObject* context, std::function<void(const TClusterAvaila
 }
 
 std::vector<int> PointsToResend(const TStudy& study) {
-    std::vector<int> indexes;
-    for (const TStudyPoint& p : study.Points)
-        if (ResumeAction(p.State) != EResumeAction::Keep &&
-            !(p.State == EPointState::Waiting && !p.JobId.empty()))
-            indexes.push_back(p.Index);
-    return indexes;
+    TStudy planned = study;
+    const TResumePlan plan = PlanResume(planned);
+    return Resent(planned, plan);
 }
 
 TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
@@ -113,9 +106,7 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
             !w.empty())
             a.Problems.push_back(w);
         const TResumePlan plan = PlanResume(study);
-        // Points still in the queue run when their tasks start; the rest were checked.
-        std::vector<int> checked = NotInQueue(study, plan.Run);
-        checked.insert(checked.end(), plan.Check.begin(), plan.Check.end());
+        const std::vector<int> checked = Resent(study, plan);
         std::vector<TPointRefusal> stillRefused;
         for (const TPointRefusal& r : refused)
             if (std::find(checked.begin(), checked.end(), r.Index) != checked.end())
