@@ -5,6 +5,7 @@
 #include "main/RunControl.h"
 #include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
+#include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 #include "project/study/StudyFolder.h"
 #include "studies/ui/CompareWindow.h"
@@ -229,6 +230,14 @@ void TStudyCommands::stopAll() {
     // The points record where each one stood while the event loop goes on (the windows step
     // their queues, the program repaints); user input waits. One not ended by then is killed.
     // A window closed meanwhile is gone from the lists.
+    waitForStops();
+    HoldFailures = false;
+    showHeldFailures();
+}
+
+void TStudyCommands::waitForStops() {
+    // The wait may take seconds, from the program's close as from the project's.
+    Model::TBusyCursor busy;
     QEventLoop loop;
     const QList<QPointer<TStudyWindow>> list = guarded(windows());
     for (const QPointer<TStudyWindow>& w : list)
@@ -244,8 +253,6 @@ void TStudyCommands::stopAll() {
     }
     for (const QPointer<TStudyWindow>& w : guarded(windows()))
         if (w) w->endNow();
-    HoldFailures = false;
-    showHeldFailures();
 }
 
 QList<QPointer<TStudyWindow>> TStudyCommands::guarded(const QList<TStudyWindow*>& list) {

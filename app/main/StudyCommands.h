@@ -59,6 +59,8 @@ private:
     // A study's failure, told at once, or kept while stopAll runs and told after it.
     void failed(const QString& text);
     void showHeldFailures();
+    // Stops the running points and waits, the event loop going on, until they have ended.
+    void waitForStops();
     static QList<QPointer<Studies::TStudyWindow>>
     guarded(const QList<Studies::TStudyWindow*>& list);
     Studies::TStudyWindow* show(const QString& studyDir);
