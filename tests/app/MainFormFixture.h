@@ -15,10 +15,13 @@
 #include "tests/support/ScratchTrash.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -101,3 +104,16 @@ public:
     Model::TScriptedDialogs Dialogs;
     std::unique_ptr<Main::TMainForm> Window;
 };
+
+// Answers the next new-project dialog with a project `name` in `location` (sub-directory on).
+inline void ScriptNewProject(Model::TScriptedDialogs& d, const QString& location,
+                             const QString& name = QStringLiteral("P")) {
+    d.Forms.push_back([=](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("NameEdit")->setText(name);
+        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
+        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(name);
+        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        return dialog.result();
+    });
+}

@@ -30,17 +30,6 @@ using Studies::TStudyWindow;
 
 namespace {
 
-void ScriptNewProject(Model::TScriptedDialogs& d, const QString& location) {
-    d.Forms.push_back([=](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
-}
-
 // PATH for the test's length.
 class TPathFor {
 public:

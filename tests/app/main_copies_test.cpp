@@ -76,14 +76,7 @@ protected:
         TMainForm& a = F.Open();
         a.resize(1000, 700);
         a.show();
-        F.Dialogs.Forms.push_back([&](QDialog& dialog) {
-            dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
-            dialog.findChild<QLineEdit*>("PathEdit")->setText(a.session().projectsDir());
-            dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
-            dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-            dialog.findChild<QPushButton*>("OKBtn")->click();
-            return dialog.result();
-        });
+        ScriptNewProject(F.Dialogs, a.session().projectsDir());
         a.projectCommands().create();
         ASSERT_TRUE(a.config().Opened);
         Project = QString::fromStdString(a.config().Path);

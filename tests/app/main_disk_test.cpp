@@ -70,14 +70,7 @@ TEST(MainDisk, SaveOnAFullDiskKeepsTheOldFilesSaysWhyAndLeavesTheProjectUnsaved)
     TMainForm& w = f.Open();
     w.resize(1200, 800);
     w.show();
-    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(QString::fromStdString(disk.Dir()));
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
+    ScriptNewProject(f.Dialogs, QString::fromStdString(disk.Dir()));
     w.projectCommands().create();
     ASSERT_TRUE(w.config().Opened);
     const QString project = QString::fromStdString(w.config().Path);

@@ -28,17 +28,6 @@ namespace {
 const QString Question =
     "Создана новая или изменена уже существующая модель.\nСохранить изменения? \n ";
 
-void ScriptNewProject(TScriptedDialogs& d, const QString& location, const QString& name) {
-    d.Forms.push_back([=](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText(name);
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(name);
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
-}
-
 // The model dialog answered Ok with the charge voltage `kV` typed in.
 void ScriptVoltage(TScriptedDialogs& d, const QString& kV) {
     d.Forms.push_back([=](QDialog& dialog) {

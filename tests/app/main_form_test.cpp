@@ -63,18 +63,6 @@ QString EndTimeText(const TMainForm& w) {
 
 namespace {
 
-// Answers the next new-project dialog with a project `name` in `location` (sub-directory on).
-void ScriptNewProject(TScriptedDialogs& d, const QString& location, const QString& name) {
-    d.Forms.push_back([=](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText(name);
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(name);
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
-}
-
 void ExpectMessage(const TMessageRequest& m, const QString& text, const QString& caption,
                    std::vector<TMsgButton> buttons, TMsgIcon icon, TMsgButton def) {
     EXPECT_EQ(m.Text, text);

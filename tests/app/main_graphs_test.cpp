@@ -73,17 +73,6 @@ void WriteCalc(const QString& projectDir, const QString& name, double scale) {
     WriteTable(dat + "/SRad_010.0_mks.dat", {"R", "s1_10.0mks"}, {"mm", "MPa"}, 20, scale);
 }
 
-void ScriptNewProject(TScriptedDialogs& d, const QString& location, const QString& name) {
-    d.Forms.push_back([=](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText(name);
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText(name);
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
-}
-
 void ExpectBox(const TMessageRequest& m, const QString& text, const QString& caption,
                TMsgIcon icon) {
     EXPECT_EQ(m.Text, text);

@@ -35,17 +35,6 @@ using Studies::TStudyWindow;
 
 namespace {
 
-void ScriptNewProject(Model::TScriptedDialogs& d, const QString& location) {
-    d.Forms.push_back([=](QDialog& dialog) {
-        dialog.findChild<QLineEdit*>("NameEdit")->setText("P");
-        dialog.findChild<QLineEdit*>("PathEdit")->setText(location);
-        dialog.findChild<QLineEdit*>("FileNameEdit")->setText("P");
-        dialog.findChild<QCheckBox*>("SubDirChB")->setChecked(true);
-        dialog.findChild<QPushButton*>("OKBtn")->click();
-        return dialog.result();
-    });
-}
-
 // The study dialog filled in: the charge voltage over a list in kV, named name.
 void ScriptStudy(Model::TScriptedDialogs& d, const QString& name, const QString& voltages) {
     d.Forms.push_back([=](QDialog& dialog) {
