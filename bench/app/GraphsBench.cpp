@@ -8,11 +8,11 @@
 // The picture shows the current IGit of every calculation in one graph and the channel
 // pressure PCh in another, side by side. Run it under a display (xvfb-run -a) to see what a
 // person sees; QT_SCALE_FACTOR=2 gives the high-DPI picture.
+#include "BenchApp.h"
 #include "graph/ui/GraphForm.h"
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/ResultsPanel.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "results/ResultListing.h"
@@ -37,20 +37,9 @@
 
 namespace {
 
-// Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
-class TSilentDialogs : public Model::TDialogs {
-public:
-    Model::TMsgButton Message(QWidget*, const Model::TMessageRequest& r) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
-        return r.Escape;
-    }
-    std::optional<QString> OpenFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> ChooseDirectory(QWidget*, const QString&, const QString&) override {
-        return {};
-    }
-    int Exec(QDialog&) override { return 0; }
-};
+using Bench::Median;
+using Bench::Settle;
+using Bench::TSilentDialogs;
 
 struct TOptions {
     int Rows = 50000;
@@ -74,15 +63,6 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
             return false;
     }
     return true;
-}
-
-void Settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 }
 
 // One number as the engine writes it: "%12.3E" with a three-digit exponent.
@@ -148,11 +128,6 @@ QTreeWidgetItem* Column(QTreeWidget* tree, const QString& file, const QString& c
             if (f->child(j)->text(0) == column) return f->child(j);
     }
     return nullptr;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 int TimeOpening(const QString& dir, TSilentDialogs& dialogs, const TOptions& o) {

@@ -6,12 +6,12 @@
 //
 //     kelvaro-bench-main [--model FILE.cfg] [--end-time SECONDS] [--shots DIR]
 // Run it under a display (xvfb-run -a) for pictures a person would see; offscreen works too.
+#include "BenchApp.h"
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/ResultsPanel.h"
 #include "model/CfgFile.h"
 #include "model/calc/BurstModel.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 
@@ -31,20 +31,9 @@
 
 namespace {
 
-// Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
-class TSilentDialogs : public Model::TDialogs {
-public:
-    Model::TMsgButton Message(QWidget*, const Model::TMessageRequest& r) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
-        return r.Escape;
-    }
-    std::optional<QString> OpenFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> ChooseDirectory(QWidget*, const QString&, const QString&) override {
-        return {};
-    }
-    int Exec(QDialog&) override { return 0; }
-};
+using Bench::Settle;
+using Bench::Shot;
+using Bench::TSilentDialogs;
 
 struct TOptions {
     QString Model = QStringLiteral(KELVARO_BIN_DIR "/Models/DefModel.cfg");
@@ -67,20 +56,6 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
     return true;
 }
 
-void Shot(QWidget* w, const QString& dir, const char* name) {
-    if (dir.isEmpty() || !w) return;
-    QDir().mkpath(dir);
-    const QString file = dir + "/" + name;
-    if (!w->grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-}
-
-void Settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,29 +70,16 @@ int main(int argc, char** argv) {
     // A scratch program directory with the build's engines, the model and the guide.
     QTemporaryDir prog;
     const QString dir = prog.path();
-    for (const char* lib : {"Kelvaro_eng.so", "Kelvaro_alt.so"})
-        QFile::link(QStringLiteral(KELVARO_BIN_DIR "/") + lib, dir + "/" + lib);
-    QFile::link(QStringLiteral(KELVARO_BIN_DIR "/help"), dir + "/help");
-    QDir().mkpath(dir + "/Models");
     Model::TModelParams params{};
-    if (Model::ReadCfg(o.Model.toStdString(), params) != Model::CfgReadOk) {
-        std::fprintf(stderr, "cannot read the model %s\n", qPrintable(o.Model));
-        return 1;
-    }
-    if (o.EndTime > 0) params.Time.EndTime = o.EndTime;
-    const QString model = dir + "/Models/" + QFileInfo(o.Model).fileName();
-    Model::WriteCfg(model.toStdString(), params);
-
+    const std::optional<QString> model = Bench::MakeProgramDir(
+        dir, {"Kelvaro_eng.so", "Kelvaro_alt.so", "help"}, o.Model, o.EndTime, params);
     // A project with one earlier calculation, opened at start-up as the last project.
-    Project::TAppConfig project;
-    project.ProjectName = "Разряд в граните";
-    project.Path = (dir + "/Projects/Granite").toStdString();
-    project.FileName = "Granite.kvpr";
-    QDir().mkpath(dir + "/Projects");
-    if (!project.SaveToFile()) return 1;
+    const std::optional<Project::TAppConfig> made = Bench::MakeGraniteProject(dir);
+    if (!model || !made) return 1;
+    const Project::TAppConfig& project = *made;
     Project::TAppSettings settings(dir);
     settings.LastProject = QString::fromStdString(project.FullFileName());
-    settings.LastModel = model;
+    settings.LastModel = *model;
     settings.CountFuncNum = 1;
     settings.FormWidth = 1100;
     settings.FormHeight = 720;

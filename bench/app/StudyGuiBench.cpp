@@ -18,11 +18,11 @@
 // Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima. With --shots
 // nothing is timed: a five-point study runs instead, and the main window with its study window
 // is photographed while it runs, once stopped and once finished (run it under a display).
+#include "BenchApp.h"
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
 #include "main/StudyCommands.h"
 #include "model/CfgFile.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "project/calcdir/RunStateFile.h"
@@ -47,6 +47,10 @@
 #include <vector>
 
 namespace {
+
+using Bench::Median;
+using Bench::Settle;
+using Bench::TSilentDialogs;
 
 // Times every event the GUI thread handles at the outermost level while Recording is set.
 class TTimedApp : public QApplication {
@@ -96,21 +100,6 @@ private:
     int Depth = 0;
 };
 
-// Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
-class TSilentDialogs : public Model::TDialogs {
-public:
-    Model::TMsgButton Message(QWidget*, const Model::TMessageRequest& r) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
-        return r.Escape;
-    }
-    std::optional<QString> OpenFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> ChooseDirectory(QWidget*, const QString&, const QString&) override {
-        return {};
-    }
-    int Exec(QDialog&) override { return 0; }
-};
-
 struct TOptions {
     int Calcs = 1000;
     int Repeat = 7;
@@ -138,22 +127,8 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
     return true;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double Max(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-void Settle(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // Calculations as earlier runs left them: the cfg copy and a finished run-state.txt; every
@@ -194,8 +169,7 @@ double TimedFill(Main::TCalcsList& calcs, bool emptyFirst) {
 
 void Shot(QWidget& w, const QString& dir, const char* name) {
     Settle(300);
-    const QString file = dir + "/" + name;
-    if (!w.grab().save(file)) std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    Bench::Shot(&w, dir, name);
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {
@@ -262,24 +236,13 @@ int main(int argc, char** argv) {
     // A scratch program directory with the build's engines, runner, model and guide.
     QTemporaryDir prog;
     const QString dir = prog.path();
-    for (const char* file : {"Kelvaro_eng.so", "Kelvaro_alt.so", "kelvaro-run", "help"})
-        QFile::link(QStringLiteral(KELVARO_BIN_DIR "/") + file, dir + "/" + file);
-    QDir().mkpath(dir + "/Models");
     Model::TModelParams params{};
-    if (Model::ReadCfg(o.Model.toStdString(), params) != Model::CfgReadOk) {
-        std::fprintf(stderr, "cannot read the model %s\n", qPrintable(o.Model));
-        return 1;
-    }
-    if (o.EndTime > 0) params.Time.EndTime = o.EndTime;
-    const QString model = dir + "/Models/" + QFileInfo(o.Model).fileName();
-    Model::WriteCfg(model.toStdString(), params);
-
-    Project::TAppConfig project;
-    project.ProjectName = "Разряд в граните";
-    project.Path = (dir + "/Projects/Granite").toStdString();
-    project.FileName = "Granite.kvpr";
-    QDir().mkpath(dir + "/Projects");
-    if (!project.SaveToFile()) return 1;
+    const std::optional<QString> model =
+        Bench::MakeProgramDir(dir, {"Kelvaro_eng.so", "Kelvaro_alt.so", "kelvaro-run", "help"},
+                              o.Model, o.EndTime, params);
+    const std::optional<Project::TAppConfig> granite = Bench::MakeGraniteProject(dir);
+    if (!model || !granite) return 1;
+    const Project::TAppConfig& project = *granite;
     QElapsedTimer making;
     making.start();
     if (!MakeCalcs(QString::fromStdString(project.Path), o.Calcs, params)) {
@@ -289,7 +252,7 @@ int main(int argc, char** argv) {
     std::printf("project of %d calculations made in %.1f s\n", o.Calcs, making.elapsed() / 1e3);
     Project::TAppSettings settings(dir);
     settings.LastProject = QString::fromStdString(project.FullFileName());
-    settings.LastModel = model;
+    settings.LastModel = *model;
     settings.CountFuncNum = 1;
     settings.FormWidth = 1100;
     settings.FormHeight = 720;
