@@ -29,17 +29,6 @@ work=$ONS_TMP/work
 mkdir -p "$work"
 one_node_slurm_on_failure() { one_node_slurm_tail "$work"/*.out; }
 
-# Polls a condition every 0.2 s for at most LIMIT seconds.
-wait_for() {
-    local limit_s=$1 deadline
-    shift
-    deadline=$((SECONDS + limit_s))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.2
-    done
-}
-
 in_queue() { [ -n "$(squeue -h -j "$1" -o %i 2>/dev/null)" ]; }
 left_queue() { ! in_queue "$1"; }
 # JobState of one array task, as the controller keeps it after the task left the queue.
@@ -75,8 +64,10 @@ host=$(hostname -s)
 t1=$SECONDS
 job=$(submit --array=0-2 "$work/point.sh") || fail "sbatch refused the 3-task array"
 if [ -n "${job:-}" ]; then
-    wait_for 60 files_written "$job" 0 1 2 || fail "the three point files did not appear in 60 s"
-    wait_for 30 left_queue "$job" || fail "job $job still in squeue after its files appeared"
+    one_node_slurm_wait_for 60 files_written "$job" 0 1 2 ||
+        fail "the three point files did not appear in 60 s"
+    one_node_slurm_wait_for 30 left_queue "$job" ||
+        fail "job $job still in squeue after its files appeared"
     for i in 0 1 2; do
         want="point $i of job $job on $host"
         got=$(cat "$work/$job.point-$i.txt" 2>/dev/null)
@@ -93,12 +84,13 @@ job=$(submit --array=0-2 "$work/point.sh" hold-one) ||
     fail "sbatch refused the second array"
 if [ -n "${job:-}" ]; then
     running=$work/$job.running-1
-    wait_for 60 test -s "$running" || fail "task 1 did not start in 60 s"
+    one_node_slurm_wait_for 60 test -s "$running" || fail "task 1 did not start in 60 s"
     [ "$(squeue -h -j "${job}_1" -o %T 2>/dev/null)" = RUNNING ] ||
         fail "squeue does not show task 1 running"
     pid=$(cat "$running" 2>/dev/null)
     scancel "${job}_1" || fail "scancel ${job}_1 failed"
-    wait_for 30 left_queue "$job" || fail "job $job still in squeue 30 s after the cancel"
+    one_node_slurm_wait_for 30 left_queue "$job" ||
+        fail "job $job still in squeue 30 s after the cancel"
     state=$(task_state "$job" 1)
     [ "$state" = CANCELLED ] || fail "cancelled task: scontrol says '$state', expected CANCELLED"
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null &&
@@ -120,7 +112,8 @@ if [ -n "${job:-}" ]; then
     [ "$(squeue -h -j "$job" -o %T 2>/dev/null | sort -u)" = PENDING ] ||
         fail "the held array is not pending"
     scancel "$job" || fail "scancel $job failed"
-    wait_for 30 left_queue "$job" || fail "held job $job still in squeue after the cancel"
+    one_node_slurm_wait_for 30 left_queue "$job" ||
+        fail "held job $job still in squeue after the cancel"
     state=$(scontrol show job "$job" 2>/dev/null | grep -o 'JobState=[A-Z_]*' | sort -u)
     [ "$state" = JobState=CANCELLED ] || fail "held array: scontrol says '$state', not CANCELLED"
     ! files_written "$job" 0 || fail "a held task ran"

@@ -315,6 +315,18 @@ _ons_test_finish() {
     return "$status"
 }
 
+# Runs the command given until it succeeds, every ONS_POLL_S seconds (0.2), for at most LIMIT
+# seconds; fails when it never did. Usage: one_node_slurm_wait_for LIMIT COMMAND...
+one_node_slurm_wait_for() {
+    local limit_s=$1 deadline
+    shift
+    deadline=$((SECONDS + limit_s))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep "${ONS_POLL_S:-0.2}"
+    done
+}
+
 # Prints the last lines of each non-empty file named: the daemons' logs when the cluster fails,
 # and what a script's one_node_slurm_on_failure shows.
 one_node_slurm_tail() {

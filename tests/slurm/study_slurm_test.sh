@@ -32,15 +32,8 @@ one_node_slurm_on_failure() {
     one_node_slurm_tail "$project"/.studies/*/slurm-* "$project"/.studies/*/study.txt
 }
 
-wait_for() {
-    local limit_s=$1 deadline
-    shift
-    deadline=$((SECONDS + limit_s))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 1
-    done
-}
+# Each study state check runs the runner: once a second is often enough.
+ONS_POLL_S=1
 
 # The state of point INDEX in the study file (tab-separated: index, values, changes, calculation,
 # state, reason, job).
@@ -77,7 +70,7 @@ if [ -n "${job:-}" ]; then
         calc=$(field "$study" "$i" 3)
         [ -n "$calc" ] && [ -d "$project/$calc" ] || fail "point $i: no directory made at submission"
     done
-    wait_for 120 states_are "$study" finished 0 1 2 ||
+    one_node_slurm_wait_for 120 states_are "$study" finished 0 1 2 ||
         fail "--status did not show the three points finished in 120 s: $(cat "$tmp/status.txt")"
     for i in 0 1 2; do
         calc=$project/$(field "$study" "$i" 3)
@@ -97,12 +90,13 @@ study="$project/.studies/long one"
 job=$(submit "long one" "$tmp/submit2.txt" time.EndTime=4e-6,3e-4,4e-6) ||
     fail "the second study was not submitted: $(cat "$tmp/submit2.txt")"
 if [ -n "${job:-}" ]; then
-    wait_for 60 states_are "$study" running 1 || fail "point 1 did not start running in 60 s"
+    one_node_slurm_wait_for 60 states_are "$study" running 1 ||
+        fail "point 1 did not start running in 60 s"
     "$runner" --cancel "$study" --index 1 >"$tmp/cancel.txt" 2>&1 ||
         fail "--cancel --index 1 failed: $(cat "$tmp/cancel.txt")"
-    wait_for 120 states_are "$study" finished 0 2 ||
+    one_node_slurm_wait_for 120 states_are "$study" finished 0 2 ||
         fail "points 0 and 2 did not finish beside the cancel: $(cat "$tmp/status.txt")"
-    wait_for 30 states_are "$study" stopped 1 ||
+    one_node_slurm_wait_for 30 states_are "$study" stopped 1 ||
         fail "the cancelled point is not shown stopped: $(cat "$tmp/status.txt")"
     calc=$project/$(field "$study" 1 3)
     grep -q '^state=stopped$' "$calc/run-state.txt" 2>/dev/null ||
@@ -130,7 +124,7 @@ if [ -n "${job:-}" ]; then
     [ -n "$again" ] && [ "$again" != "$job" ] || fail "--resume --slurm printed no new job id"
     [ "$(field "$study" 0 3)" != "$old_calc" ] || fail "the resumed point kept its old directory"
     [ -d "$project/$old_calc" ] || fail "the stopped point's old directory was removed"
-    wait_for 120 states_are "$study" finished 0 1 ||
+    one_node_slurm_wait_for 120 states_are "$study" finished 0 1 ||
         fail "the resumed points did not finish: $(cat "$tmp/status.txt")"
 fi
 
