@@ -197,6 +197,8 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     // Wholly in view like every new window; its table scrolls when the area is narrower.
     PlaceNewWindow(*W.mdiArea(), *sub, {900, 420}, {400, 300});
     sub->show();
+    // Opened from a dialog, the window the dialog came back to would otherwise stay in front.
+    W.mdiArea()->setActiveSubWindow(sub);
     return w;
 }
 

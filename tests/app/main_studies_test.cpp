@@ -108,9 +108,16 @@ protected:
 TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigures) {
     TMainForm& w = OpenWith(ESpeed::Fast);
     EXPECT_TRUE(w.enabledState().NewStudy);
+    // Another window in front when the dialog opens: the new study's window comes to the front.
+    QMdiSubWindow* other = w.mdiArea()->addSubWindow(new QWidget);
+    other->show();
+    w.mdiArea()->setActiveSubWindow(other);
     TStudyWindow* s = StartStudy(w, "volts", "10; 12,5");
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->running());
+    ASSERT_NE(w.mdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(w.mdiArea()->activeSubWindow()->widget(), s);
+    delete other;
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
 
     EXPECT_EQ(StudyColumn(*s, "Зарядное напряжение, кВ"), (QStringList{"10", "12,5"}));
