@@ -65,4 +65,19 @@ std::string RoundTripText(float value, TDecimalMark mark) {
     return ShortestText(value, mark);
 }
 
+std::optional<double> FileNumber(std::string_view text) {
+    constexpr std::size_t MaxNumberChars = 64;
+    if (text.empty() || text.size() > MaxNumberChars) return std::nullopt;
+    char buf[MaxNumberChars];
+    std::copy(text.begin(), text.end(), buf);
+    const std::size_t n = text.size();
+    char* const end = buf + n;
+    if (std::count(buf, end, ',') == 1 && std::find(buf, end, '.') == end)
+        *std::find(buf, end, ',') = '.';
+    double value = 0;
+    const auto r = std::from_chars(buf, end, value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != end) return std::nullopt;
+    return value;
+}
+
 } // namespace Model

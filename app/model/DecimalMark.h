@@ -6,8 +6,11 @@
 //     const Model::TDecimalMark mark = Model::SystemDecimalMark(); // once, at the seam
 //     label = Model::WithDecimalMark(Model::FixedText(35.7, 1), mark); // "35,7" or "35.7"
 //     std::string cell = Model::RoundTripText(0.1f, mark);             // "0,1" or "0.1"
+//     std::string field = Model::FixedText(46.6, 3);        // a file's "46.600" in every locale
+//     std::optional<double> t = Model::FileNumber("46,600"); // 46.6: an earlier version's comma
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +34,11 @@ std::string FixedText(double value, int decimals);
 // the decimal mark; "nan", "inf" and "-inf" for values that are not finite.
 std::string RoundTripText(double value, TDecimalMark mark);
 std::string RoundTripText(float value, TDecimalMark mark);
+
+// A number read back from a file of ours, whatever the C library's locale: the whole text is
+// the number, written with a point. A field that holds one number alone may instead carry one
+// comma, which can only be the decimal mark that a comma locale gave earlier versions
+// ("46,600"). Nothing for any other text.
+std::optional<double> FileNumber(std::string_view text);
 
 } // namespace Model

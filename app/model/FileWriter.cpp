@@ -1,13 +1,22 @@
 #include "model/FileWriter.h"
 
+#include "model/ProcessIdentity.h"
+
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace Model {
@@ -61,11 +70,95 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The host as a file name carries it: letters, digits, '.', '_' and '-' (the others become
+// '_'), at most the 64 bytes a host name has on this system.
+constexpr std::size_t MaxTempHostBytes = 64;
+constexpr std::size_t TempRandomChars = 6; // mkstemp's "XXXXXX"
+
+bool HostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+}
+
+std::string TempHost(std::string host) {
+    for (char& c : host)
+        if (!HostChar(c)) c = '_';
+    if (host.size() > MaxTempHostBytes) host.resize(MaxTempHostBytes);
+    return host;
+}
+
+// This process's start time, read once per process id (a child of fork has its own).
+std::uint64_t OwnStartTime() {
+    static std::mutex guard;
+    static pid_t readFor = 0;
+    static std::uint64_t start = 0;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (readFor != ::getpid()) {
+        readFor = ::getpid();
+        start = ProcessStartTime(readFor).value_or(0);
+    }
+    return start;
+}
+
+// The decimal number that text is in full: digits only, no leading zero, at most maxDigits.
+template <class T> bool Decimal(std::string_view text, std::size_t maxDigits, T& value) {
+    if (text.empty() || text.size() > maxDigits || (text.size() > 1 && text[0] == '0'))
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+struct TTempOwner {
+    std::string Host;
+    std::int64_t Pid = 0;
+    std::uint64_t Start = 0;
+};
+
+// The writer a temporary file's name gives, read from the right (a host may hold '-'); nothing
+// for a name not of exactly the form WriteTempTemplate makes.
+std::optional<TTempOwner> TempOwner(std::string_view name) {
+    const std::string_view prefix(WriteTempPrefix);
+    if (name.substr(0, prefix.size()) != prefix) return {};
+    name.remove_prefix(prefix.size());
+    if (name.size() < TempRandomChars + 1) return {};
+    for (const char c : name.substr(name.size() - TempRandomChars))
+        if (!HostChar(c) || c == '-' || c == '.' || c == '_') return {};
+    name.remove_suffix(TempRandomChars);
+    if (name.back() != '-') return {};
+    name.remove_suffix(1);
+    TTempOwner owner;
+    const std::size_t startDash = name.rfind('-');
+    if (startDash == std::string_view::npos ||
+        !Decimal(name.substr(startDash + 1), 20, owner.Start))
+        return {};
+    name = name.substr(0, startDash);
+    const std::size_t pidDash = name.rfind('-');
+    if (pidDash == std::string_view::npos || !Decimal(name.substr(pidDash + 1), 10, owner.Pid) ||
+        owner.Pid <= 0 || owner.Pid > 0x7fffffff)
+        return {};
+    name = name.substr(0, pidDash);
+    if (name.empty() || name.size() > MaxTempHostBytes) return {};
+    for (const char c : name)
+        if (!HostChar(c)) return {};
+    owner.Host = std::string(name);
+    return owner;
+}
+
+bool OwnerGone(const TTempOwner& owner, const std::string& thisHost) {
+    // A writer that could not read its start time wrote 0: only a process id that no process
+    // has any more tells that it is gone.
+    if (owner.Start == 0)
+        return owner.Host == thisHost && ::kill(static_cast<pid_t>(owner.Pid), 0) != 0 &&
+               errno == ESRCH;
+    return WriterGone(owner.Host, owner.Pid, owner.Start, thisHost);
+}
+
 // The temporary file while it is open: closed and removed unless Commit took it.
 class TTempFile {
 public:
-    explicit TTempFile(const std::string& dir)
-        : Name(dir + (dir == "/" ? "" : "/") + WriteTempPrefix + "XXXXXX") {
+    explicit TTempFile(const std::string& dir) : Name(WriteTempTemplate(dir)) {
         Fd = ::mkstemp(Name.data());
         if (Fd < 0) Name.clear();
     }
@@ -112,6 +205,29 @@ void SyncDirectory(const std::string& dir) {
 
 } // namespace
 
+std::string WriteTempTemplate(const std::string& dir) {
+    return dir + (dir == "/" ? "" : "/") + WriteTempPrefix + TempHost(HostName()) + "-" +
+           std::to_string(::getpid()) + "-" + std::to_string(OwnStartTime()) + "-XXXXXX";
+}
+
+int RemoveOrphanedTemps(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const std::string thisHost = TempHost(HostName());
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::optional<TTempOwner> owner = TempOwner(e->d_name);
+        if (!owner || !OwnerGone(*owner, thisHost)) continue;
+        // A regular file only: a directory or a link of that name is not ours.
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -157,6 +273,9 @@ TFileWriteResult WriteWholeFile(const std::string& path, std::string_view bytes)
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return TFileWriteResult::SystemError(errno);
 
+    // What a writer killed here before left goes first: on a full disk it may be the room
+    // this save needs.
+    RemoveOrphanedTemps(dir);
     TTempFile temp(dir);
     const int fd = temp.Descriptor();
     if (fd < 0) return TFileWriteResult::SystemError(errno);

@@ -8,10 +8,14 @@
 //     if (const TFileWriteResult r = WriteWholeFile(path, bytes); !r)
 //         show(WriteFailureText("Не удалось записать файл", path, r));
 //
-// The short temporary name (".kv-XXXXXX") lets a name of up to 255 bytes be saved, and two
-// writers in one directory never meet. A symbolic link is written through: its target gets the
-// new bytes, the link stays. An existing file keeps its mode bits; a new one gets the mode a plain
-// create would give (0666 less the umask).
+// The temporary file is named after its writer, ".kv-<host>-<pid>-<start>-XXXXXX" (the process's
+// start time tells a reused process id), so that a name of up to 255 bytes can still be saved
+// and two writers in one directory never meet. A writer killed during a save leaves its
+// temporary file behind; the next save in that directory removes every such file whose writer
+// is gone (this host, and no process of that id or one with another start time). Files of live
+// writers, of other hosts, and any name not of exactly this form stay. A symbolic link is written
+// through: its target gets the new bytes, the link stays. An existing file keeps its mode bits; a
+// new one gets the mode a plain create would give (0666 less the umask).
 #pragma once
 
 #include <string>
@@ -53,5 +57,12 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // The prefix of the temporary files WriteWholeFile leaves only while it writes.
 inline constexpr const char* WriteTempPrefix = ".kv-";
+
+// The mkstemp template of a temporary file of this process in dir (ends in "XXXXXX"). Other
+// writers of whole files (the project lock) take it too, so their leftovers are removed alike.
+std::string WriteTempTemplate(const std::string& dir);
+
+// Removes the temporary files in dir whose writer is gone, as a save does; returns how many.
+int RemoveOrphanedTemps(const std::string& dir);
 
 } // namespace Model

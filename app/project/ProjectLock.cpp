@@ -1,6 +1,7 @@
 #include "project/ProjectLock.h"
 
 #include "model/FileWriter.h"
+#include "model/ProcessIdentity.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +81,7 @@ enum class TCreate { Created, Exists, Failed };
 // half written; where the file system has no hard links the lock is created in place.
 TCreate CreateExclusive(const std::string& dir, const std::string& lockPath,
                         const std::string& text) {
-    std::string temporary = dir + "/.kv-lock-XXXXXX";
+    std::string temporary = Model::WriteTempTemplate(dir);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return errno == EEXIST ? TCreate::Exists : TCreate::Failed;
     // Other users' copies must be able to read who holds the project.
@@ -197,40 +197,11 @@ std::optional<TLockInfo> ParseLock(const std::string& text) {
 }
 
 std::optional<std::uint64_t> ProcessStartTime(std::int64_t pid) {
-    if (pid <= 0) return {};
-    std::string text;
-    if (ReadLockFile("/proc/" + std::to_string(pid) + "/stat", text) != TRead::Ok) return {};
-    // The command name in parentheses may hold blanks and parentheses: count after the last.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return {};
-    std::string_view rest = std::string_view(text).substr(close + 1);
-    constexpr int StartTimeField = 22;
-    int field = 2; // the command name
-    while (!rest.empty()) {
-        const std::size_t begin = rest.find_first_not_of(' ');
-        if (begin == std::string_view::npos) break;
-        rest.remove_prefix(begin);
-        const std::size_t end = std::min(rest.find(' '), rest.size());
-        if (++field == StartTimeField) {
-            std::uint64_t value = 0;
-            std::string_view digits = rest.substr(0, end);
-            if (!digits.empty() && digits.back() == '\n') digits.remove_suffix(1);
-            if (!ParseNumber(digits, value)) return {};
-            return value;
-        }
-        rest.remove_prefix(end);
-    }
-    return {};
+    return Model::ProcessStartTime(pid);
 }
 
 bool IsStale(const TLockInfo& info, const std::string& thisHost) {
-    // Another host's processes cannot be looked at: its lock holds.
-    if (info.Host != thisHost) return false;
-    const auto pid = static_cast<pid_t>(info.Pid);
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // The id may have been given to another process since: its start time tells.
-    const std::optional<std::uint64_t> start = ProcessStartTime(info.Pid);
-    return start && *start != info.StartTime;
+    return Model::WriterGone(info.Host, info.Pid, info.StartTime, thisHost);
 }
 
 std::string LockHolderText(const TLockInfo& info) {
@@ -242,10 +213,7 @@ std::string LockHolderText(const TLockInfo& info) {
 }
 
 std::string TProjectLock::HostName() {
-    char name[MaxNameBytes + 1] = {};
-    if (::gethostname(name, MaxNameBytes) != 0) return "localhost";
-    name[MaxNameBytes] = '\0';
-    return CleanName(name);
+    return Model::HostName();
 }
 
 TLockResult TProjectLock::Acquire(const std::string& projectDir) {

@@ -6,6 +6,7 @@
 #include "project/calcdir/RunStateCache.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/launch/RunRecord.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -221,4 +222,27 @@ TEST(RunStateFile, TheCacheFollowsTheFileThroughEveryChange) {
     EXPECT_EQ(pass(), std::nullopt);
     ASSERT_TRUE(WriteRunState(dir, first).Ok());
     EXPECT_EQ(pass(), first) << "written again";
+}
+
+// The program runs in the user's locale; the record is for programs and keeps its point there.
+// A record that an earlier version wrote with the locale's comma still reads.
+TEST(RunStateFile, ModelTimeKeepsItsPointInACommaLocale) {
+    const TCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    const TRunStateRecord stopped = Sample(TRunStateKind::Stopped, 46.6);
+    const std::string text = FormatRunState(stopped);
+    EXPECT_NE(text.find("\nmodel_time_us=46.600\n"), std::string::npos) << text;
+    EXPECT_EQ(ParseRunState(text), stopped);
+
+    std::string earlier = text;
+    earlier.replace(earlier.find("46.600"), 6, "46,600");
+    EXPECT_EQ(ParseRunState(earlier), stopped) << earlier;
+    for (const char* damaged : {"46,6,00", "46.6,00", ",", "46,600 "}) {
+        std::string bad = text;
+        bad.replace(bad.find("46.600"), 6, damaged);
+        EXPECT_FALSE(ParseRunState(bad)) << damaged;
+    }
+    // The text for people keeps the user's mark.
+    EXPECT_NE(RunStateText(stopped, TRunOutcome::Incomplete, ',').find("46,6 мкс"),
+              std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <optional>
 
 using namespace Model;
 
@@ -44,6 +45,26 @@ TEST(DecimalMark, FixedTextKeepsThePointUnderACommaLocale) {
     EXPECT_EQ(WithDecimalMark(FixedText(18, 1), TDecimalMark::Comma), "18,0");
     EXPECT_EQ(FixedText(-0.04, 1), "-0.0");
     if (had) std::setlocale(LC_ALL, "C");
+}
+
+// Files of ours are read with a point in every locale; one comma in a field of one number is
+// an earlier version's decimal mark. Anything else is not a number.
+TEST(DecimalMark, FileNumbersReadTheSameInEveryLocale) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"46.600", 46.6},    {"46,600", 46.6}, {"-0,5", -0.5},  {"2.5e-05", 2.5e-5},
+        {"2,5e-05", 2.5e-5}, {"100", 100.0},   {"46,6,00", {}}, {"46.6,00", {}},
+        {"1,000.5", {}},     {",", {}},        {"", {}},        {" 46.6", {}},
+        {"46.6 ", {}},       {"+1", {}},       {"0x1p3", {}},   {"46 600", {}},
+    };
+    for (const char* locale : {"C", "ru_RU.UTF-8"}) {
+        const char* had = std::setlocale(LC_ALL, locale);
+        for (const auto& c : cases)
+            EXPECT_EQ(FileNumber(c.text), c.value) << "'" << c.text << "' under " << locale;
+        if (had) std::setlocale(LC_ALL, "C");
+    }
 }
 
 TEST(DecimalMark, SeparatorOfTheLocale) {

@@ -2,18 +2,21 @@
 // does. Each case prepares a directory (a plain one, or a tmpfs of its own for a full or a
 // read-only disk), writes, and checks the file, its mode, and that no temporary file is left.
 #include "model/FileWriter.h"
+#include "model/ProcessIdentity.h"
 
 #include "tests/support/Tmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -204,4 +207,80 @@ TEST(FileWriter, FailureTextNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(TFileWriteResult::Failure("encoder gave up").Reason(), "encoder gave up");
     EXPECT_FALSE(TFileWriteResult::Failure("x"));
     EXPECT_TRUE(TFileWriteResult());
+}
+
+// A writer killed during a save leaves its temporary file; the next save in that directory
+// removes the files whose writer is gone and leaves everything else.
+TEST(FileWriter, ASaveRemovesTheTemporaryFilesOfWritersThatAreGone) {
+    const TScratch scratch;
+    ASSERT_FALSE(scratch.Dir.empty());
+    const std::string host = HostName();
+    if (host.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") !=
+        std::string::npos)
+        GTEST_SKIP() << "a host name that files carry changed: " << host;
+    const std::uint64_t myStart = ProcessStartTime(::getpid()).value_or(0);
+    ASSERT_NE(myStart, 0u) << "no /proc";
+    const std::string me = std::to_string(::getpid()), parent = std::to_string(::getppid());
+    const std::string parentStart = std::to_string(ProcessStartTime(::getppid()).value_or(0));
+    const std::string start = std::to_string(myStart), later = std::to_string(myStart + 1);
+    // No process ever has this id: the kernel's pids stay below 2^22.
+    const std::string dead = "4194304";
+
+    const std::vector<std::string> gone = {
+        ".kv-" + host + "-" + dead + "-" + start + "-Ab3dE9",
+        ".kv-" + host + "-" + me + "-" + later + "-Zz0Zz0", // a reused id: another start time
+        ".kv-" + host + "-" + dead + "-0-q1w2e3",           // a writer without /proc, dead
+    };
+    const std::vector<std::string> kept = {
+        ".kv-" + host + "-" + me + "-" + start + "-Ab3dE9", // this very process
+        ".kv-" + host + "-" + parent + "-" + parentStart + "-Ab3dE9",
+        ".kv-" + host + "-" + me + "-0-Ab3dE9", // alive, start time unknown
+        ".kv-elsewhere-" + dead + "-" + start + "-Ab3dE9",
+        ".kv-Ab3dE9", // an earlier version's: its writer cannot be told
+        ".kv-lock-Ab3dE9",
+        ".kv-" + host + "-" + dead + "-" + start + "-Ab3dE",
+        ".kv-" + host + "-" + dead + "-" + start + "-Ab3dE9.gdt",
+        ".kv-" + host + "-0" + dead + "-" + start + "-Ab3dE9",
+        ".kv-" + host + "-" + dead + "-" + start + "-Ab_dE9",
+        ".kv-" + host + "-" + dead + "--Ab3dE9",
+        "kv-" + host + "-" + dead + "-" + start + "-Ab3dE9",
+        "notes.txt",
+    };
+    for (const std::string& name : gone)
+        WriteOld(scratch.Dir + "/" + name, OldBytes);
+    for (const std::string& name : kept)
+        WriteOld(scratch.Dir + "/" + name, OldBytes);
+    // A directory and a link of a dead writer's name are not files of ours.
+    const std::string deadDir = ".kv-" + host + "-" + dead + "-" + start + "-Dir000";
+    const std::string deadLink = ".kv-" + host + "-" + dead + "-" + start + "-Lnk000";
+    fs::create_directory(scratch.Dir + "/" + deadDir);
+    fs::create_symlink("notes.txt", scratch.Dir + "/" + deadLink);
+
+    // A writer that is killed between making its temporary file and the rename.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string name = WriteTempTemplate(scratch.Dir);
+        ::_exit(::mkstemp(name.data()) >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+    const std::string childMark = "-" + std::to_string(child) + "-";
+    const auto childFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(scratch.Dir))
+            n += e.path().filename().string().find(childMark) != std::string::npos;
+        return n;
+    };
+    ASSERT_EQ(childFiles(), 1);
+
+    ASSERT_TRUE(WriteWholeFile(scratch.Dir + "/project.kvpr", NewBytes).Ok());
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({deadDir, deadLink, "project.kvpr"});
+    std::set<std::string> present;
+    for (const auto& e : fs::directory_iterator(scratch.Dir))
+        present.insert(e.path().filename().string());
+    EXPECT_EQ(present, expected);
+    EXPECT_EQ(ReadAll(scratch.Dir + "/project.kvpr"), NewBytes);
 }

@@ -1,5 +1,6 @@
 #include "project/calcdir/RunStateFile.h"
 
+#include "model/DecimalMark.h"
 #include "project/ProjectLock.h"
 
 #include <array>
@@ -68,10 +69,9 @@ template <class T> bool ParseNumber(std::string_view s, T& value) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
+// The C library's "%.*f" would follow the locale: a file read back needs its point always.
 std::string Fixed(double value, int decimals, char separator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text(buf);
+    std::string text = Model::FixedText(value, decimals);
     for (char& c : text)
         if (c == '.') c = separator;
     return text;
@@ -143,9 +143,9 @@ std::optional<TRunStateRecord> ParseRunState(const std::string& text) {
     if (!ParseNumber(*start, r.ProcessStart) || !ParseNumber(*started, r.Started)) return {};
     if (HasModelTime(r.State)) {
         const auto time = field("model_time_us");
-        if (!time || !ParseNumber(*time, r.ModelTimeUs) || !std::isfinite(r.ModelTimeUs) ||
-            r.ModelTimeUs < 0 || r.ModelTimeUs > MaxModelTimeUs)
-            return {};
+        const std::optional<double> us = time ? Model::FileNumber(*time) : std::nullopt;
+        if (!us || !std::isfinite(*us) || *us < 0 || *us > MaxModelTimeUs) return {};
+        r.ModelTimeUs = *us;
     }
     if (const auto detail = field("detail")) {
         if (!Printable(*detail)) return {};
