@@ -18,13 +18,13 @@ ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 ./scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "fuzz|slurm" || status=1
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "fuzz|slurm|locale" || status=1
 
 stage "ThreadSanitizer (threading tests)"
 ./scripts/build.sh tsan
 if [ -n "$(ctest --test-dir build-tsan -N -L threading | grep 'Test *#')" ]; then
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threading || status=1
+        ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threading -LE locale || status=1
 fi
 
 stage "fuzz targets, short runs"

@@ -12,11 +12,18 @@ if(NOT TARGET fuzzers)
     add_custom_target(fuzzers)
 endif()
 
-# kelvaro_add_test(NAME n SOURCES s... [LIBS l...] [LABELS threading|gui|...] [ENV K=V...])
+# kelvaro_add_test(NAME n SOURCES s... [LIBS l...] [LABELS threading|gui|...] [ENV K=V...]
+#                  [LOCALE])
 # One GoogleTest executable, registered as one CTest test. Tests run in their own build folder;
 # KELVARO_BIN_DIR (the program directory) and KELVARO_SOURCE_DIR are compiled in.
+# LOCALE: the test takes the C library's locale from the environment, as the program does, and
+# is registered once more as n_ru under ru_RU.UTF-8 with the label "locale" (never "threading":
+# the sanitizer stages leave the copies out).
 function(kelvaro_add_test)
-    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "LOCALE" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    if(T_LOCALE)
+        list(APPEND T_SOURCES ${CMAKE_SOURCE_DIR}/tests/support/LocaleFromEnvironment.cpp)
+    endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
@@ -25,6 +32,15 @@ function(kelvaro_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set(env "QT_QPA_PLATFORM=offscreen" ${T_ENV})
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 600)
+    if(T_LOCALE)
+        set(labels ${T_LABELS})
+        list(REMOVE_ITEM labels threading)
+        list(APPEND labels locale)
+        list(FILTER env EXCLUDE REGEX "^LC_ALL=")
+        add_test(NAME ${T_NAME}_ru COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        set_tests_properties(${T_NAME}_ru PROPERTIES LABELS "${labels}"
+            ENVIRONMENT "${env};LC_ALL=ru_RU.UTF-8" TIMEOUT 600)
+    endif()
     if("threading" IN_LIST T_LABELS)
         add_dependencies(threading_tests ${T_NAME})
     endif()

@@ -31,8 +31,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The file readers and writers are tested under a decimal-comma locale.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-    echo "Generating the ru_RU.UTF-8 locale for the tests"
-    "${sudo_cmd[@]}" localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+# The file readers and writers are tested under decimal-comma locales.
+for name in ru_RU de_DE; do
+    if ! locale -a 2>/dev/null | grep -qi "^${name}\.utf-\?8$"; then
+        echo "Generating the ${name}.UTF-8 locale for the tests"
+        "${sudo_cmd[@]}" localedef -i "$name" -f UTF-8 "${name}.UTF-8"
+    fi
+done

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -85,19 +84,6 @@ std::string TempHost(std::string host) {
         if (!HostChar(c)) c = '_';
     if (host.size() > MaxTempHostBytes) host.resize(MaxTempHostBytes);
     return host;
-}
-
-// This process's start time, read once per process id (a child of fork has its own).
-std::uint64_t OwnStartTime() {
-    static std::mutex guard;
-    static pid_t readFor = 0;
-    static std::uint64_t start = 0;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (readFor != ::getpid()) {
-        readFor = ::getpid();
-        start = ProcessStartTime(readFor).value_or(0);
-    }
-    return start;
 }
 
 // The decimal number that text is in full: digits only, no leading zero, at most maxDigits.
@@ -207,7 +193,8 @@ void SyncDirectory(const std::string& dir) {
 
 std::string WriteTempTemplate(const std::string& dir) {
     return dir + (dir == "/" ? "" : "/") + WriteTempPrefix + TempHost(HostName()) + "-" +
-           std::to_string(::getpid()) + "-" + std::to_string(OwnStartTime()) + "-XXXXXX";
+           std::to_string(::getpid()) + "-" +
+           std::to_string(ProcessStartTime(::getpid()).value_or(0)) + "-XXXXXX";
 }
 
 int RemoveOrphanedTemps(const std::string& dir) {
