@@ -195,6 +195,13 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     EXPECT_EQ(jobs(), (QStringList{"88_0", "88_1"}));
     EXPECT_EQ(StudyColumn(*s, "Подробности"),
               (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
+
+    // Reopened, the window offers again the options the study was sent with.
+    s->parentWidget()->close();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.studies().windows().isEmpty(); }, 5000));
+    TStudyWindow* reopened = w.studies().open("refused");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->findChild<QLineEdit*>("SbatchEdit")->text(), "--partition=nope");
 }
 
 // Стоп clicked while the states are being refreshed is kept, shown by the buttons, and done
@@ -228,7 +235,11 @@ TEST_F(MainCluster, StopDuringARefreshCancelsTheTasksWhenTheRefreshAnswers) {
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
     QFile args(bin + "/scancel.args");
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), "88_0 88_1");
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), "-- 88_0 88_1");
+    // Never started, the points keep no calculation directory and say so in the program's words.
+    EXPECT_EQ(StudyColumn(*s, "Подробности"),
+              (QStringList{"отменен до начала", "отменен до начала"}));
+    EXPECT_EQ(StudyColumn(*s, "Расчет"), (QStringList{"", ""}));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
 }
