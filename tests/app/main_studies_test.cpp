@@ -407,7 +407,7 @@ TEST_F(MainStudies, AnUnreadableStudyFileIsToldWithItsLineAndFault) {
     } const cases[] = {
         {"a FIFO", [&] { return QFile::remove(file) && ::mkfifo(file.toLocal8Bit(), 0644) == 0; },
          "study.txt: not a regular file"},
-        {"random bytes", [&] { return write(QByteArray("\x8f\x01\xfe\x00zz\x7f", 7)); },
+        {"random bytes", [&] { return write(QByteArray("\x8f\x01\xfe\x00zz\x7f\n", 8)); },
          "study.txt, line 1: not a study file of this version"},
         {"100 MB", [&] { return write("") && QFile(file).resize(qint64(100) << 20); },
          "study.txt: larger than a study file can be"},
