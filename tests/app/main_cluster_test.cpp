@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -303,6 +304,10 @@ TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 60000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
     ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+    // Never started, the points leave no calculation directory behind.
+    for (const QString& calc : held)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.config().Path) + "/" + calc))
+            << calc.toStdString();
 
     s->findChild<QLineEdit*>("SbatchEdit")->setText("--time=00:05:00");
     s->button("ResumeButton")->click();

@@ -251,7 +251,7 @@ std::vector<std::string> RemoveUnstartedDirs(TStudy& study, const std::string& p
             continue;
         const fs::path dir = fs::path(projectDir) / p.CalcDir;
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(dir, ec))) {
+        if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) {
             p.CalcDir.clear(); // gone already
             continue;
         }
