@@ -290,8 +290,9 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
 }
 
-// Held in the queue, the points are cancelled by Стоп; Продолжить sends them again, without
-// the hold, into new calculation directories, and they finish.
+// Held in the queue, the points are cancelled by Стоп and their unused directories go;
+// Продолжить sends them again, without the hold, into new calculation directories, and they
+// finish.
 TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     TMainForm& w = OpenProject();
     TStudyWindow* s = SendStudy(w, "held", "--hold");
@@ -314,7 +315,10 @@ TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
         << s->header()->text().toStdString();
-    const QStringList again = StudyColumn(*s, "Расчет");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_NE(again[i], held[i]) << "a cancelled point runs again in a new directory";
+    // Each runs again in a directory made anew (within the same minute it may take the name of
+    // the one removed).
+    for (const QString& calc : StudyColumn(*s, "Расчет"))
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(w.config().Path) + "/" + calc +
+                                      "/run-state.txt"))
+            << calc.toStdString();
 }
