@@ -167,8 +167,9 @@ TStudyWindow* TStudyCommands::open(const QString& name) {
             W.mdiArea()->setActiveSubWindow(sub);
             return w;
         }
-    if (!ReadStudyFile(dir.toStdString()).Study) {
-        Dialogs.Inform(&W, QStringLiteral("Файл серии не прочитан: ") + dir,
+    // The reader's text names the file, the line and the fault, as the runner prints it.
+    if (const TStudyRead read = ReadStudyFile(dir.toStdString()); !read.Study) {
+        Dialogs.Inform(&W, QStringLiteral("Файл серии не прочитан: ") + Q(read.Error),
                        QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
         return nullptr;
     }

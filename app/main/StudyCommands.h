@@ -42,7 +42,7 @@ public:
     void fillMenu(QMenu& menu);
     QStringList studyNames() const;
     // The study's window, made (and shown) when it is not open yet; nullptr when the study
-    // folder cannot be read.
+    // file cannot be read, after a message naming the file, the line and the fault.
     Studies::TStudyWindow* open(const QString& name);
     QList<Studies::TStudyWindow*> windows() const;
     // A study runs on this machine from this program.

@@ -147,6 +147,10 @@ int RunStatus(const TRunnerArgs& args) {
             study, opened->ProjectDir, held.empty() ? EUpdateFor::Resume : EUpdateFor::Running);
         !warning.empty())
         Error(warning);
+    if (held.empty())
+        for (const std::string& problem :
+             RemoveUnstartedDirs(study, opened->ProjectDir, opened->Dir))
+            Error(problem);
     std::printf("Study %s (%s): %zu points; %s\n", study.Name.c_str(), opened->Dir.c_str(),
                 study.Points.size(), CountsText(study).c_str());
     if (!held.empty())
@@ -341,6 +345,8 @@ int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
             UpdateStudyStates(study, opened->ProjectDir, EUpdateFor::Resume);
         !warning.empty())
         Error(warning);
+    for (const std::string& problem : RemoveUnstartedDirs(study, opened->ProjectDir, opened->Dir))
+        Error(problem);
     const TResumePlan plan = PlanResume(study);
     // Points still in a cluster's queue run when their tasks start, not again here.
     std::vector<int> toCheck = NotInQueue(study, plan.Run);

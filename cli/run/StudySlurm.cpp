@@ -35,10 +35,16 @@ std::string SlurmProblem(const TRunnerArgs& args) {
 
 int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
                   const std::string& projectDir, TStudy& study, const Model::TModelParams& base) {
-    const TWordSplit words = SplitOptionWords(args.SlurmOpt);
+    TWordSplit words = SplitOptionWords(args.SlurmOpt);
     if (!words.Error.empty()) {
         Error("--slurm-opt: " + words.Error);
         return ExitBadInput;
+    }
+    // Without new options a resubmission goes where the study's last one went.
+    if (args.SlurmOpt.empty() && !study.SbatchWords.empty()) {
+        words.Words = study.SbatchWords;
+        std::printf("sbatch options kept with the study: %s\n",
+                    OptionWordsText(words.Words).c_str());
     }
     const TSubmitted sent = SubmitStudy({projectDir,
                                          studyDir,
@@ -110,6 +116,8 @@ int RunCancel(const TRunnerArgs& args) {
         !warning.empty())
         Error(warning);
     const TCancelled taken = CancelClusterPoints(study, args.PointIndex);
+    for (const std::string& problem : RemoveUnstartedDirs(study, opened->ProjectDir, opened->Dir))
+        Error(problem);
     switch (taken.End) {
     case ECancelEnd::NothingToCancel:
         std::printf("Nothing to cancel: no point of study %s waits or runs on a cluster\n",

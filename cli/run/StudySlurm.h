@@ -40,11 +40,12 @@ std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Project::TStu
                                       bool readOnlyWhenHeld);
 
 // Submits the study's waiting points (with the engine of args, the sbatch options of
-// args.SlurmOpt): makes each one's calculation directory (as the count
-// command does) unless it has one, writes the job script into the study folder, runs sbatch with
-// those words, records the job id per point and writes the study file. Prints the job
-// id. ExitFinished once submitted; ExitBadInput when there is no sbatch or sbatch refused;
-// ExitWriteFailed when a directory or file could not be made. The caller holds the study lock.
+// args.SlurmOpt, or without it those the study kept from its last submission): makes each one's
+// calculation directory (as the count command does) unless it has one, writes the job script into
+// the study folder, runs sbatch with those words, records the job id per point and writes the study
+// file. Prints the job id. ExitFinished once submitted; ExitBadInput when there is no sbatch or
+// sbatch refused; ExitWriteFailed when a directory or file could not be made. The caller holds the
+// study lock.
 int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
                   const std::string& projectDir, Project::TStudy& study,
                   const Model::TModelParams& base);

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -195,6 +196,13 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     EXPECT_EQ(jobs(), (QStringList{"88_0", "88_1"}));
     EXPECT_EQ(StudyColumn(*s, "Подробности"),
               (QStringList{"задача Slurm 88_0", "задача Slurm 88_1"}));
+
+    // Reopened, the window offers again the options the study was sent with.
+    s->parentWidget()->close();
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return w.studies().windows().isEmpty(); }, 5000));
+    TStudyWindow* reopened = w.studies().open("refused");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->findChild<QLineEdit*>("SbatchEdit")->text(), "--partition=nope");
 }
 
 // Стоп clicked while the states are being refreshed is kept, shown by the buttons, and done
@@ -228,7 +236,11 @@ TEST_F(MainCluster, StopDuringARefreshCancelsTheTasksWhenTheRefreshAnswers) {
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
     QFile args(bin + "/scancel.args");
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), "88_0 88_1");
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), "-- 88_0 88_1");
+    // Never started, the points keep no calculation directory and say so in the program's words.
+    EXPECT_EQ(StudyColumn(*s, "Подробности"),
+              (QStringList{"отменен до начала", "отменен до начала"}));
+    EXPECT_EQ(StudyColumn(*s, "Расчет"), (QStringList{"", ""}));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
 }
@@ -278,8 +290,9 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
 }
 
-// Held in the queue, the points are cancelled by Стоп; Продолжить sends them again, without
-// the hold, into new calculation directories, and they finish.
+// Held in the queue, the points are cancelled by Стоп and their unused directories go;
+// Продолжить sends them again, without the hold, into new calculation directories, and they
+// finish.
 TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     TMainForm& w = OpenProject();
     TStudyWindow* s = SendStudy(w, "held", "--hold");
@@ -292,13 +305,20 @@ TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 60000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
     ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+    // Never started, the points leave no calculation directory behind.
+    for (const QString& calc : held)
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.config().Path) + "/" + calc))
+            << calc.toStdString();
 
     s->findChild<QLineEdit*>("SbatchEdit")->setText("--time=00:05:00");
     s->button("ResumeButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
         << s->header()->text().toStdString();
-    const QStringList again = StudyColumn(*s, "Расчет");
-    for (int i = 0; i < 2; ++i)
-        EXPECT_NE(again[i], held[i]) << "a cancelled point runs again in a new directory";
+    // Each runs again in a directory made anew (within the same minute it may take the name of
+    // the one removed).
+    for (const QString& calc : StudyColumn(*s, "Расчет"))
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(w.config().Path) + "/" + calc +
+                                      "/run-state.txt"))
+            << calc.toStdString();
 }

@@ -26,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Main;
 using Model::TMsgButton;
@@ -378,4 +380,58 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
     std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
     EXPECT_EQ(FileStates(dir), expected);
+}
+
+// A study file that cannot be read is named with its line and fault, as the runner names it,
+// whatever is wrong with it; no window opens.
+TEST_F(MainStudies, AnUnreadableStudyFileIsToldWithItsLineAndFault) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    const std::string project = w.config().Path;
+    const auto made = Project::CreateStudy(project, "bad", "m.cfg", Model::DefaultDialogModel(),
+                                           {{"gen.U", {1e4, 2e4}}});
+    ASSERT_EQ(made.Error, "");
+    const QString file = QString::fromStdString(made.Dir) + "/study.txt";
+    const QByteArray good = [&] {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(file);
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    struct Case {
+        const char* What;
+        std::function<bool()> Make;
+        const char* Fault;
+    } const cases[] = {
+        {"a FIFO", [&] { return QFile::remove(file) && ::mkfifo(file.toLocal8Bit(), 0644) == 0; },
+         "study.txt: not a regular file"},
+        {"random bytes", [&] { return write(QByteArray("\x8f\x01\xfe\x00zz\x7f\n", 8)); },
+         "study.txt, line 1: not a study file of this version"},
+        {"100 MB", [&] { return write("") && QFile(file).resize(qint64(100) << 20); },
+         "study.txt: larger than a study file can be"},
+        {"a link to another file",
+         [&] { return QFile::remove(file) && QFile::link("/etc/passwd", file); },
+         "study.txt, line 1: not a study file of this version"},
+        {"a path out of the project",
+         [&] {
+             QByteArray text = good;
+             const QByteArray point0 = "\tgen.U=10000\t\twaiting";
+             return text.contains(point0) &&
+                    write(text.replace(point0, "\tgen.U=10000\t../x\twaiting"));
+         },
+         "study.txt, line 8: the calculation '../x' is not a directory inside the project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(c.Make());
+        f.Dialogs.Messages.clear();
+        EXPECT_EQ(w.studies().open("bad"), nullptr);
+        ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+        const QString text = f.Dialogs.Messages[0].Text;
+        EXPECT_TRUE(text.startsWith("Файл серии не прочитан: " + file)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Fault))) << text.toStdString();
+    }
+    EXPECT_TRUE(w.studies().windows().isEmpty());
 }

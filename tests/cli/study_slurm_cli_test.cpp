@@ -97,7 +97,7 @@ TEST_F(StudySlurmCliTest, SubmitsTheWaitingPointsAsOneArray) {
     // sbatch ran in the study folder with the user's words as words, before the script.
     const std::string args = Args("sbatch");
     EXPECT_EQ(args.substr(0, args.find('\n')), fs::canonical(study).string());
-    EXPECT_NE(args.find("\n--partition=short\n--comment=two words\nslurm-job.sh\n"),
+    EXPECT_NE(args.find("\n--partition=short\n--comment=two words\n--\nslurm-job.sh\n"),
               std::string::npos)
         << args;
     EXPECT_NE(ReadText(study / "slurm-job.sh").find("#SBATCH --array=0-1\n"), std::string::npos);
@@ -128,6 +128,8 @@ TEST_F(StudySlurmCliTest, ARefusedSubmissionSaysWhyAndKeepsThePointsWaiting) {
 TEST_F(StudySlurmCliTest, StatusAndCancelFollowTheCluster) {
     Fake("sbatch", "echo 77");
     ASSERT_EQ(Submit().Status, 0);
+    const std::string unstarted = Study().Points[1].CalcDir;
+    ASSERT_TRUE(fs::is_directory(project / unstarted));
     Fake("squeue", "echo '77_0 RUNNING'");
     Fake("scontrol", "echo 'JobId=78 ArrayJobId=77 ArrayTaskId=1 JobState=CANCELLED "
                      "ExitCode=0:15'");
@@ -137,13 +139,16 @@ TEST_F(StudySlurmCliTest, StatusAndCancelFollowTheCluster) {
     EXPECT_EQ(s.Points[0].State, EPointState::Running);
     EXPECT_EQ(s.Points[1].State, EPointState::Stopped);
     EXPECT_EQ(s.Points[1].Reason, "cancelled before it started");
+    // Never run in, its directory made at the submission is gone: no empty calculation stays.
+    EXPECT_EQ(s.Points[1].CalcDir, "");
+    EXPECT_FALSE(fs::exists(project / unstarted));
     EXPECT_NE(Args("squeue").find("\n-j\n77\n"), std::string::npos) << Args("squeue");
 
     Fake("scancel", "");
     const TCommandResult cancel = Run({"--cancel", study.string()});
     EXPECT_EQ(cancel.Status, 0) << cancel.ErrorOutput;
     const std::string args = Args("scancel");
-    EXPECT_EQ(args.substr(args.find('\n') + 1), "77_0\n");
+    EXPECT_EQ(args.substr(args.find('\n') + 1), "--\n77_0\n");
 
     // A queue that cannot be asked changes nothing and says so.
     Fake("squeue", "echo 'squeue: error: Unable to contact slurm controller' >&2; exit 1");
@@ -151,4 +156,51 @@ TEST_F(StudySlurmCliTest, StatusAndCancelFollowTheCluster) {
     EXPECT_NE(blind.ErrorOutput.find("Unable to contact slurm controller"), std::string::npos)
         << blind.ErrorOutput;
     EXPECT_EQ(Study().Points[0].State, EPointState::Running);
+}
+
+// The options that choose where and how long the tasks run stay with the study: a resubmission
+// without new ones goes where the last one went, new ones replace them.
+TEST_F(StudySlurmCliTest, AResubmissionUsesTheKeptOptionsUnlessNewOnesAreGiven) {
+    Fake("sbatch", "echo 77");
+    ASSERT_EQ(Submit("-p short --comment='two words' --time 00:30:00").Status, 0);
+    const std::vector<std::string> kept = {"--partition=short", "--time=00:30:00"};
+    EXPECT_EQ(Study().SbatchWords, kept);
+    const auto userWords = [&] {
+        const std::string args = Args("sbatch");
+        const std::size_t from = args.find("--chdir=.\n") + 10;
+        return args.substr(from, args.find("--\nslurm-job.sh\n") - from);
+    };
+    // Both tasks left the queue without a record: lost, and sent again.
+    Fake("squeue", "");
+    Fake("scontrol", "");
+    const TCommandResult again = Run({"--resume", study.string(), "--slurm"});
+    ASSERT_EQ(again.Status, 0) << again.Output << again.ErrorOutput;
+    EXPECT_EQ(userWords(), "--partition=short\n--time=00:30:00\n");
+    EXPECT_NE(again.Output.find("--partition=short --time=00:30:00"), std::string::npos)
+        << again.Output;
+
+    Fake("sbatch", "echo 78");
+    const TCommandResult moved =
+        Run({"--resume", study.string(), "--slurm", "--slurm-opt", "--partition=long"});
+    ASSERT_EQ(moved.Status, 0) << moved.Output << moved.ErrorOutput;
+    EXPECT_EQ(userWords(), "--partition=long\n");
+    EXPECT_EQ(Study().SbatchWords, std::vector<std::string>{"--partition=long"});
+}
+
+// A job id from the file reaches no cluster command unless it is a Slurm id: "-uroot" would
+// make scancel cancel every job of the user.
+TEST_F(StudySlurmCliTest, AJobIdThatIsAnOptionMakesTheFileDamaged) {
+    Fake("sbatch", "echo 77");
+    ASSERT_EQ(Submit().Status, 0);
+    TStudy s = Study();
+    s.Points[0].JobId = "-uroot";
+    ASSERT_TRUE(WriteStudyFile(study.string(), s));
+    Fake("scancel", "");
+    const TCommandResult cancel = Run({"--cancel", study.string()});
+    EXPECT_EQ(cancel.Status, 1);
+    EXPECT_NE(
+        cancel.ErrorOutput.find("study.txt, line 8: the job id '-uroot' is not a Slurm job id"),
+        std::string::npos)
+        << cancel.ErrorOutput;
+    EXPECT_FALSE(fs::exists(fakes / "scancel.args"));
 }

@@ -111,19 +111,22 @@ job=$(submit held "$tmp/submit3.txt" gen.U=15000,20000 --set time.EndTime=4e-6 \
     fail "the held study was not submitted: $(cat "$tmp/submit3.txt")"
 if [ -n "${job:-}" ]; then
     states_are "$study" waiting 0 1 || fail "the held points are not waiting"
+    made_calc=$(field "$study" 0 3)
     "$runner" --cancel "$study" >"$tmp/cancel.txt" 2>&1 || fail "--cancel of the held study failed"
     states_are "$study" stopped 0 1 || fail "the held points are not stopped after the cancel"
     [ "$(field "$study" 0 1)" = "cancelled before it started" ] ||
         fail "a held point's reason is '$(field "$study" 0 1)'"
     [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] || fail "the held job is still queued"
-    # A resume sends the stopped points again, in new calculation directories.
-    old_calc=$(field "$study" 0 3)
+    # The directory made at the submission and never run in is gone with its record.
+    [ -n "$made_calc" ] && [ ! -e "$project/$made_calc" ] && [ -z "$(field "$study" 0 3)" ] ||
+        fail "the held point's unused directory '$made_calc' was not removed"
+    # A resume sends the stopped points again, in new calculation directories; without
+    # --slurm-opt it would take the kept options, and --hold is not one of them.
     "$runner" --resume "$study" --slurm >"$tmp/resume.txt" 2>&1 ||
         fail "--resume --slurm failed: $(cat "$tmp/resume.txt")"
     again=$(sed -n 's/^Job \([0-9]*\)$/\1/p' "$tmp/resume.txt")
     [ -n "$again" ] && [ "$again" != "$job" ] || fail "--resume --slurm printed no new job id"
-    [ "$(field "$study" 0 3)" != "$old_calc" ] || fail "the resumed point kept its old directory"
-    [ -d "$project/$old_calc" ] || fail "the stopped point's old directory was removed"
+    [ -n "$(field "$study" 0 3)" ] || fail "the resumed point has no directory"
     one_node_slurm_wait_for 120 states_are "$study" finished 0 1 ||
         fail "the resumed points did not finish: $(cat "$tmp/status.txt")"
 fi

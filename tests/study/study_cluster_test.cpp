@@ -2,6 +2,7 @@
 // waiting points, the cancel of its tasks, and the folder rule. Stand-in sbatch and scancel
 // scripts on PATH answer as Slurm does and write down how they were called.
 #include "model/CfgFile.h"
+#include "project/calcdir/RunStateFile.h"
 #include "project/study/StudyCluster.h"
 #include "project/study/StudyFolder.h"
 #include "project/study/StudySlurm.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,13 +88,14 @@ TEST_F(StudyCluster, SubmitSendsTheWaitingPointsAndRecordsTheirTasks) {
         EXPECT_TRUE(fs::is_regular_file(fs::path(project) / p.CalcDir / "m.cfg")) << p.CalcDir;
     }
     EXPECT_EQ(study.Points[1].JobId, "");
+    EXPECT_EQ(study.SbatchWords, std::vector<std::string>{"--partition=short"});
     EXPECT_EQ(OnDisk(), study);
     // The tasks run the given runner with the program's options; the user's words go to sbatch.
     const std::string script = ReadText(fs::path(made.Dir) / SlurmScriptName);
     EXPECT_NE(script.find("#SBATCH --array=0,2\n"), std::string::npos) << script;
     EXPECT_NE(script.find("/opt/k/kelvaro-run"), std::string::npos) << script;
     EXPECT_NE(script.find("--priority"), std::string::npos) << script;
-    EXPECT_NE(Args("sbatch").find("--partition=short\nslurm-job.sh\n"), std::string::npos)
+    EXPECT_NE(Args("sbatch").find("--partition=short\n--\nslurm-job.sh\n"), std::string::npos)
         << Args("sbatch");
 
     // Sent again: nothing waits without a task, and sbatch is not asked.
@@ -170,16 +173,78 @@ TEST_F(StudyCluster, CancelTakesTheWaitingAndRunningTasksOff) {
     Fake("scancel", "exit 0");
     TStudy one = study;
     EXPECT_EQ(CancelClusterPoints(one, 1).Indexes, std::vector<int>{1});
-    EXPECT_EQ(Args("scancel"), "4711_1\n");
+    // "--" first: nothing after it is read as an option of scancel.
+    EXPECT_EQ(Args("scancel"), "--\n4711_1\n");
     EXPECT_EQ(one, submitted) << "a running task records its own stop";
 
     taken = CancelClusterPoints(study);
     EXPECT_EQ(taken.End, ECancelEnd::Cancelled);
-    EXPECT_EQ(Args("scancel"), "4711_0\n4711_1\n");
+    EXPECT_EQ(Args("scancel"), "--\n4711_0\n4711_1\n");
     EXPECT_EQ(study.Points[0].State, EPointState::Stopped);
     EXPECT_EQ(study.Points[0].Reason, "cancelled before it started");
     EXPECT_EQ(study.Points[1].State, EPointState::Running);
     EXPECT_EQ(CancelClusterPoints(study, 2).End, ECancelEnd::NothingToCancel);
+}
+
+// A point cancelled before it started leaves no calculation behind: its directory goes, but only
+// while it is exactly what the submission made for that point.
+TEST_F(StudyCluster, ThePointsCancelledBeforeTheyStartedLeaveNoDirectory) {
+    Fake("sbatch", "echo 'Submitted batch job 4711'");
+    Fake("scancel", "exit 0");
+    const auto write = [](const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    };
+    struct Case {
+        const char* What;
+        std::function<void(TStudy&, const fs::path& dir)> Change;
+        bool Removed;
+    } const cases[] = {
+        {"as the submission made it", [](TStudy&, const fs::path&) {}, true},
+        {"its run began", [&](TStudy&, const fs::path& d) { write(d / RunStateFileName, ""); },
+         false},
+        {"a result file", [&](TStudy&, const fs::path& d) { write(d / "dat-files/301.dat", "1"); },
+         false},
+        {"a file of the user's", [&](TStudy&, const fs::path& d) { write(d / "notes.txt", "x"); },
+         false},
+        {"the cfg of another point",
+         [](TStudy& s, const fs::path& d) {
+             fs::copy_file(d.parent_path() / s.Points[1].CalcDir / "m.cfg", d / "m.cfg",
+                           fs::copy_options::overwrite_existing);
+         },
+         false},
+        {"a link to a directory",
+         [](TStudy&, const fs::path& d) {
+             fs::rename(d, d.string() + ".real");
+             fs::create_directory_symlink(d.filename().string() + ".real", d);
+         },
+         false},
+        {"stopped for another reason",
+         [](TStudy& s, const fs::path&) { s.Points[0].Reason = "stopped by SIGTERM"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TStudy study = made.Study;
+        ASSERT_EQ(SubmitStudy(Setup(), study, base).End, ESubmitEnd::Submitted);
+        ASSERT_EQ(CancelClusterPoints(study).End, ECancelEnd::Cancelled);
+        const std::string calc = study.Points[0].CalcDir;
+        const fs::path dir = fs::path(project) / calc;
+        c.Change(study, dir);
+        EXPECT_EQ(RemoveUnstartedDirs(study, project, made.Dir), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir)), !c.Removed);
+        EXPECT_EQ(study.Points[0].CalcDir, c.Removed ? "" : calc);
+        // The other points, made and cancelled alike, go in every case.
+        EXPECT_EQ(study.Points[2].CalcDir, "");
+    }
+    // A base model that cannot be read leaves every directory and says why.
+    TStudy study = made.Study;
+    ASSERT_EQ(SubmitStudy(Setup(), study, base).End, ESubmitEnd::Submitted);
+    ASSERT_EQ(CancelClusterPoints(study).End, ECancelEnd::Cancelled);
+    fs::remove(fs::path(made.Dir) / StudyBaseName);
+    const std::vector<std::string> problems = RemoveUnstartedDirs(study, project, made.Dir);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("are kept"), std::string::npos) << problems[0];
+    for (const TStudyPoint& p : study.Points)
+        EXPECT_TRUE(fs::is_directory(fs::path(project) / p.CalcDir)) << p.CalcDir;
 }
 
 TEST(StudyFolderRule, TheProjectOfAStudyFolder) {

@@ -165,6 +165,13 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
         {"an unknown escape", replace("No space \\\\ left", "No space \\q left"),
          "line 10: a damaged or too long reason"},
         {"a job id with a blank", replace("4711_3", "4711 3"), "line 12: the job id"},
+        // The ids go to scancel and squeue: one that reads as an option would cancel every job
+        // of a user.
+        {"a job id that is an option", replace("4711_3", "-uroot"),
+         "line 12: the job id '-uroot' is not a Slurm job id"},
+        {"a job id with letters", replace("4711_3", "4711_3a"), "line 12: the job id '4711_3a'"},
+        {"a task without its job", replace("4711_3", "_3"), "line 12: the job id '_3'"},
+        {"a job without its task", replace("4711_3", "4711_"), "line 12: the job id '4711_'"},
         {"a field too few", replace("\tbroken off\t\t4711_3", "\tbroken off\t4711_3"),
          "line 12: 7 fields where a point has 8"},
         {"a bad hash", replace("fnv1a64:00f0e1d2c3b4a596", "fnv1a64:00F0E1D2C3B4A596"),
@@ -185,4 +192,66 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
         EXPECT_FALSE(read.Study);
         EXPECT_NE(read.Error.find(c.Error), std::string::npos) << read.Error;
     }
+}
+
+// A cluster study keeps the sbatch options that choose where and how long its tasks run, in
+// either form the words come in; anything else in that line could reach sbatch, so it makes the
+// file damaged. A file without the line (older, or a study run here) reads as before.
+TEST(StudyFile, KeepsOnlyTheSbatchOptionsThatPlaceTheTasks) {
+    TStudy study = SampleStudy();
+    study.SbatchWords = {"--partition=short", "--time",    "01:00:00", "--nice",
+                         "--gres=gpu:1",      "--account", "a b\\c"};
+    const std::string text = FormatStudy(study);
+    EXPECT_NE(text.find("\nhash\tfnv1a64:00f0e1d2c3b4a596\nsbatch\t--partition=short\t--time\t"
+                        "01:00:00\t--nice\t--gres=gpu:1\t--account\ta b\\\\c\nvary\t"),
+              std::string::npos)
+        << text;
+    const TStudyRead read = ParseStudy(text);
+    ASSERT_TRUE(read.Study) << read.Error;
+    EXPECT_EQ(*read.Study, study);
+    EXPECT_EQ(FormatStudy(SampleStudy()).find("\nsbatch"), std::string::npos);
+
+    const auto withLine = [&](const std::string& line) {
+        std::string t = text;
+        const std::size_t from = t.find("\nsbatch\t") + 1;
+        return t.replace(from, t.find('\n', from) - from, line);
+    };
+    const struct {
+        const char* What;
+        std::string Line;
+        const char* Error;
+    } cases[] = {
+        {"another option", "sbatch\t--partition=short\t--uid=0",
+         "line 5: the sbatch option '--uid=0' is not one a study keeps"},
+        {"a script to run", "sbatch\t--wrap=rm -rf ~", "'--wrap=rm -rf ~' is not one"},
+        {"a short option", "sbatch\t-p\tshort", "'-p' is not one"},
+        {"an option as a value", "sbatch\t--partition\t--uid=0",
+         "'--partition' is not followed by its value"},
+        {"no value", "sbatch\t--time", "'--time' is not followed by its value"},
+        {"an empty value", "sbatch\t--qos=", "'--qos=' has no plain value"},
+        {"a value with a line end", "sbatch\t--qos=a\\nb", "'--qos=a\nb' has no plain value"},
+        {"nice's value as a word of its own", "sbatch\t--nice\t5", "'5' is not one"},
+        {"an empty word", "sbatch\t--nice\t", "a damaged or empty sbatch option ''"},
+        {"a damaged escape", "sbatch\t--qos=a\\q", "a damaged or empty sbatch option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TStudyRead bad = ParseStudy(withLine(c.Line));
+        EXPECT_FALSE(bad.Study);
+        EXPECT_NE(bad.Error.find(c.Error), std::string::npos) << bad.Error;
+    }
+}
+
+// What a submission keeps of the user's words: the placing options, as --name=value.
+TEST(StudyFile, KeptSbatchWordsOfTheUsersOptions) {
+    const std::vector<std::string> user = {
+        "-p",     "short",        "--mail-type=END", "--comment", "two words",
+        "-Aproj", "--time",       "1:00:00",         "-c",        "4",
+        "--nice", "--gres=gpu:1", "--mem",           "--uid=0",   "--wrap",
+        "x",      "--qos=a\nb"};
+    const std::vector<std::string> kept = KeptSbatchWords(user);
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"--partition=short", "--account=proj", "--time=1:00:00",
+                                        "--cpus-per-task=4", "--nice", "--gres=gpu:1"}));
+    EXPECT_EQ(SbatchWordsProblem(kept), "");
 }

@@ -89,7 +89,11 @@ TEST(SlurmOptions, SplitAsAShellWouldWithoutExpanding) {
         const TWordSplit split = SplitOptionWords(c.In);
         EXPECT_TRUE(split.Error.empty()) << c.In;
         EXPECT_EQ(split.Words, c.Words) << c.In;
+        // Kept options shown again as a text split back into the same words.
+        EXPECT_EQ(SplitOptionWords(OptionWordsText(c.Words)).Words, c.Words) << c.In;
     }
+    EXPECT_EQ(OptionWordsText({"--partition=short", "--time=00:30:00"}),
+              "--partition=short --time=00:30:00");
     for (const char* bad : {"--comment='open", "--comment=\"open", "end\\"})
         EXPECT_FALSE(SplitOptionWords(bad).Error.empty()) << bad;
 }
@@ -101,8 +105,8 @@ TEST(SlurmOptions, UserWordsComeAfterTheProgramsOwnAndBeforeTheScript) {
     EXPECT_EQ(args.back(), SlurmScriptName);
     // A blank in the job name would split scontrol's one-line record of the task.
     EXPECT_NE(std::find(args.begin(), args.end(), "--job-name=kelvaro-U_sweep"), args.end());
-    EXPECT_EQ(std::vector<std::string>(args.end() - 4, args.end() - 1),
-              (std::vector<std::string>{"--partition=short", "-A", "p"}));
+    EXPECT_EQ(std::vector<std::string>(args.end() - 5, args.end()),
+              (std::vector<std::string>{"--partition=short", "-A", "p", "--", SlurmScriptName}));
 }
 
 TEST(SlurmOutput, SubmittedJobId) {

@@ -19,12 +19,6 @@ namespace {
 // names could use them all up.
 constexpr int MaxCounter = 100000;
 
-std::string CfgCopyName(const std::string& modelFileName) {
-    const fs::path name = fs::path(modelFileName).filename();
-    if (name.empty() || name == "." || name == "..") return "Model.cfg";
-    return name.string();
-}
-
 TCountDirResult& Failed(TCountDirResult& r, ECountDirFailure failure, const std::string& path,
                         const std::string& reason) {
     r.Failure = failure;
@@ -34,6 +28,12 @@ TCountDirResult& Failed(TCountDirResult& r, ECountDirFailure failure, const std:
 }
 
 } // namespace
+
+std::string CfgCopyName(const std::string& modelFileName) {
+    const fs::path name = fs::path(modelFileName).filename();
+    if (name.empty() || name == "." || name == "..") return "Model.cfg";
+    return name.string();
+}
 
 TCountDirMaker::TCountDirMaker(TLocalClock clock) : Clock(std::move(clock)) {}
 

@@ -29,6 +29,10 @@ struct TCountDirResult {
     std::string Reason;     // the system's reason for it ("No space left on device")
 };
 
+// The name of a calculation's cfg copy: the file-name part of modelFileName, "Model.cfg" when
+// that has none.
+std::string CfgCopyName(const std::string& modelFileName);
+
 // Keeps, like the main window does for the program's life, the last start's base path and the
 // counter of starts within its minute.
 class TCountDirMaker {

@@ -1,15 +1,22 @@
 #include "project/study/StudyCluster.h"
 
+#include "model/CfgFile.h"
 #include "model/FileWriter.h"
+#include "model/report/ModelReport.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/CountDir.h"
+#include "project/calcdir/RunStateFile.h"
+#include "project/study/StudyFolder.h"
 #include "project/study/StudySlurm.h"
+#include "results/ResultListing.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -46,6 +53,49 @@ bool MakePointDirs(const std::string& projectDir, TStudy& study, const std::vect
         point.CalcDir = made.CalcName;
     }
     return true;
+}
+
+bool IsPlainFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::regular;
+}
+
+bool IsPlainDir(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() == fs::file_type::directory;
+}
+
+// Whether dir holds exactly what a submission made for point and nothing else: the cfg copy of
+// the point's parameters, the model report and an empty result directory.
+bool AsMadeForPoint(const fs::path& dir, const TStudy& study, const TStudyPoint& point,
+                    const Model::TModelParams& base) {
+    const std::string cfg = CfgCopyName(study.BaseFile);
+    std::error_code ec;
+    int entries = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        ++entries;
+    if (ec || entries != 3 || !IsPlainFile(dir / cfg) ||
+        !IsPlainFile(dir / Model::ModelReportFileName) ||
+        !IsPlainDir(dir / Results::ResultDirName) ||
+        !fs::is_empty(dir / Results::ResultDirName, ec) || ec)
+        return false;
+    unsigned char expected[Model::CfgFileSize];
+    Model::EncodeModelParams(PointParams(base, point), expected);
+    std::ifstream in(dir / cfg, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return bytes == std::string_view(reinterpret_cast<const char*>(expected), sizeof expected);
+}
+
+// Removes what AsMadeForPoint found, file by file: anything that came meanwhile keeps the
+// directory.
+std::string RemoveMadeDir(const fs::path& dir, const TStudy& study) {
+    std::error_code ec;
+    for (const fs::path& p : {dir / Results::ResultDirName, dir / CfgCopyName(study.BaseFile),
+                              dir / fs::path(Model::ModelReportFileName), dir})
+        if (!fs::remove(p, ec) || ec)
+            return "cannot remove " + p.string() + ": " +
+                   (ec ? ec.message() : std::string("it is gone"));
+    return {};
 }
 
 } // namespace
@@ -109,6 +159,8 @@ TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TM
     sent.JobId = *job;
     for (const int i : sent.Indexes)
         study.Points[std::size_t(i)].JobId = TaskJobId(*job, i);
+    // What chose the tasks' partition, account and time goes with the study for a resubmission.
+    study.SbatchWords = KeptSbatchWords(setup.SbatchWords);
     if (!WriteStudy(setup.StudyDir, study, sent.Errors)) {
         sent.Errors.push_back("job " + *job + " was submitted all the same; scancel " + *job +
                               " takes it back");
@@ -155,7 +207,8 @@ std::vector<int> NotInQueue(const TStudy& study, std::vector<int> indexes) {
 
 TCancelled CancelClusterPoints(TStudy& study, int onlyIndex) {
     TCancelled taken;
-    std::vector<std::string> command = {"scancel"};
+    // "--" ends scancel's options: what follows is read as job ids only.
+    std::vector<std::string> command = {"scancel", "--"};
     for (const TStudyPoint& p : study.Points) {
         if (onlyIndex >= 0 && p.Index != onlyIndex) continue;
         if (p.JobId.empty() || (p.State != EPointState::Waiting && p.State != EPointState::Running))
@@ -181,10 +234,45 @@ TCancelled CancelClusterPoints(TStudy& study, int onlyIndex) {
         // cluster's signal and records its stop in its run-state.txt itself.
         if (p.State == EPointState::Waiting) {
             p.State = EPointState::Stopped;
-            p.Reason = "cancelled before it started";
+            p.Reason = CancelledBeforeStart;
         }
     }
     return taken;
+}
+
+std::vector<std::string> RemoveUnstartedDirs(TStudy& study, const std::string& projectDir,
+                                             const std::string& studyDir) {
+    std::vector<std::string> problems;
+    std::optional<Model::TModelParams> base;
+    bool baseRead = false;
+    for (TStudyPoint& p : study.Points) {
+        if (p.State != EPointState::Stopped || p.Reason != CancelledBeforeStart ||
+            p.JobId.empty() || p.CalcDir.empty() || p.CalcDir.find('/') != std::string::npos)
+            continue;
+        const fs::path dir = fs::path(projectDir) / p.CalcDir;
+        std::error_code ec;
+        if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) {
+            p.CalcDir.clear(); // gone already
+            continue;
+        }
+        if (fs::exists(fs::symlink_status(dir / RunStateFileName, ec))) continue; // it ran
+        if (!baseRead) {
+            TBaseRead read = ReadStudyBase(studyDir, study);
+            base = std::move(read.Params);
+            baseRead = true;
+            if (!base)
+                problems.push_back(read.Error + "; the directories of the points cancelled "
+                                                "before they started are kept");
+        }
+        if (!base) break;
+        if (!IsPlainDir(dir) || !AsMadeForPoint(dir, study, p, *base)) continue;
+        if (std::string why = RemoveMadeDir(dir, study); !why.empty()) {
+            problems.push_back(PointLabel(p) + ": " + why);
+            continue;
+        }
+        p.CalcDir.clear();
+    }
+    return problems;
 }
 
 } // namespace Project

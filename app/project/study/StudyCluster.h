@@ -12,6 +12,7 @@
 //     ...
 //     const std::string warning = UpdateStudyStates(study, projectDir, EUpdateFor::Resume);
 //     const TCancelled taken = CancelClusterPoints(study);   // scancel; marks the unstarted
+//     RemoveUnstartedDirs(study, projectDir, studyDir);      // their empty directories go
 //     WriteStudyFile(studyDir, study);
 #pragma once
 
@@ -53,7 +54,8 @@ struct TSubmitted {
 
 // Sends the study's waiting points that have no task yet: makes each one's calculation directory
 // (as the count command does) unless it has one, writes the job script into the study folder,
-// runs sbatch there with the setup's words, records each point's task and writes the study file.
+// runs sbatch there with the setup's words, records each point's task and the kept ones of those
+// words (KeptSbatchWords) and writes the study file.
 // The directories made are recorded even when sbatch refuses, so a later try runs in them.
 TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TModelParams& base);
 
@@ -86,5 +88,15 @@ struct TCancelled {
 // -1). The points that had not started are marked stopped, as nothing else will; the running
 // ones stop on the cluster's signal and record it in their run-state.txt themselves.
 TCancelled CancelClusterPoints(TStudy& study, int onlyIndex = -1);
+
+// The calculation directories of the cluster points cancelled before they started: each made at
+// the submission and never run in, it would be listed as an ordinary calculation. A directory
+// goes only when it is still as the study made it for its point (a plain directory in the
+// project holding the cfg copy of the point's parameters, the model report and an empty result
+// directory, and no run-state.txt); the point then has none, as before its submission. What
+// could not be removed is kept and said, in the runner's words. For the study's owner, before
+// the study file is written.
+std::vector<std::string> RemoveUnstartedDirs(TStudy& study, const std::string& projectDir,
+                                             const std::string& studyDir);
 
 } // namespace Project

@@ -109,11 +109,19 @@ bool InsideProject(std::string_view path) {
     }
 }
 
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A Slurm job id, "4711" or an array task "4711_3", or none: it goes to the cluster's commands
+// as an argument, where anything else could be read as an option ("-uroot").
 bool ValidJobId(std::string_view id) {
-    return id.size() <= MaxJobIdBytes && std::all_of(id.begin(), id.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      c == '_' || c == '.' || c == '-' || c == '+';
-           });
+    if (id.empty()) return true;
+    if (id.size() > MaxJobIdBytes) return false;
+    const std::size_t at = id.find('_');
+    return AllDigits(id.substr(0, at)) &&
+           (at == std::string_view::npos || AllDigits(id.substr(at + 1)));
 }
 
 template <class T> bool ParseWhole(std::string_view s, T& value) {
@@ -168,6 +176,7 @@ public:
             return Failed("expected the base model: base<TAB>FILE");
         if (!Keyed("hash", value) || !ParseHash(value))
             return Failed("expected hash<TAB>" + HashText(0));
+        if (std::string why = ParseSbatch(); !why.empty()) return Failed(why);
         if (std::string why = ParseVaried(); !why.empty()) return Failed(why);
         return ParsePoints();
     }
@@ -216,6 +225,24 @@ private:
             return false;
         return std::from_chars(text.data(), text.data() + text.size(), Study.BaseHash, 16).ec ==
                std::errc();
+    }
+
+    // The sbatch line, when there is one; empty or why its options cannot be used.
+    std::string ParseSbatch() {
+        std::string_view line;
+        if (!Take(line)) return {};
+        if (line.substr(0, 7) != "sbatch\t") {
+            Pending = line;
+            HasPending = true;
+            return {};
+        }
+        for (const std::string_view field : SplitTabs(line.substr(7))) {
+            std::string word;
+            if (!Unescape(field, word) || word.empty())
+                return "a damaged or empty sbatch option '" + std::string(field) + "'";
+            Study.SbatchWords.push_back(std::move(word));
+        }
+        return SbatchWordsProblem(Study.SbatchWords);
     }
 
     // The vary lines, then the points line; empty or why they cannot be used.
@@ -313,7 +340,9 @@ private:
         if (!state) return "unknown state '" + std::string(f[3 + nv]) + "'";
         point.State = *state;
         if (!Unescape(f[4 + nv], point.Reason)) return "a damaged or too long reason";
-        if (!ValidJobId(f[5 + nv])) return "the job id '" + std::string(f[5 + nv]) + "'";
+        if (!ValidJobId(f[5 + nv]))
+            return "the job id '" + std::string(f[5 + nv]) +
+                   "' is not a Slurm job id (digits, or digits_task)";
         point.JobId = std::string(f[5 + nv]);
         return {};
     }
@@ -345,7 +374,101 @@ std::string ReadSmallFile(const std::string& path, std::string& text) {
     return why;
 }
 
+bool KeptOption(std::string_view name) {
+    return std::any_of(std::begin(KeptSbatchOptions), std::end(KeptSbatchOptions),
+                       [name](const char* kept) { return name == kept; });
+}
+
+// A value as sbatch takes it: not empty, no control characters.
+bool PlainValue(std::string_view value) {
+    return !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+// The long option of a kept short one ("-p"), or nothing.
+const char* LongOfShort(char letter) {
+    switch (letter) {
+    case 'p':
+        return "partition";
+    case 'A':
+        return "account";
+    case 'q':
+        return "qos";
+    case 't':
+        return "time";
+    case 'c':
+        return "cpus-per-task";
+    case 'C':
+        return "constraint";
+    default:
+        return nullptr;
+    }
+}
+
+std::string KeptListText() {
+    std::string text;
+    for (const char* name : KeptSbatchOptions)
+        text += (text.empty() ? "--" : ", --") + std::string(name);
+    return text;
+}
+
 } // namespace
+
+std::string SbatchWordsProblem(const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        const std::size_t eq = word.find('=');
+        const std::string_view name = word.substr(0, eq);
+        if (name.substr(0, 2) != "--" || !KeptOption(name.substr(2)))
+            return "the sbatch option '" + words[i] + "' is not one a study keeps (" +
+                   KeptListText() + ")";
+        if (eq != std::string_view::npos) {
+            if (!PlainValue(word.substr(eq + 1)))
+                return "the sbatch option '" + words[i] + "' has no plain value";
+            continue;
+        }
+        // --nice takes its value only after "=": a word after it would be sbatch's script.
+        if (name == "--nice") continue;
+        if (i + 1 == words.size() || !PlainValue(words[i + 1]) || words[i + 1].front() == '-')
+            return "the sbatch option '" + words[i] + "' is not followed by its value";
+        ++i;
+    }
+    return {};
+}
+
+std::vector<std::string> KeptSbatchWords(const std::vector<std::string>& words) {
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        std::string name, value;
+        bool hasValue = false;
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            const std::size_t eq = word.find('=');
+            name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+            hasValue = eq != std::string::npos;
+            if (hasValue) value = word.substr(eq + 1);
+        } else if (word.size() >= 2 && word[0] == '-' && LongOfShort(word[1])) {
+            name = LongOfShort(word[1]);
+            hasValue = word.size() > 2;
+            if (hasValue) value = word.substr(2);
+        } else {
+            continue; // another option, or a value of one
+        }
+        if (!KeptOption(name)) continue;
+        if (!hasValue && name != "nice") {
+            if (i + 1 == words.size() || words[i + 1].empty() || words[i + 1].front() == '-')
+                continue;
+            value = words[++i];
+            hasValue = true;
+        }
+        if (!hasValue)
+            kept.push_back("--" + name);
+        else if (PlainValue(value))
+            kept.push_back("--" + name + "=" + value);
+    }
+    return kept;
+}
 
 const char* PointStateWord(EPointState state) {
     return StateWords[static_cast<int>(state)];
@@ -359,7 +482,7 @@ std::optional<EPointState> PointStateFromWord(std::string_view word) {
 
 TStudy NewStudy(std::string name, std::string baseFile, std::uint64_t baseHash,
                 std::vector<TVariedParam> varied) {
-    TStudy study{std::move(name), std::move(baseFile), baseHash, std::move(varied), {}};
+    TStudy study{std::move(name), std::move(baseFile), baseHash, std::move(varied), {}, {}};
     const auto count = static_cast<int>(PointCount(study.Varied));
     for (int i = 0; i < count; ++i) {
         TStudyPoint point;
@@ -380,6 +503,12 @@ std::string FormatStudy(const TStudy& study) {
     out += "name\t" + Escape(study.Name) + "\n";
     out += "base\t" + Escape(study.BaseFile) + "\n";
     out += "hash\t" + HashText(study.BaseHash) + "\n";
+    if (!study.SbatchWords.empty()) {
+        out += "sbatch";
+        for (const std::string& word : study.SbatchWords)
+            out += "\t" + Escape(word);
+        out += "\n";
+    }
     for (const TVariedParam& p : study.Varied) {
         out += "vary\t" + VariedNameText(p) + "\t";
         for (std::size_t i = 0; i < p.Values.size(); ++i)

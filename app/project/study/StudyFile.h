@@ -8,6 +8,7 @@
 //     name<TAB>voltage
 //     base<TAB>model.cfg
 //     hash<TAB>fnv1a64:1f0c3a9d82e47b65         (of the 256 bytes of the base cfg copy)
+//     sbatch<TAB>--partition=short<TAB>--time=01:00:00  (a cluster study's options; may be absent)
 //     vary<TAB>gen.U<TAB>10000,15000,20000       (a second vary line for a second parameter)
 //     vary<TAB>mat.SSpeed+mat.CoefA<TAB>2000,2500 (a field the model dialog sets with it)
 //     points<TAB>3
@@ -18,6 +19,9 @@
 // Values are in round-trip form; "changes" are the fields the point sets in the parameter set,
 // as --set writes them; the calculation directory is relative to the project (empty until it is
 // made). In text fields a backslash, tab, line feed and carriage return are written \\ \t \n \r.
+// The sbatch line keeps the options of the study's last submission that choose where and how
+// long its tasks run, so a resubmission goes to the same partition and account; files without
+// it (older ones, studies run on one machine) read as before.
 //
 //     TStudy study = NewStudy("voltage", "model.cfg", CfgHash(bytes), varied);
 //     study.Points[3].State = EPointState::Stopped;
@@ -26,7 +30,10 @@
 //
 // The file is read as untrusted input: at most MaxStudyFileBytes, the point count checked
 // against the values before anything is kept, every field checked (a point's values and changes
-// must be those of its index). A damaged file gives an error and no study.
+// must be those of its index; a job id is a Slurm id, digits with "_" and a task at most, as it
+// goes to the cluster's commands). The sbatch options read back are only the kept ones below,
+// each with its value: the words go to sbatch, so any other option makes the file damaged. A
+// damaged file gives an error and no study.
 #pragma once
 
 #include "model/FileWriter.h"
@@ -70,7 +77,7 @@ struct TStudyPoint {
     std::string CalcDir;               // relative to the project; empty until made
     EPointState State = EPointState::Waiting;
     std::string Reason; // why it did not finish, as its owner words it
-    std::string JobId;  // the cluster's job id; empty for a point run on this machine
+    std::string JobId;  // the cluster's job id, "4711_3"; empty for a point run on this machine
     bool operator==(const TStudyPoint&) const = default;
 };
 
@@ -80,8 +87,24 @@ struct TStudy {
     std::uint64_t BaseHash = 0; // CfgHash of the base cfg copy's bytes
     std::vector<TVariedParam> Varied;
     std::vector<TStudyPoint> Points;
+    // The kept sbatch options of the last submission to a cluster, "--partition=short".
+    std::vector<std::string> SbatchWords;
     bool operator==(const TStudy&) const = default;
 };
+
+// The sbatch options a study keeps: those that choose where and how long a task runs.
+inline constexpr const char* KeptSbatchOptions[] = {
+    "partition",   "account",    "qos",         "time", "cpus-per-task", "mem",
+    "mem-per-cpu", "constraint", "reservation", "gres", "nice"};
+
+// Why words are not kept sbatch options, each with its value ("--partition=short", or
+// "--partition" "short"; "--nice" alone, as its value is optional); empty when they are. A
+// value is never an option of its own: one given as a word of its own must not start with "-".
+std::string SbatchWordsProblem(const std::vector<std::string>& words);
+
+// Of the user's sbatch words, the kept options as "--name=value" (also from sbatch's short
+// forms, "-p short" or "-pshort"); the others are left out, to be given again at a resubmission.
+std::vector<std::string> KeptSbatchWords(const std::vector<std::string>& words);
 
 // A study whose points all wait: every combination of varied (CheckVaried passed).
 TStudy NewStudy(std::string name, std::string baseFile, std::uint64_t baseHash,

@@ -140,6 +140,18 @@ TWordSplit SplitOptionWords(std::string_view text) {
     return r;
 }
 
+std::string OptionWordsText(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        if (!text.empty()) text += ' ';
+        const bool plain = !word.empty() && std::none_of(word.begin(), word.end(), [](char c) {
+            return IsBlank(c) || c == '\'' || c == '"' || c == '\\';
+        });
+        text += plain ? word : ShellQuoted(word);
+    }
+    return text;
+}
+
 std::string ArrayIndices(std::vector<int> indexes) {
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
@@ -186,6 +198,8 @@ std::vector<std::string> SbatchArgs(const std::string& studyName,
             c = '_';
     std::vector<std::string> args = {"sbatch", "--parsable", "--job-name=" + name, "--chdir=."};
     args.insert(args.end(), userWords.begin(), userWords.end());
+    // "--" ends the options: the script is never taken as the value of a last user word.
+    args.push_back("--");
     args.push_back(SlurmScriptName);
     return args;
 }
@@ -269,7 +283,7 @@ TPointStanding ClusterStanding(const TStudyPoint& point, const TTaskSeen& seen,
     if (state == "CANCELLED")
         return {EPointState::Stopped, record ? "cancelled on the cluster before its run recorded "
                                                "its end"
-                                             : "cancelled before it started"};
+                                             : CancelledBeforeStart};
     std::string reason = "the cluster task left the queue without an end record";
     if (seen.Controller)
         reason +=

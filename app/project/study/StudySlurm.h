@@ -33,6 +33,8 @@ namespace Project {
 inline constexpr const char* SlurmScriptName = "slurm-job.sh";
 inline constexpr std::size_t MaxCommandOutputBytes = 4 << 20;
 inline constexpr int CommandTimeLimitS = 120;
+// The reason of a point whose task was cancelled before it started, in the runner's words.
+inline constexpr const char* CancelledBeforeStart = "cancelled before it started";
 
 // text in single quotes for a POSIX shell script; a quote inside becomes '\''.
 std::string ShellQuoted(std::string_view text);
@@ -45,6 +47,9 @@ struct TWordSplit {
     std::string Error; // "the closing ' is missing"
 };
 TWordSplit SplitOptionWords(std::string_view text);
+// The words as one option text that SplitOptionWords splits back into them: a word with a
+// blank, a quote or a backslash in single quotes.
+std::string OptionWordsText(const std::vector<std::string>& words);
 
 // The array's task ids in sbatch's form, runs joined: {0,1,2,5,7,8} gives "0-2,5,7-8".
 std::string ArrayIndices(std::vector<int> indexes);

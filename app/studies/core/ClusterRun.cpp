@@ -105,6 +105,9 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
         if (const std::string w = UpdateStudyStates(study, setup.ProjectDir, EUpdateFor::Resume);
             !w.empty())
             a.Problems.push_back(w);
+        // Before the plan forgets the directories of the points to send again.
+        for (std::string& p : RemoveUnstartedDirs(study, setup.ProjectDir, setup.StudyDir))
+            a.Problems.push_back(std::move(p));
         const TResumePlan plan = PlanResume(study);
         const std::vector<int> checked = Resent(study, plan);
         std::vector<TPointRefusal> stillRefused;
@@ -134,6 +137,9 @@ TClusterAnswer RefreshClusterStudy(const TClusterSetup& setup) {
             study, setup.ProjectDir, a.ReadOnly ? EUpdateFor::Running : EUpdateFor::Resume);
         !w.empty())
         a.Problems.push_back(w);
+    if (!a.ReadOnly)
+        for (std::string& p : RemoveUnstartedDirs(study, setup.ProjectDir, setup.StudyDir))
+            a.Problems.push_back(std::move(p));
     a.Ok = a.ReadOnly || study == before || Write(setup, study, a);
     return a;
 }
@@ -152,6 +158,8 @@ TClusterAnswer CancelClusterStudy(const TClusterSetup& setup) {
         a.Problems.push_back(taken.Error);
         return a;
     }
+    for (std::string& p : RemoveUnstartedDirs(study, setup.ProjectDir, setup.StudyDir))
+        a.Problems.push_back(std::move(p));
     a.Ok = Write(setup, study, a);
     return a;
 }

@@ -70,7 +70,8 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
                                   const std::vector<std::string>& sbatchWords, bool resume,
                                   const std::vector<Project::TPointRefusal>& refused);
 // Refresh: the states from the cluster and the points' run-state.txt; written when they changed
-// and the lock was had.
+// and the lock was had. Each job that holds the lock removes the directories of the points
+// cancelled before they started (RemoveUnstartedDirs).
 TClusterAnswer RefreshClusterStudy(const TClusterSetup& setup);
 // Cancel: scancel of the tasks still waiting or running; the unstarted ones are marked stopped.
 TClusterAnswer CancelClusterStudy(const TClusterSetup& setup);

@@ -1,5 +1,7 @@
 #include "studies/core/StudyProgress.h"
 
+#include "project/study/StudySlurm.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,11 @@ QString PointStateText(EPointState state) {
         return QStringLiteral("нет каталога");
     }
     return {};
+}
+
+QString PointReasonText(const std::string& reason) {
+    if (reason == Project::CancelledBeforeStart) return QStringLiteral("отменен до начала");
+    return QString::fromStdString(reason);
 }
 
 TStudyCounts CountPoints(const Project::TStudy& study) {

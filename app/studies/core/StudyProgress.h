@@ -13,12 +13,16 @@
 
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace Studies {
 
 // "ожидает", "выполняется", "завершен", "остановлен", "прерван", "не выполнен", "отклонен",
 // "потерян", "нет каталога".
 QString PointStateText(Project::EPointState state);
+// A point's reason as the program shows it: the runner's words as the study file keeps them, but
+// "отменен до начала" for a cluster task cancelled before it started.
+QString PointReasonText(const std::string& reason);
 
 struct TStudyCounts {
     int Done = 0; // points finished

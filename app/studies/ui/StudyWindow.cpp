@@ -138,6 +138,8 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     if (std::any_of(State.Points.begin(), State.Points.end(),
                     [](const TStudyPoint& p) { return !p.JobId.empty(); })) {
         makeClusterRun();
+        // A resubmission goes where the last one went unless the options are changed here.
+        SbatchEdit->setText(S(OptionWordsText(State.SbatchWords)));
         refreshCluster();
     }
     setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
@@ -287,7 +289,7 @@ void TStudyWindow::showRow(int row) {
     QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
                              p.State != EPointState::Waiting
                          ? endText->second
-                         : S(p.Reason);
+                         : PointReasonText(p.Reason);
     // A cluster's point that waits or runs is known there by its task.
     if (reason.isEmpty() && !p.JobId.empty() && !Ended(p.State))
         reason = QStringLiteral("задача Slurm ") + S(p.JobId);
