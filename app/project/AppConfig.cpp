@@ -319,6 +319,36 @@ int TAppConfig::LoadFromFile(const std::string& fileName) {
     return LoadFromStream(in);
 }
 
+Model::TFileWriteResult TAppConfig::CreateNew(const std::string& name, const std::string& dir,
+                                              const std::string& fileName) {
+    Clear();
+    ProjectName = name;
+    Path = dir;
+    FileName = fileName;
+    return SaveToFile();
+}
+
+TFolderProject ProvideFolderProject(const std::string& dir) {
+    TFolderProject p;
+    fs::path folder = fs::absolute(dir).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path(); // "dir/" and "dir/."
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name[0] != '.' && name.ends_with(ProjectExtension) &&
+            e.is_regular_file(ec)) {
+            p.File = e.path().string();
+            return p;
+        }
+    }
+    const std::string name = folder.filename().string();
+    TAppConfig config;
+    p.Written = true;
+    p.Result = config.CreateNew(name, folder.string(), name + ProjectExtension);
+    p.File = config.FullFileName();
+    return p;
+}
+
 void TAppConfig::Clear() {
     Calcs.clear();
     Graphs.clear();

@@ -3,6 +3,7 @@
 #include "results/ResultListing.h"
 
 #include <charconv>
+#include <filesystem>
 
 namespace Cli {
 
@@ -122,6 +123,21 @@ std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions&
         return "give either FILE:COLUMN arguments or --gdt FILE, not both";
     if (options.Output.empty())
         return "no output file: give -o OUT.png (or .bmp, .svg, .gdt, .dat)";
+    return {};
+}
+
+std::string OutputOverInput(const TPlotOptions& options) {
+    std::vector<std::string> inputs;
+    if (!options.GraphFile.empty()) inputs.push_back(options.GraphFile);
+    for (const TCurveSource& c : options.Columns)
+        inputs.push_back(c.File);
+    for (const std::string& input : inputs) {
+        // Device and inode of two existing files; an output not there yet is no input.
+        std::error_code ec;
+        if (std::filesystem::equivalent(options.Output, input, ec))
+            return "-o " + options.Output + " is the input file " + input +
+                   "; write the plot to another file";
+    }
     return {};
 }
 

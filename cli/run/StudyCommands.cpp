@@ -394,7 +394,7 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         return ExitBadInput;
     }
     std::error_code ec;
-    fs::create_directories(args.ProjectDir, ec);
+    PrepareProjectDir(args.ProjectDir);
     std::string name = args.StudyName;
     if (name.empty()) {
         // Named like a calculation: the date and minute, with a counter within the minute.
