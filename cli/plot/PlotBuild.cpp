@@ -56,8 +56,7 @@ std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>&
         std::error_code ec;
         if (!std::filesystem::is_regular_file(c.File, ec)) return c.File + ": no such file";
         int index = 0;
-        if (std::string error = FindColumn(c, index, named[i].Column); !error.empty())
-            return error;
+        if (std::string error = FindColumn(c, index, named[i].Column); !error.empty()) return error;
         indices.push_back(index);
         const TAxisKind k = ReadAxisKind(c.File);
         if (i == 0) {

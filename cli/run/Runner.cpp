@@ -237,9 +237,11 @@ std::optional<int> LoadModel(const TArgsResult& parsed, TBurstModel& model) {
 // that names the calculation is empty for a plain directory.
 TLaunchResult Launch(const TRunnerArgs& args, TBurstModel& model, std::string& calcLine) {
     if (args.ProjectDir.empty()) return LaunchInDir(model, args.OutDir);
-    PrepareProjectDir(args.ProjectDir);
+    std::error_code ec;
+    fs::create_directories(args.ProjectDir, ec);
     TCountDirMaker maker;
     TLaunchResult launch = LaunchInProject(model, maker, args.ProjectDir, args.ModelPath);
+    if (!launch.CalcDir.empty()) KeepProjectFile(args.ProjectDir);
     calcLine = "Calculation " + launch.CalcName + " in project " +
                fs::absolute(args.ProjectDir).lexically_normal().string();
     return launch;
@@ -459,10 +461,7 @@ int RunLaunched(const TRunnerArgs& args, TBurstModel& model, const TLaunchResult
     return ReportEnd(model, display, setup, launch.ResultDir, wallMs / 1000.0, stopSignal);
 }
 
-void PrepareProjectDir(const std::string& projectDir) {
-    std::error_code ec;
-    fs::create_directories(projectDir, ec);
-    if (ec) return; // the calculation's or the study's directory then says why
+void KeepProjectFile(const std::string& projectDir) {
     const TFolderProject project = ProvideFolderProject(projectDir);
     if (!project.Written) return;
     if (project.Result)

@@ -394,7 +394,7 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         return ExitBadInput;
     }
     std::error_code ec;
-    PrepareProjectDir(args.ProjectDir);
+    fs::create_directories(args.ProjectDir, ec);
     std::string name = args.StudyName;
     if (name.empty()) {
         // Named like a calculation: the date and minute, with a counter within the minute.
@@ -410,6 +410,7 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         Error(made.Error);
         return ExitBadInput;
     }
+    KeepProjectFile(args.ProjectDir);
     TStudyLock lock;
     if (const std::string why = lock.Acquire(made.Dir); !why.empty()) {
         Error(why);

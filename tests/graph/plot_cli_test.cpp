@@ -138,9 +138,9 @@ TEST_F(PlotCli, OutputThatIsAnInputIsRefused) {
     const fs::path dat = Dir / "CALC_A/dat-files";
     fs::create_symlink("301_ElectricParams.dat", dat / "sym.dat");
     fs::create_hard_link(dat / "301_ElectricParams.dat", dat / "hard.dat");
-    ASSERT_EQ(RunPlot({"CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)", "-o", "wave.gdt"}, Dir)
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunPlot({"CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)", "-o", "wave.gdt"}, Dir).ExitCode,
+        0);
     const std::string table = FileText(dat / "301_ElectricParams.dat");
     const std::string graph = FileText(Dir / "wave.gdt");
     const QString column = "CALC_A/dat-files/301_ElectricParams.dat:IGit";

@@ -3,6 +3,7 @@
 #include "project/ProjectLock.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <map>
 #include <string_view>
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,9 +112,8 @@ Model::TFileWriteResult MakeSpare(const std::string& spare) {
 
 // The end record in the spare's own blocks: overwritten from its start, cut to the record's
 // length, synced and renamed over the record. Nothing when there is no spare to use.
-std::optional<Model::TFileWriteResult> WriteInSpare(const std::string& spare,
-                                                    const std::string& path,
-                                                    const std::string& text) {
+std::optional<Model::TFileWriteResult>
+WriteInSpare(const std::string& spare, const std::string& path, const std::string& text) {
     const int fd = ::open(spare.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     struct stat st {};

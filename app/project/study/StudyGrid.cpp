@@ -44,8 +44,8 @@ long long DecimalMagnitude(std::string_view text) {
     const std::size_t dot = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t lead = mantissa.find_first_of("123456789");
     if (lead == std::string_view::npos) return -1; // zero: never too large
-    const long long place = lead < dot ? static_cast<long long>(dot - lead) - 1
-                                       : -static_cast<long long>(lead - dot);
+    const long long place =
+        lead < dot ? static_cast<long long>(dot - lead) - 1 : -static_cast<long long>(lead - dot);
     return std::clamp<long long>(place, -1000000, 1000000) + exponent;
 }
 
