@@ -330,18 +330,23 @@ Model::TFileWriteResult TAppConfig::CreateNew(const std::string& name, const std
 
 TFolderProject ProvideFolderProject(const std::string& dir) {
     TFolderProject p;
-    fs::path folder = fs::absolute(dir).lexically_normal();
-    if (folder.filename().empty()) folder = folder.parent_path(); // "dir/" and "dir/."
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
+    fs::path folder = fs::absolute(dir, ec).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path(); // "dir/" and "dir/."
+    // A folder that cannot be listed may hold a project file: nothing is written then.
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
         if (name.size() > 5 && name[0] != '.' && name.ends_with(ProjectExtension) &&
-            e.is_regular_file(ec)) {
-            p.File = e.path().string();
+            it->is_regular_file(typeError)) {
+            p.File = it->path().string();
             return p;
         }
     }
-    const std::string name = folder.filename().string();
+    if (ec) return p;
+    std::string name = folder.filename().string();
+    if (name.empty()) name = "project"; // the root: a ".kvpr" of no name would be hidden
     TAppConfig config;
     p.Written = true;
     p.Result = config.CreateNew(name, folder.string(), name + ProjectExtension);

@@ -160,7 +160,8 @@ public:
 //     const TFolderProject p = ProvideFolderProject(dir);
 //     if (!p.Result) warn("cannot write " + p.File + ": " + p.Result.Reason());
 struct TFolderProject {
-    std::string File;               // the folder's project file, found or written
+    std::string File;               // the folder's project file, found or written; empty when
+                                    // the folder could not be listed (nothing is written then)
     bool Written = false;           // the folder had none: File was written now (or tried)
     Model::TFileWriteResult Result; // of that write
 };

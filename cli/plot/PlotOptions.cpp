@@ -21,7 +21,8 @@ the same curves and scales, in the picture colours (white background).
                   must share the kind of X axis (time or distance)
   --gdt FILE      a graph data file saved by the desktop program
   -o OUT          the output; its extension chooses the form:
-                  .png .bmp (picture), .svg (vector), .gdt (graph data file), .dat (table)
+                  .png .bmp (picture), .svg (vector), .gdt (graph data file), .dat (table);
+                  never one of the files read (refused, under any name or link)
   --size WxH      picture size in pixels (default 640x480)
   --scale R       device pixels per pixel for .png and .bmp (default 1; 2 for a sharp print)
   --xmax X        fit the X scale to X (microseconds or millimetres) instead of the first

@@ -195,8 +195,8 @@ TEST_F(RunnerCliTest, ModelsTheProgramOrTheEngineRefuse) {
          "model refused: grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are "
          "in micrometres"},
         {{"--set", "grid.LengthTrMat=0.04"},
-         "model refused by the engine's set-up: the transfer medium is shorter than one grid "
-         "step"},
+         "model refused: grid.LengthTrMat = 0.04: shorter than one cell (40 um); grid lengths "
+         "are in micrometres"},
         // The engine's set-up, with its reason.
         {{"--set", "grid.StepMat=1e-6", "--set", "grid.StepTrMat=1e-6"},
          "model refused by the engine's set-up: the grid needs more than 25999 nodes"},
