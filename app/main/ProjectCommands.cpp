@@ -60,15 +60,14 @@ void TProjectCommands::create() {
     form.SetName(Q(config.ProjectName));
     if (Dialogs.Exec(form) != QDialog::Accepted) return;
 
-    config.Clear();
-    config.ProjectName = form.ProjectName().toStdString();
-    config.Path = form.ProjectDir().toStdString();
-    config.FileName = form.ProjectFileName().toStdString();
     // What this attempt makes on disk, taken back when it fails: a failed New leaves the
     // directories that were there before, and only those.
+    const std::string projectDir = form.ProjectDir().toStdString();
     std::vector<std::string> made = form.MadeDirs();
-    MakeDirs(config.Path, &made);
-    if (const Model::TFileWriteResult written = config.SaveToFile(); !written) {
+    MakeDirs(projectDir, &made);
+    if (const Model::TFileWriteResult written = config.CreateNew(
+            form.ProjectName().toStdString(), projectDir, form.ProjectFileName().toStdString());
+        !written) {
         RemoveMadeDirs(made);
         // No project is left open as if it had been created.
         Dialogs.Inform(&W,

@@ -1,5 +1,6 @@
 #include "model/ModelChecks.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -61,6 +62,25 @@ std::string Shortest(double v) {
     return std::string(buf, r.ptr);
 }
 
+// Whether the transfer medium holds a cell of both grids, counted as the engine's set-up counts
+// them: whole fine cells, then whole coarse cells of those (the tables read the cell inside the
+// interface on both grids). Only asked for positive steps, the material's not below the other.
+bool HoldsTransferCell(const TGridParams& g) {
+    const double fine = g.LengthTrMat / (g.StepTrMat * 1e6);
+    if (!(fine >= 1)) return false;
+    if (fine > 1e9) return true; // far beyond the grid's limit, which refuses it on its own
+    const int cells = static_cast<int>(fine);
+    return cells / (g.StepMat / g.StepTrMat) >= 1;
+}
+
+// The shortest transfer medium that does: whole fine cells over one coarse cell, um.
+double TransferCellUm(const TGridParams& g) {
+    const double ratio = g.StepMat / g.StepTrMat;
+    double cells = std::max(1.0, std::floor(ratio));
+    if (cells / ratio < 1) cells += 1;
+    return cells * g.StepTrMat * 1e6;
+}
+
 } // namespace
 
 TAllowedRange AllowedRange(const TParamInfo& param) {
@@ -99,6 +119,15 @@ std::vector<TParamProblem> CheckPhysics(const TModelParams& p) {
             InRange(p.Grid.StepMat, TAllowedRange::AboveZero) && !(v / (p.Grid.StepMat * 1e6) >= 1))
             problems.push_back(
                 {&param, v, range, TProblemKind::ShorterThanOneCell, p.Grid.StepMat * 1e6});
+        // The transfer medium must reach over one material cell: named here, as the material
+        // is, rather than left to the engine's set-up.
+        if (param.Offset == offsetof(TModelParams, Grid) + offsetof(TGridParams, LengthTrMat) &&
+            InRange(p.Grid.StepTrMat, TAllowedRange::AboveZero) &&
+            InRange(p.Grid.StepMat, TAllowedRange::AboveZero) &&
+            !(p.Grid.StepMat < p.Grid.StepTrMat) && std::isfinite(p.Grid.StepMat) &&
+            !HoldsTransferCell(p.Grid))
+            problems.push_back(
+                {&param, v, range, TProblemKind::ShorterThanOneCell, TransferCellUm(p.Grid)});
     }
     return problems;
 }

@@ -30,7 +30,7 @@ enum class TAllowedRange {
 // Why a value is refused.
 enum class TProblemKind {
     OutOfRange,         // not finite, or outside its allowed range (Range)
-    ShorterThanOneCell, // a grid extent that holds no cell of its grid (CellUm)
+    ShorterThanOneCell, // a grid extent that holds no cell it needs (CellUm)
 };
 
 struct TParamProblem {
@@ -55,7 +55,8 @@ std::optional<TRangeLimit> RangeLimit(TAllowedRange range);
 
 // The refused parameters of a set, in record order; empty when it may be started. Beside the
 // ranges: a material extent shorter than one material cell, which would leave a run of the
-// transfer medium alone (the engine's set-up refuses such a transfer medium itself).
+// transfer medium alone, and a transfer-medium extent that does not hold one material cell (the
+// engine's set-up would refuse it without naming the parameter).
 std::vector<TParamProblem> CheckPhysics(const TModelParams& p);
 
 // "above 0", "0 or above", "above 1", "a finite number".

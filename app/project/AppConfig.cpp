@@ -319,6 +319,41 @@ int TAppConfig::LoadFromFile(const std::string& fileName) {
     return LoadFromStream(in);
 }
 
+Model::TFileWriteResult TAppConfig::CreateNew(const std::string& name, const std::string& dir,
+                                              const std::string& fileName) {
+    Clear();
+    ProjectName = name;
+    Path = dir;
+    FileName = fileName;
+    return SaveToFile();
+}
+
+TFolderProject ProvideFolderProject(const std::string& dir) {
+    TFolderProject p;
+    std::error_code ec;
+    fs::path folder = fs::absolute(dir, ec).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path(); // "dir/" and "dir/."
+    // A folder that cannot be listed may hold a project file: nothing is written then.
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.size() > 5 && name[0] != '.' && name.ends_with(ProjectExtension) &&
+            it->is_regular_file(typeError)) {
+            p.File = it->path().string();
+            return p;
+        }
+    }
+    if (ec) return p;
+    std::string name = folder.filename().string();
+    if (name.empty()) name = "project"; // the root: a ".kvpr" of no name would be hidden
+    TAppConfig config;
+    p.Written = true;
+    p.Result = config.CreateNew(name, folder.string(), name + ProjectExtension);
+    p.File = config.FullFileName();
+    return p;
+}
+
 void TAppConfig::Clear() {
     Calcs.clear();
     Graphs.clear();

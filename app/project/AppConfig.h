@@ -113,6 +113,11 @@ public:
     // when every byte reached the disk; changes nothing else and tells the reason otherwise.
     Model::TFileWriteResult SaveToFile();
 
+    // The new, empty project of Файл → Новый: Clear, then named `name`, placed in `dir` as
+    // `fileName` and saved (SaveToFile). After a failed save it stays cleared and not opened.
+    Model::TFileWriteResult CreateNew(const std::string& name, const std::string& dir,
+                                      const std::string& fileName);
+
     // The user's message for a load in part, e.g. "Проект загружен не полностью: прочитано
     // графиков 2 из 5"; empty after a whole load.
     std::string PartialLoadText() const;
@@ -147,5 +152,19 @@ public:
     // Some curve of some graph has exactly this name (case-sensitive).
     bool HasCurve(std::string_view name) const;
 };
+
+// A folder that the runner fills with calculations or studies becomes a project that the program
+// opens: a folder with a project file (any "*.kvpr") keeps it; one without gets
+// "<folder name>.kvpr", an empty project named after the folder, written as Файл → Новый writes
+// it (TAppConfig::CreateNew).
+//     const TFolderProject p = ProvideFolderProject(dir);
+//     if (!p.Result) warn("cannot write " + p.File + ": " + p.Result.Reason());
+struct TFolderProject {
+    std::string File;               // the folder's project file, found or written; empty when
+                                    // the folder could not be listed (nothing is written then)
+    bool Written = false;           // the folder had none: File was written now (or tried)
+    Model::TFileWriteResult Result; // of that write
+};
+TFolderProject ProvideFolderProject(const std::string& dir);
 
 } // namespace Project

@@ -13,7 +13,7 @@ namespace Cli {
 namespace {
 
 // Column index of `column` in the file's names (line 1), or a number given as the column.
-std::string FindColumn(const TCurveSource& source, int& index) {
+std::string FindColumn(const TCurveSource& source, int& index, std::string& name) {
     const std::vector<std::string> names = ReadHeaderFields(source.File, 1);
     if (names.empty()) return source.File + ": not a result table (it has no column names)";
     if (const int named = ColumnIndex(names, source.Column); named >= 0) {
@@ -21,6 +21,7 @@ std::string FindColumn(const TCurveSource& source, int& index) {
             return source.File + ": '" + source.Column +
                    "' is the abscissa of the table; choose one of the other columns";
         index = named;
+        name = names[static_cast<std::size_t>(named)];
         return {};
     }
     const bool digits = source.Column.find_first_not_of("0123456789") == std::string::npos;
@@ -28,6 +29,7 @@ std::string FindColumn(const TCurveSource& source, int& index) {
         const int number = std::stoi(source.Column);
         if (number >= 1 && number < static_cast<int>(names.size())) {
             index = number;
+            name = names[static_cast<std::size_t>(number)];
             return {};
         }
     }
@@ -46,13 +48,15 @@ const char* AxisKindName(TAxisKind kind) {
 std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>& columns,
                                  double xMax, std::vector<std::string>& warnings) {
     std::vector<int> indices;
+    // The columns under their names: one picked by its number is headed by the name it has.
+    std::vector<TCurveSource> named = columns;
     TAxisKind kind = TAxisKind::Time;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const TCurveSource& c = columns[i];
         std::error_code ec;
         if (!std::filesystem::is_regular_file(c.File, ec)) return c.File + ": no such file";
         int index = 0;
-        if (std::string error = FindColumn(c, index); !error.empty()) return error;
+        if (std::string error = FindColumn(c, index, named[i].Column); !error.empty()) return error;
         indices.push_back(index);
         const TAxisKind k = ReadAxisKind(c.File);
         if (i == 0) {
@@ -64,9 +68,9 @@ std::string BuildPlotFromColumns(TScope& scope, const std::vector<TCurveSource>&
         }
     }
 
-    const std::vector<std::string> legends = CurveLegends(columns);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const TCurveSource& c = columns[i];
+    const std::vector<std::string> legends = CurveLegends(named);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const TCurveSource& c = named[i];
         TColumn column = ReadColumn(c.File, indices[i]);
         const std::size_t rows = column.Points.size();
         if (rows < 3)

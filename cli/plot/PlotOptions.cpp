@@ -3,6 +3,7 @@
 #include "results/ResultListing.h"
 
 #include <charconv>
+#include <filesystem>
 
 namespace Cli {
 
@@ -20,7 +21,8 @@ the same curves and scales, in the picture colours (white background).
                   must share the kind of X axis (time or distance)
   --gdt FILE      a graph data file saved by the desktop program
   -o OUT          the output; its extension chooses the form:
-                  .png .bmp (picture), .svg (vector), .gdt (graph data file), .dat (table)
+                  .png .bmp (picture), .svg (vector), .gdt (graph data file), .dat (table);
+                  never one of the files read (refused, under any name or link)
   --size WxH      picture size in pixels (default 640x480)
   --scale R       device pixels per pixel for .png and .bmp (default 1; 2 for a sharp print)
   --xmax X        fit the X scale to X (microseconds or millimetres) instead of the first
@@ -122,6 +124,21 @@ std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions&
         return "give either FILE:COLUMN arguments or --gdt FILE, not both";
     if (options.Output.empty())
         return "no output file: give -o OUT.png (or .bmp, .svg, .gdt, .dat)";
+    return {};
+}
+
+std::string OutputOverInput(const TPlotOptions& options) {
+    std::vector<std::string> inputs;
+    if (!options.GraphFile.empty()) inputs.push_back(options.GraphFile);
+    for (const TCurveSource& c : options.Columns)
+        inputs.push_back(c.File);
+    for (const std::string& input : inputs) {
+        // Device and inode of two existing files; an output not there yet is no input.
+        std::error_code ec;
+        if (std::filesystem::equivalent(options.Output, input, ec))
+            return "-o " + options.Output + " is the input file " + input +
+                   "; write the plot to another file";
+    }
     return {};
 }
 

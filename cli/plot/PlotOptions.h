@@ -25,6 +25,11 @@ struct TPlotOptions {
 // Parses argv[1..]; an empty text means success, otherwise the text says what is wrong.
 std::string ParsePlotOptions(const std::vector<std::string>& args, TPlotOptions& options);
 
+// Refuses an output that is one of the files read (the same file on disk, whatever the path:
+// "./T.dat", a symbolic or a hard link), so that a table is never replaced by its own plot.
+// An empty text means the output is none of them.
+std::string OutputOverInput(const TPlotOptions& options);
+
 extern const std::string PlotUsage;
 
 } // namespace Cli

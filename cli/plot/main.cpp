@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         std::cout << PlotUsage;
         return 0;
     }
+    if (const std::string error = OutputOverInput(options); !error.empty()) return Fail(error);
 
     // Drawing text needs a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,6 +9,7 @@
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
+#include "project/AppConfig.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
 #include "project/launch/Launch.h"
@@ -134,12 +135,15 @@ std::string ExplosionLine(const std::string& resultDir) {
 }
 
 // The record of how the run went, in a calculation directory of a project (a plain output
-// directory has none). A record that cannot be written is said, the run goes on.
-void KeepRunState(const TLaunchResult& launch, const TRunStateRecord& record) {
-    if (launch.CalcDir.empty()) return;
-    if (const Model::TFileWriteResult r = WriteRunState(launch.CalcDir, record); !r)
+// directory has none). A record that cannot be written is said; false then.
+bool KeepRunState(const TLaunchResult& launch, const TRunStateRecord& record) {
+    if (launch.CalcDir.empty()) return true;
+    if (const Model::TFileWriteResult r = WriteRunState(launch.CalcDir, record); !r) {
         Error("cannot write " + (fs::path(launch.CalcDir) / RunStateFileName).string() + ": " +
               r.Reason());
+        return false;
+    }
+    return true;
 }
 
 // The grid study: three in-process runs, then the table.
@@ -237,6 +241,7 @@ TLaunchResult Launch(const TRunnerArgs& args, TBurstModel& model, std::string& c
     fs::create_directories(args.ProjectDir, ec);
     TCountDirMaker maker;
     TLaunchResult launch = LaunchInProject(model, maker, args.ProjectDir, args.ModelPath);
+    if (!launch.CalcDir.empty()) KeepProjectFile(args.ProjectDir);
     calcLine = "Calculation " + launch.CalcName + " in project " +
                fs::absolute(args.ProjectDir).lexically_normal().string();
     return launch;
@@ -413,7 +418,18 @@ int RunLaunched(const TRunnerArgs& args, TBurstModel& model, const TLaunchResult
         progressFd.End(TProgressState{}, "stopped");
         return 128 + stopSignal;
     }
-    KeepRunState(launch, record);
+    if (!KeepRunState(launch, record)) {
+        // No room for the record of its end (a full disk): a run that could not tell how it
+        // ended is not started. The directory that this run made for it holds nothing
+        // calculated; a study's point keeps the one its owner made.
+        if (args.StudyPointDir.empty()) {
+            std::error_code ec;
+            fs::remove_all(launch.CalcDir, ec);
+        }
+        Error("the calculation is not started");
+        progressFd.End(TProgressState{}, "failed");
+        return ExitWriteFailed;
+    }
 
     TThreadErrors errors;
     model.OnError = [&errors](const std::string& message) { errors.Push(message); };
@@ -443,6 +459,17 @@ int RunLaunched(const TRunnerArgs& args, TBurstModel& model, const TLaunchResult
                             std::chrono::steady_clock::now() - wallStart)
                             .count();
     return ReportEnd(model, display, setup, launch.ResultDir, wallMs / 1000.0, stopSignal);
+}
+
+void KeepProjectFile(const std::string& projectDir) {
+    const TFolderProject project = ProvideFolderProject(projectDir);
+    if (!project.Written) return;
+    if (project.Result)
+        std::printf("Project file %s written: the desktop program opens the folder with it\n",
+                    project.File.c_str());
+    else
+        Error("warning: cannot write the project file " + project.File + ": " +
+              project.Result.Reason() + "; the desktop program cannot open the folder");
 }
 
 void Error(const std::string& text) {

@@ -40,6 +40,11 @@ int RunLaunched(const TRunnerArgs& args, Model::TBurstModel& model,
 std::string RunnerRefusalText(const Project::TLaunchRefusal& refusal,
                               const Model::TGridParams& grid);
 
+// Gives the --project folder, once a calculation or a study was made in it, a project file when it
+// has none, so that the desktop program opens it with its calculations and studies
+// (Project::ProvideFolderProject). A file that cannot be written is warned of; the run goes on.
+void KeepProjectFile(const std::string& projectDir);
+
 // Prints "kelvaro-run: text" on standard error.
 void Error(const std::string& text);
 

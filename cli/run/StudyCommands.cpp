@@ -416,6 +416,7 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         Error(made.Error);
         return ExitBadInput;
     }
+    KeepProjectFile(args.ProjectDir);
     TStudyLock lock;
     if (const std::string why = lock.Acquire(made.Dir); !why.empty()) {
         Error(why);

@@ -73,8 +73,9 @@ int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
     std::printf("Submitted study %s to Slurm as job %s: %zu points (%s)\n", study.Name.c_str(),
                 sent.JobId.c_str(), sent.Indexes.size(), ArrayIndices(sent.Indexes).c_str());
     std::printf("Job %s\n", sent.JobId.c_str());
+    // One word for the shell whatever the path holds (blanks, quotes), to be pasted as it is.
     std::printf("kelvaro-run --status %s shows how they stand\n",
-                fs::absolute(studyDir).lexically_normal().string().c_str());
+                ShellQuoted(fs::absolute(studyDir).lexically_normal().string()).c_str());
     return ExitFinished;
 }
 

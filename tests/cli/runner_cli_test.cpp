@@ -195,8 +195,8 @@ TEST_F(RunnerCliTest, ModelsTheProgramOrTheEngineRefuse) {
          "model refused: grid.LengthMat = 0.04: shorter than one cell (40 um); grid lengths are "
          "in micrometres"},
         {{"--set", "grid.LengthTrMat=0.04"},
-         "model refused by the engine's set-up: the transfer medium is shorter than one grid "
-         "step"},
+         "model refused: grid.LengthTrMat = 0.04: shorter than one cell (40 um); grid lengths "
+         "are in micrometres"},
         // The engine's set-up, with its reason.
         {{"--set", "grid.StepMat=1e-6", "--set", "grid.StepTrMat=1e-6"},
          "model refused by the engine's set-up: the grid needs more than 25999 nodes"},
@@ -339,9 +339,16 @@ TEST_F(RunnerCliTest, ProjectGetsACalculationDirectoryAsTheProgramMakesIt) {
     const TRun second = Run(args);
     ASSERT_EQ(second.Status, 0) << second.Err;
 
-    std::set<std::string> names;
+    // The folder became a project that the program opens: the first run wrote its file, named
+    // after the folder, and the second kept it.
+    std::set<std::string> names, files;
     for (const fs::directory_entry& e : fs::directory_iterator(project))
-        names.insert(e.path().filename().string());
+        (e.is_directory() ? names : files).insert(e.path().filename().string());
+    EXPECT_EQ(files, std::set<std::string>{"project.kvpr"});
+    EXPECT_NE(first.Out.find("Project file " + (project / "project.kvpr").string() + " written"),
+              std::string::npos)
+        << first.Out;
+    EXPECT_EQ(second.Out.find("Project file"), std::string::npos) << second.Out;
     ASSERT_EQ(names.size(), 2u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -130,7 +130,10 @@ TEST(ParamOverrides, SetNamesTheParameterOrTheValue) {
         {"gen.U=+inf", "--set gen.U: '+inf' must be a finite number", nullptr, 0},
         {"gen.U=-Infinity", "--set gen.U: '-Infinity' must be a finite number", nullptr, 0},
         {"gen.U=nanx", "gen.U: 'nanx' is not a number", nullptr, 0},
-        {"gen.U=1e999", "gen.U: '1e999' is not a number", nullptr, 0},
+        // Beyond the largest value: written as a number, but not a finite one.
+        {"gen.U=1e999", "--set gen.U: '1e999' must be a finite number", nullptr, 0},
+        {"gen.U=-0.02e+99999999999999999999", "must be a finite number", nullptr, 0},
+        {"gen.U=1e-999", "gen.U: '1e-999' is not a number", nullptr, 0},
         {"gen.U=++1", "gen.U: '++1' is not a number", nullptr, 0},
     };
     for (const auto& c : cases) {

@@ -205,12 +205,14 @@ TEST_F(StudyCliTest, StudiesOfOneAndTwoParametersRunEveryPoint) {
             << status.Out;
         calcs += c.Values.size();
     }
-    // Every point is an ordinary calculation of the project, beside the studies' folder.
+    // Every point is an ordinary calculation of the project, beside the studies' folder and the
+    // project file that lets the program open the folder.
     std::set<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(project))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names.size(), calcs + 1);
+    EXPECT_EQ(names.size(), calcs + 2);
     EXPECT_TRUE(names.count(".studies"));
+    EXPECT_TRUE(names.count("project.kvpr"));
 }
 
 TEST_F(StudyCliTest, StudiesRefusedBeforeAnythingIsMade) {

@@ -111,6 +111,22 @@ TEST_F(StudySlurmCliTest, SubmitsTheWaitingPointsAsOneArray) {
     }
 }
 
+// The hint after a submission is pasted into a shell as it stands: the path stays one word.
+TEST_F(StudySlurmCliTest, TheStatusHintQuotesThePathForTheShell) {
+    project = fs::path(scratch.Path) / "my 'odd' project";
+    study = project / ".studies" / "U";
+    Fake("sbatch", "echo 77");
+    const TCommandResult r = Submit();
+    ASSERT_EQ(r.Status, 0) << r.Output << r.ErrorOutput;
+    const std::string lead = "kelvaro-run --status ", tail = " shows how they stand\n";
+    const std::size_t at = r.Output.find(lead);
+    const std::size_t end = r.Output.find(tail, at);
+    ASSERT_NE(end, std::string::npos) << r.Output;
+    const std::string word = r.Output.substr(at + lead.size(), end - at - lead.size());
+    const TCommandResult shell = RunCommand({"/bin/sh", "-c", "printf '%s|' " + word});
+    EXPECT_EQ(shell.Output, fs::absolute(study).lexically_normal().string() + "|") << word;
+}
+
 TEST_F(StudySlurmCliTest, ARefusedSubmissionSaysWhyAndKeepsThePointsWaiting) {
     Fake("sbatch", "echo 'sbatch: error: invalid partition specified: nope' >&2; exit 1");
     const TCommandResult r = Submit("--partition=nope");

@@ -127,6 +127,55 @@ TEST_F(PlotCli, ClearErrorsForWrongInput) {
     EXPECT_FALSE(fs::exists(Dir / "x.png"));
 }
 
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The output that is an input, under any of the names a file on disk can have, is refused
+// before anything is written: the table stays as it was.
+TEST_F(PlotCli, OutputThatIsAnInputIsRefused) {
+    const fs::path dat = Dir / "CALC_A/dat-files";
+    fs::create_symlink("301_ElectricParams.dat", dat / "sym.dat");
+    fs::create_hard_link(dat / "301_ElectricParams.dat", dat / "hard.dat");
+    ASSERT_EQ(
+        RunPlot({"CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)", "-o", "wave.gdt"}, Dir).ExitCode,
+        0);
+    const std::string table = FileText(dat / "301_ElectricParams.dat");
+    const std::string graph = FileText(Dir / "wave.gdt");
+    const QString column = "CALC_A/dat-files/301_ElectricParams.dat:IGit";
+    const QStringList cases[] = {
+        {column, "-o", "CALC_A/dat-files/301_ElectricParams.dat"},
+        {column, "-o", "./CALC_A/dat-files/../dat-files/301_ElectricParams.dat"},
+        {column, "-o", "CALC_A/dat-files/sym.dat"},
+        {column, "-o", "CALC_A/dat-files/hard.dat"},
+        {"CALC_B/dat-files/301_ElectricParams.dat:IGit", column, "-o",
+         QString::fromStdString((dat / "301_ElectricParams.dat").string())},
+        {"--gdt", "wave.gdt", "-o", "./wave.gdt"},
+    };
+    for (const QStringList& args : cases) {
+        const TRun run = RunPlot(args, Dir);
+        EXPECT_NE(run.ExitCode, 0) << args.join(' ').toStdString();
+        EXPECT_NE(run.Errors.find("is the input file"), std::string::npos) << run.Errors;
+    }
+    EXPECT_EQ(FileText(dat / "301_ElectricParams.dat"), table);
+    EXPECT_EQ(FileText(Dir / "wave.gdt"), graph);
+
+    // Another file of the same name in another directory is written as usual.
+    const TRun other = RunPlot({column, "-o", "301_ElectricParams.dat"}, Dir);
+    EXPECT_EQ(other.ExitCode, 0) << other.Errors;
+}
+
+// A column picked by its number is headed by its name, in the table and the legend.
+TEST_F(PlotCli, ColumnByNumberHeadedByItsName) {
+    const TRun run = RunPlot({"CALC_A/dat-files/301_ElectricParams.dat:2", "-o", "i.dat"}, Dir);
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string text = FileText(Dir / "i.dat");
+    const std::string heading = text.substr(0, text.find('\n'));
+    EXPECT_NE(heading.find(" IGit"), std::string::npos) << heading;
+    EXPECT_EQ(heading.find(" 2"), std::string::npos) << heading;
+}
+
 TEST_F(PlotCli, GraphDataFileMadeAndDrawnAgain) {
     TRun run = RunPlot({"CALC_A/dat-files/315_tWavetoBorder.dat:P(sig)", "-o", "wave.gdt"}, Dir);
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;

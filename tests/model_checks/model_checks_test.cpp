@@ -124,6 +124,43 @@ TEST(ModelChecks, RefusesAMaterialShorterThanOneCell) {
     }
 }
 
+// A transfer medium that does not hold one material cell is named, as the material is, where the
+// engine's set-up would only say that "the transfer medium" is too short.
+TEST(ModelChecks, RefusesATransferMediumShorterThanOneMaterialCell) {
+    struct {
+        double LengthTrMat; // um
+        double StepTrMat;   // m
+        double StepMat;     // m
+        const char* Text;   // nullptr: accepted
+    } const cases[] = {
+        {39.9, 10e-6, 40e-6,
+         "grid.LengthTrMat = 39.9: shorter than one cell (40 um); grid lengths are in "
+         "micrometres"},
+        {0.01, 10e-6, 10e-6,
+         "grid.LengthTrMat = 0.01: shorter than one cell (10 um); grid lengths are in "
+         "micrometres"},
+        {40, 10e-6, 40e-6, nullptr},
+        {29.9, 10e-6, 25e-6, // two whole fine cells do not reach over the coarse one
+         "grid.LengthTrMat = 29.9: shorter than one cell (30 um); grid lengths are in "
+         "micrometres"},
+        {30, 10e-6, 25e-6, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.LengthTrMat);
+        TModelParams p = DefaultDialogModel();
+        p.Grid.LengthTrMat = c.LengthTrMat;
+        p.Grid.StepTrMat = c.StepTrMat;
+        p.Grid.StepMat = c.StepMat;
+        const auto problems = CheckPhysics(p);
+        if (!c.Text) {
+            EXPECT_TRUE(problems.empty());
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(RunnerProblemText(problems[0]), c.Text);
+    }
+}
+
 TEST(ModelChecks, TheStepEstimateKeepsToTheMeasuredOrder) {
     // Measured: 330 149 steps for the default model, 4 969 943 with EndTime 300 us.
     TModelParams p = DefaultDialogModel();

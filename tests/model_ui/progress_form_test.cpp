@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -104,6 +106,17 @@ TEST(ProgressFormTest, ShowsAScriptedRun) {
     EXPECT_EQ(form.TimeBar()->value(), 31);
     form.Apply(Msg(WM_CALC_END, CalcEndWch, 20));
     EXPECT_EQ(form.EnergyText(), "20");
+    // The energy's unit stands right after its value, as the other lines end with theirs.
+    const auto* unit = form.findChild<QLabel*>(QStringLiteral("WchUnitLbl"));
+    const auto* value = form.findChild<QLineEdit*>(QStringLiteral("WchEdit"));
+    ASSERT_TRUE(unit && value);
+    EXPECT_EQ(unit->text(), "Дж");
+    form.show();
+    ASSERT_TRUE(ProcessUntil([&] { return value->isVisible(); }));
+    EXPECT_GE(unit->geometry().left(), value->geometry().right());
+    EXPECT_TRUE(unit->geometry().top() < value->geometry().bottom() &&
+                unit->geometry().bottom() > value->geometry().top()); // on its line
+    form.hide();
 
     // Reused for the next run: a clean start.
     form.Setup(MakeProgressSetup({12010, 500000, 4e-5, 4e-5}, {1e-7, 1e-5, 1e-5, 5e-6}, ','));

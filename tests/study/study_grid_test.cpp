@@ -75,6 +75,8 @@ TEST(StudyGrid, BadVaryTextsAreRefusedWithWhatIsWrong) {
         {"gen.U=1:x:3", "--vary gen.U: 'x' is not a number"},
         {"gen.U=inf:2:3", "'inf' must be a finite number"},
         {"gen.U=1,nan", "'nan' must be a finite number"},
+        {"gen.U=1e999,2", "--vary gen.U: '1e999' must be a finite number"},
+        {"gen.U=1:-1230000e303:3", "--vary gen.U: '-1230000e303' must be a finite number"},
         {"gen.U=1,,2", "an empty value in the list"},
         {"gen.U=1:2:1001", "the study would have 1001 points; at most 1000 are allowed"},
     };

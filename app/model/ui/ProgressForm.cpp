@@ -73,6 +73,10 @@ void TProgressForm::Build() {
     auto* energyRow = new QHBoxLayout;
     energyRow->addWidget(new QLabel(QStringLiteral("Wch ="), this));
     energyRow->addWidget(EnergyEdit);
+    // The energy delivered to the load so far, in whole joules.
+    auto* energyUnit = new QLabel(QStringLiteral("Дж"), this);
+    energyUnit->setObjectName(QStringLiteral("WchUnitLbl"));
+    energyRow->addWidget(energyUnit);
     energyRow->addStretch(1);
 
     CellLbl = MakeLine(this, "WavePosLbl");

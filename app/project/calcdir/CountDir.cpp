@@ -27,6 +27,15 @@ TCountDirResult& Failed(TCountDirResult& r, ECountDirFailure failure, const std:
     return r;
 }
 
+// A directory this start made and could not fill (a full disk): taken away again, as it would
+// stay an empty entry in the project with nothing calculated into it.
+TCountDirResult& Unmade(TCountDirResult& r, ECountDirFailure failure, const std::string& path,
+                        const std::string& reason) {
+    std::error_code ec;
+    fs::remove_all(r.CalcDir, ec);
+    return Failed(r, failure, path, reason);
+}
+
 } // namespace
 
 std::string CfgCopyName(const std::string& modelFileName) {
@@ -70,14 +79,14 @@ TCountDirResult TCountDirMaker::CreateCountDir(const std::string& projectDir,
     }
     const std::string cfgPath = (fs::path(r.CalcDir) / CfgCopyName(modelFileName)).string();
     if (const TFileWriteResult w = WriteCfg(cfgPath, params); !w)
-        return Failed(r, ECountDirFailure::FileNotWritten, cfgPath, w.Reason());
+        return Unmade(r, ECountDirFailure::FileNotWritten, cfgPath, w.Reason());
     const std::string reportPath = (fs::path(r.CalcDir) / ModelReportFileName).string();
     if (const TFileWriteResult w = WriteReport(reportPath, params); !w)
-        return Failed(r, ECountDirFailure::FileNotWritten, reportPath, w.Reason());
+        return Unmade(r, ECountDirFailure::FileNotWritten, reportPath, w.Reason());
     fs::create_directory(r.CountDir, ec);
     if (ec || !fs::is_directory(r.CountDir)) {
         const std::error_code why = ec ? ec : std::make_error_code(std::errc::not_a_directory);
-        return Failed(r, ECountDirFailure::DirNotCreated, r.CountDir, why.message());
+        return Unmade(r, ECountDirFailure::DirNotCreated, r.CountDir, why.message());
     }
     r.Ok = true;
     return r;

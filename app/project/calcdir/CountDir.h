@@ -45,7 +45,8 @@ public:
     // The directory is made with one atomic create: when the name is taken, by an earlier
     // calculation or by another process starting in the same minute, the next counter is
     // tried, so two calculations never share a directory and no earlier results are
-    // overwritten. On failure the result still names the directory that was meant.
+    // overwritten. On failure the result still names the directory that was meant; a directory
+    // made by this call whose files could not be written (a full disk) is removed again.
     TCountDirResult CreateCountDir(const std::string& projectDir, const std::string& modelFileName,
                                    const Model::TModelParams& params);
 

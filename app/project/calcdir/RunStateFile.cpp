@@ -4,6 +4,7 @@
 #include "project/ProjectLock.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <map>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Project {
@@ -75,6 +78,56 @@ std::string Fixed(double value, int decimals, char separator) {
     for (char& c : text)
         if (c == '.') c = separator;
     return text;
+}
+
+// Fails with the system's reason after closing fd (the close may not change errno).
+Model::TFileWriteResult Failed(int fd) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return Model::TFileWriteResult::SystemError(error);
+}
+
+// The spare as a full-size file whose blocks are really allocated (written and synced, not a
+// sparse file): what it holds stays available to the end record whatever else fills the disk.
+Model::TFileWriteResult MakeSpare(const std::string& spare) {
+    struct stat st {};
+    if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) >= MaxRunStateBytes)
+        return {};
+    const int fd =
+        ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return Failed(fd);
+    if (!Model::WriteAll(fd, std::string(MaxRunStateBytes, '\n')) || ::fsync(fd) != 0) {
+        Model::TFileWriteResult r = Failed(fd);
+        ::unlink(spare.c_str());
+        return r;
+    }
+    if (::close(fd) != 0) {
+        const Model::TFileWriteResult r = Model::TFileWriteResult::SystemError(errno);
+        ::unlink(spare.c_str());
+        return r;
+    }
+    return {};
+}
+
+// The end record in the spare's own blocks: overwritten from its start, cut to the record's
+// length, synced and renamed over the record. Nothing when there is no spare to use.
+std::optional<Model::TFileWriteResult>
+WriteInSpare(const std::string& spare, const std::string& path, const std::string& text) {
+    const int fd = ::open(spare.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) < text.size()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!Model::WriteAll(fd, text) || ::ftruncate(fd, static_cast<off_t>(text.size())) != 0 ||
+        ::fsync(fd) != 0)
+        return Failed(fd);
+    if (::close(fd) != 0 || ::rename(spare.c_str(), path.c_str()) != 0)
+        return Model::TFileWriteResult::SystemError(errno);
+    return Model::TFileWriteResult();
 }
 
 } // namespace
@@ -155,8 +208,16 @@ std::optional<TRunStateRecord> ParseRunState(const std::string& text) {
 }
 
 Model::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record) {
-    return Model::WriteWholeFile((fs::path(calcDir) / RunStateFileName).string(),
-                                 FormatRunState(record));
+    const std::string path = (fs::path(calcDir) / RunStateFileName).string();
+    const std::string spare = (fs::path(calcDir) / RunStateSpareName).string();
+    const std::string text = FormatRunState(record);
+    if (record.State == TRunStateKind::Running) {
+        // The room for the end first: a run that cannot keep it could not tell how it ended.
+        if (const Model::TFileWriteResult r = MakeSpare(spare); !r) return r;
+        return Model::WriteWholeFile(path, text);
+    }
+    if (const std::optional<Model::TFileWriteResult> r = WriteInSpare(spare, path, text)) return *r;
+    return Model::WriteWholeFile(path, text);
 }
 
 std::optional<TRunStateRecord> ReadRunState(const std::string& calcDir) {

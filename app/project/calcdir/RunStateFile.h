@@ -27,6 +27,8 @@ namespace Project {
 
 inline constexpr const char* RunStateFileName = "run-state.txt";
 inline constexpr std::size_t MaxRunStateBytes = 8192;
+// The room kept beside run-state.txt for its end record (see WriteRunState).
+inline constexpr const char* RunStateSpareName = ".run-state.spare";
 
 enum class TRunStateKind {
     Running,     // started, its end not written yet
@@ -54,7 +56,12 @@ TRunStateRecord RunningRecord();
 std::string FormatRunState(const TRunStateRecord& record);
 std::optional<TRunStateRecord> ParseRunState(const std::string& text);
 
-// Writes calcDir/run-state.txt whole (Model::WriteWholeFile).
+// Writes calcDir/run-state.txt whole. A running record first makes the spare beside it
+// (RunStateSpareName): MaxRunStateBytes of real blocks, so that the end record still has its room
+// when the run has filled the disk; a failure to make it fails the write. An end record is
+// written into the spare's space and renamed over run-state.txt, so that a reader sees the old
+// record or the new one, never half of one; without a spare (a record of a run never started)
+// it is written through a temporary file (Model::WriteWholeFile).
 Model::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record);
 // Nothing when the file is missing, unreadable, too long or damaged.
 std::optional<TRunStateRecord> ReadRunState(const std::string& calcDir);

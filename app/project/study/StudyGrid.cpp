@@ -21,13 +21,32 @@ std::string Quoted(std::string_view text) {
 // The sentence for a value text that is not a number, in --set's words.
 std::string NumberProblem(std::string_view name, std::string_view text) {
     const std::string what = "--vary " + std::string(name) + ": " + Quoted(text);
-    double v = 0;
-    std::string_view t = text;
-    if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-    if (r.ec == std::errc() && r.ptr == t.data() + t.size() && !std::isfinite(v))
-        return what + " must be a finite number";
+    if (IsNonFiniteNumber(text)) return what + " must be a finite number";
     return what + " is not a number (write it with a decimal point, e.g. 2.5e-5)";
+}
+
+// The power of ten of the leading digit of a decimal number out of a double's range (the
+// mantissa's digits and the exponent, which may be out of range themselves): above 0 for one too
+// large, below for one too small. Only the sign matters, so the exponent is clipped.
+long long DecimalMagnitude(std::string_view text) {
+    const std::size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view x = text.substr(e + 1);
+        const bool negative = !x.empty() && x.front() == '-';
+        if (!x.empty() && (x.front() == '-' || x.front() == '+')) x.remove_prefix(1);
+        const auto r = std::from_chars(x.data(), x.data() + x.size(), exponent);
+        if (r.ec == std::errc::result_out_of_range) exponent = 1000000;
+        exponent = std::min(exponent, 1000000LL);
+        if (negative) exponent = -exponent;
+    }
+    const std::size_t dot = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t lead = mantissa.find_first_of("123456789");
+    if (lead == std::string_view::npos) return -1; // zero: never too large
+    const long long place =
+        lead < dot ? static_cast<long long>(dot - lead) - 1 : -static_cast<long long>(lead - dot);
+    return std::clamp<long long>(place, -1000000, 1000000) + exponent;
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -262,6 +281,18 @@ std::optional<std::vector<TFieldChange>> ParseChanges(std::string_view text) {
 
 std::string RoundTripText(double v) {
     return Model::RoundTripText(v, Model::TDecimalMark::Point);
+}
+
+bool IsNonFiniteNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, v, std::chars_format::general);
+    if (r.ptr != end) return false;
+    if (r.ec == std::errc()) return !std::isfinite(v);
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    return r.ec == std::errc::result_out_of_range && DecimalMagnitude(digits) > 0;
 }
 
 bool ParseFiniteNumber(std::string_view text, double& value) {

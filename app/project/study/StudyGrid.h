@@ -97,5 +97,8 @@ std::string RoundTripText(double v);
 // A finite number written with a decimal point and an optional sign and exponent, read the
 // same in every locale; false for anything else.
 bool ParseFiniteNumber(std::string_view text, double& value);
+// A number written as ParseFiniteNumber reads them that is not finite: "nan", "inf",
+// "-Infinity", or one beyond the largest value ("1e999", "-2e+400"); a sign may lead.
+bool IsNonFiniteNumber(std::string_view text);
 
 } // namespace Project
