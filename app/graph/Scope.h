@@ -17,12 +17,15 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QString>
 
 #include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QPainter;
 
@@ -80,8 +83,12 @@ public:
     const TCurveSetsMap& Settings() const { return SettingsMap; }
     int CurveCount() const { return static_cast<int>(CurveMap.size()); }
 
-    // Scales and geometry.
+    // Scales and geometry. FitXScale is the first fit of a new graph, from one curve (or
+    // xMax when not 0); its step may fall short of the curve's end. FitXScaleToAll takes the
+    // smallest step whose ten divisions from X = 0 hold the whole of every curve; ResetScale
+    // (the "+-" button and Home) fits X so, every Y scale to its curve, and resets the origin.
     void FitXScale(int key, double xMax);
+    void FitXScaleToAll();
     void FitYScale(int key);
     void ResetScale();
     void ResetOrigin();
@@ -138,6 +145,15 @@ public:
     void SetDevicePixelRatio(double ratio);
     // The plot's small sans-serif font, about 6 pixels per character.
     static QFont PlotFont(bool bold);
+    // An X label as the drawing places it: its text and its cell in bitmap coordinates.
+    struct TAxisLabel {
+        QString Text;
+        QRect Cell;
+    };
+    // The X labels drawn at the present scales and size, left to right. Every one lies whole
+    // inside the bitmap: a label that would run over its edge is left out (its tick and grid
+    // line stay).
+    std::vector<TAxisLabel> XLabels() const;
 
     // Hit testing, in bitmap coordinates.
     int HitLegend(int x, int y) const;
@@ -160,6 +176,17 @@ public:
     void WriteDatData(std::ostream& out) const;
 
 private:
+    // The X grid of the present scales: its first line right of the Y axis and the distance
+    // between lines (pixels from the X origin), the pixels per data unit, and the multiplier of
+    // the labels (one power of 1000 coarser when the first label would exceed 99).
+    struct TXGrid {
+        double First = 0.0; // px
+        double Step = 0.0;  // px
+        double Scale = 1.0; // px per data unit
+        double LabelMult = 1.0;
+    };
+    TXGrid XGrid() const;
+    static QString XLabelText(const TXGrid& grid, double u);
     void PlaceXOrigin();
     void PlaceYOrigin();
     void UpdateXOriginFrac();

@@ -186,7 +186,6 @@ bool TScope::DrawAxes(QPainter& p) {
     const int plotWidth = WidthPx - AxisColumn;
     XScalePx = plotWidth / (XStepValue * 10.0 / XMultiplier);
     const double dy = AxisRowPx * 0.125;
-    const double dx = plotWidth * 0.1;
 
     p.fillRect(QRect(0, 0, WidthPx, HeightPx), QColor(Colors.Background));
     p.setPen(QPen(QColor(Colors.Axes), 1));
@@ -216,55 +215,78 @@ bool TScope::DrawAxes(QPainter& p) {
         }
     }
 
-    // The X grid is anchored at data X = 0: gx is the first multiple of dx strictly right of
-    // the Y axis, counted from the X origin.
-    double gx = 0.0;
-    int firstLabelChars = 0;
-    if (dx > 0.0) {
-        const double a = static_cast<double>(AxisColumn) - XOriginPx;
-        if (std::fabs(a) > 1000.0 * dx) gx = std::floor(a / dx) * dx;
-        while (gx > a)
-            gx -= dx;
-        while (gx <= a)
-            gx += dx;
-    }
-    // Labels above 99 switch to the next coarser unit (250 mkS reads 0.25 mS).
-    const double firstLabel = RoundTo(gx / XScalePx * XMultiplier, 1);
-    const bool coarser = firstLabel > 99.0;
-    const double labelMult = coarser ? XMultiplier * 0.001 : XMultiplier;
-    if (dx > 0.0) {
-        bool first = true;
-        for (double u = gx; u < gx + plotWidth; u += dx) {
-            const int col = TruncToInt(u + XOriginPx);
-            const QString label = AxisLabel(RoundTo(u / XScalePx * labelMult, 3));
-            if (first) {
-                firstLabelChars = static_cast<int>(label.size());
-                first = false;
-            }
-            DrawCellText(p, col - 3 * static_cast<int>(label.size()), AxisRowPx + 5, label,
-                         Colors.Font, Colors.Background);
-            p.setPen(tickPen);
-            p.drawLine(col, AxisRowPx - 3, col, AxisRowPx + 3);
-            if (ShowGridLines) {
-                p.setPen(gridPen);
-                p.drawLine(col, AxisRowPx - 3, col, 0);
-            }
+    const TXGrid grid = XGrid();
+    for (double u = grid.First; grid.Step > 0.0 && u < grid.First + plotWidth; u += grid.Step) {
+        const int col = TruncToInt(u + XOriginPx);
+        p.setPen(tickPen);
+        p.drawLine(col, AxisRowPx - 3, col, AxisRowPx + 3);
+        if (ShowGridLines) {
+            p.setPen(gridPen);
+            p.drawLine(col, AxisRowPx - 3, col, 0);
         }
     }
-
+    for (const TAxisLabel& label : XLabels())
+        DrawCellText(p, label.Cell.left(), label.Cell.top(), label.Text, Colors.Font,
+                     Colors.Background);
     p.setPen(QPen(QColor(Colors.ZeroLine), 1, Qt::DotLine));
     p.drawLine(AxisColumn + 3, YOriginPx, WidthPx + 3, YOriginPx);
 
     // The unit sits just right of the first label; a multiplier that is no whole power of 1000
     // (or one beyond the table) has no name.
-    const int unitExponent = PowerOf1000Exponent(labelMult);
+    const int unitExponent = PowerOf1000Exponent(grid.LabelMult);
     const double unitPower = PowerOf1000(unitExponent);
     const char* unit = XUnitName(unitExponent, DistanceAxis());
-    if (dx > 0.0 && unit && std::fabs(labelMult - unitPower) <= 1e-9 * unitPower) {
-        DrawCellText(p, TruncToInt(XOriginPx + gx + 3.0 * firstLabelChars + 3.0), AxisRowPx + 5,
-                     QString::fromLatin1(unit), Colors.Font, Colors.Background);
+    if (grid.Step > 0.0 && unit && std::fabs(grid.LabelMult - unitPower) <= 1e-9 * unitPower) {
+        const int firstLabelChars = static_cast<int>(XLabelText(grid, grid.First).size());
+        DrawCellText(p, TruncToInt(XOriginPx + grid.First + 3.0 * firstLabelChars + 3.0),
+                     AxisRowPx + 5, QString::fromLatin1(unit), Colors.Font, Colors.Background);
     }
     return true;
+}
+
+TScope::TXGrid TScope::XGrid() const {
+    TXGrid grid;
+    const int plotWidth = WidthPx - AxisColumn;
+    grid.Step = plotWidth * 0.1;
+    const double scale = plotWidth / (XStepValue * 10.0 / XMultiplier);
+    grid.Scale = scale;
+    // The X grid is anchored at data X = 0: the first line is the first multiple of the step
+    // strictly right of the Y axis, counted from the X origin.
+    if (grid.Step > 0.0) {
+        const double a = static_cast<double>(AxisColumn) - XOriginPx;
+        if (std::fabs(a) > 1000.0 * grid.Step) grid.First = std::floor(a / grid.Step) * grid.Step;
+        while (grid.First > a)
+            grid.First -= grid.Step;
+        while (grid.First <= a)
+            grid.First += grid.Step;
+    }
+    // Labels above 99 switch to the next coarser unit (250 mkS reads 0.25 mS).
+    const bool coarser = RoundTo(grid.First / scale * XMultiplier, 1) > 99.0;
+    grid.LabelMult = coarser ? XMultiplier * 0.001 : XMultiplier;
+    return grid;
+}
+
+QString TScope::XLabelText(const TXGrid& grid, double u) {
+    return AxisLabel(RoundTo(u / grid.Scale * grid.LabelMult, 3));
+}
+
+std::vector<TScope::TAxisLabel> TScope::XLabels() const {
+    std::vector<TAxisLabel> labels;
+    const TXGrid grid = XGrid();
+    if (!(grid.Step > 0.0) || !(AxisRowPx * 0.125 > 0.0)) return labels;
+    const QFontMetrics fm(PlotFont(false));
+    const int plotWidth = WidthPx - AxisColumn;
+    for (double u = grid.First; u < grid.First + plotWidth; u += grid.Step) {
+        const int col = TruncToInt(u + XOriginPx);
+        const QString text = XLabelText(grid, u);
+        // Centred on its line at about 3 pixels a character; a label that would run over the
+        // bitmap's edge (the one on the plot's right edge) is left out, not cut.
+        const QRect cell(col - 3 * static_cast<int>(text.size()), AxisRowPx + 5,
+                         fm.horizontalAdvance(text), fm.height());
+        if (cell.left() < 0 || cell.left() + cell.width() > WidthPx) continue;
+        labels.push_back({text, cell});
+    }
+    return labels;
 }
 
 void TScope::DrawCurve(QPainter& p, int key) {

@@ -72,8 +72,20 @@ void TScope::FitYScale(int key) {
     if (s.YStep == 0) s.YStep = 1;
 }
 
+void TScope::FitXScaleToAll() {
+    // The largest X of every curve, from 0: the fitted axis starts at the Y axis.
+    double m = 0.0;
+    for (const auto& [key, points] : CurveMap)
+        for (const TPoints& p : points)
+            if (std::isfinite(p.X) && p.X > m) m = p.X;
+    if (m == 0.0) return;
+    const TScaleStep step = StepHolding(m / XDivisions, XMultMin, XMultMax);
+    XMultiplier = step.Mult;
+    XStepValue = step.Step;
+}
+
 void TScope::ResetScale() {
-    if (!CurveMap.empty()) FitXScale(CurveMap.begin()->first, 0.0);
+    FitXScaleToAll();
     for (const auto& [key, points] : CurveMap)
         FitYScale(key);
     ResetOrigin();

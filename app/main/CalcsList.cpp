@@ -41,7 +41,8 @@ using TOwnChange = QScopedValueRollback<bool>;
 TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialogs& dialogs,
                        TSession& session, TResultsPanel& results)
     : Main(main), Config(config), Dialogs(dialogs), Session(session), Results(results),
-      Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)), Refresh(new QTimer(this)) {
+      Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)), Refresh(new QTimer(this)),
+      RunPoll(new QTimer(this)) {
     Tree->setObjectName(QStringLiteral("CalcsTreeView"));
     Tree->setHeaderHidden(true);
     Tree->setRootIsDecorated(false);
@@ -70,6 +71,11 @@ TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialog
     Refresh->setInterval(300);
     connect(Watcher, &QFileSystemWatcher::directoryChanged, Refresh, qOverload<>(&QTimer::start));
     connect(Refresh, &QTimer::timeout, this, &TCalcsList::projectDirChanged);
+    // A run of another copy or of the runner ends with a rewrite of its run-state file inside
+    // its calculation's directory, which the project directory's watch does not see.
+    RunPoll->setObjectName(QStringLiteral("RunStatePoll"));
+    RunPoll->setInterval(1000);
+    connect(RunPoll, &QTimer::timeout, this, &TCalcsList::projectDirChanged);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,15 +110,22 @@ void TCalcsList::tickCurrent() {
 
 void TCalcsList::fill() {
     if (!Config.Opened) {
+        RunPoll->stop();
         const TOwnChange own(OwnSelection, true);
         Tree->clear();
         return;
     }
     const QString selected = selectedName();
+    bool running = false;
     {
         const TOwnChange own(OwnSelection, true);
-        FillCalcsTree(*Tree, QString::fromStdString(Config.Path));
+        running = FillCalcsTree(*Tree, QString::fromStdString(Config.Path));
     }
+    // Looked at again every second while some calculation runs, not at all once none does.
+    if (!running)
+        RunPoll->stop();
+    else if (!RunPoll->isActive())
+        RunPoll->start();
     tickCurrent();
     if (!Session.currentCalc().isEmpty() && !entryNamed(Session.currentCalc())) {
         forgetCurrent();
@@ -153,6 +166,7 @@ void TCalcsList::select(const QString& name, TModelQuestion question) {
 }
 
 void TCalcsList::clear() {
+    RunPoll->stop();
     {
         const TOwnChange own(OwnSelection, true);
         Tree->clear();
@@ -394,6 +408,7 @@ void TCalcsList::watch(const QString& projectDir) {
 
 void TCalcsList::unwatch() {
     if (!Watcher->directories().isEmpty()) Watcher->removePaths(Watcher->directories());
+    RunPoll->stop();
 }
 
 void TCalcsList::projectDirChanged() {

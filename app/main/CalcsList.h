@@ -2,7 +2,9 @@
 // the project, the box of the current calculation ticked. Selecting an entry makes it current
 // (its model is loaded, its results fill the results panel); an entry is renamed in place with
 // the label editor, or deleted (to the trash where there is one). The project directory is
-// watched, so calculations made by other programs join the list.
+// watched, so calculations made by other programs join the list; while a calculation of the
+// list runs (in this window, another copy or the runner), the list is refilled every second, so
+// its mark follows the end of the run within that time.
 //
 //     TCalcsList calcs(mainForm, config, dialogs, session, results);  // makes its tree
 //     calcs.watch(projectDir);  calcs.fill();  calcs.select("B");    // B is current
@@ -114,6 +116,7 @@ private:
     QMenu* Popup = nullptr;
     QFileSystemWatcher* Watcher;
     QTimer* Refresh; // a burst of directory changes refills the list once
+    QTimer* RunPoll; // refills the list while a calculation in it runs
 
     TCalcRename Rename;
     QPersistentModelIndex RenameIndex; // the edited entry, while Editing

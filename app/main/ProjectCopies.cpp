@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include <map>
 
@@ -29,17 +30,33 @@ using Model::Q;
 } // namespace
 
 TProjectCopies::TProjectCopies(TMainForm& window, TAppConfig& config, Model::TDialogs& dialogs)
-    : W(window), Config(config), Dialogs(dialogs) {}
+    : W(window), Config(config), Dialogs(dialogs), LockRetry(new QTimer(&window)) {
+    LockRetry->setObjectName(QStringLiteral("LockRetry"));
+    LockRetry->setInterval(LockRetryMs);
+    QObject::connect(LockRetry, &QTimer::timeout, &window, [this] { retakeLock(); });
+}
 
 bool TProjectCopies::lockProject(const QString& projectDir, bool ask) {
+    LockRetry->stop();
     const TLockResult result = Lock.Acquire(projectDir.toStdString());
-    if (result != TLockResult::HeldByOther || !ask) return true;
-    const TMessageRequest m = Model::RiskQuestion(
-        QStringLiteral("Проект открыт в другой копии программы (") +
-            Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?"),
-        QStringLiteral("Внимание!"));
-    // Opened all the same, the project stays the other copy's to lock.
-    return Model::AskOverBusyWork(Dialogs, &W, m) == TMsgButton::Yes;
+    if (result == TLockResult::Taken) return true;
+    if (result == TLockResult::HeldByOther && ask) {
+        const TMessageRequest m = Model::RiskQuestion(
+            QStringLiteral("Проект открыт в другой копии программы (") +
+                Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?"),
+            QStringLiteral("Внимание!"));
+        if (Model::AskOverBusyWork(Dialogs, &W, m) != TMsgButton::Yes) return false;
+    }
+    // Opened all the same (or in a directory that takes no lock), the project stays the other
+    // copy's to lock until that copy lets it go: then this window takes it, so that a third
+    // copy is asked.
+    LockRetry->start();
+    return true;
+}
+
+void TProjectCopies::retakeLock() {
+    if (!Config.Opened || Lock.Held() || Lock.Acquire(Config.Path) == TLockResult::Taken)
+        LockRetry->stop();
 }
 
 void TProjectCopies::projectFileOnDisk() {
@@ -51,10 +68,11 @@ void TProjectCopies::projectSaved() {
     projectFileOnDisk();
     // Opened beside another copy, the project becomes this window's to lock once that copy
     // has let it go.
-    if (!Lock.Held()) Lock.Acquire(Config.Path);
+    if (!Lock.Held()) retakeLock();
 }
 
 void TProjectCopies::projectReleased() {
+    LockRetry->stop();
     Lock.Release();
     Ledger.Clear();
     GraphsOnDisk.clear();

@@ -9,6 +9,9 @@
 //     if (!copies.settleOtherCopy()) return;              // before a save: cancelled
 //     ...save...;  copies.projectSaved();
 //     copies.projectReleased();                           // the project is closed
+//
+// A project opened beside another copy that holds its lock is looked at every few seconds
+// (LockRetryMs): once that copy has let the lock go, this window takes it.
 //     copies.ledger().MayOverwrite(path);                 // a graph file is this window's to write
 #pragma once
 
@@ -19,6 +22,8 @@
 #include <QString>
 
 #include <cstdint>
+
+class QTimer;
 
 namespace Model {
 class TDialogs;
@@ -38,6 +43,9 @@ public:
     // The project file is as this window loaded or wrote it: remembered with its records.
     void projectFileOnDisk();
     void projectSaved(); // the same after a save, and the lock taken if it is free by now
+    // The project open without its lock: takes the lock if it is free by now. Called every
+    // LockRetryMs while the project is open without it, and at each save.
+    void retakeLock();
     // Before a save over a project file another copy has changed since: asks, and on "save
     // both" takes the other copy's graphs in. False: the save is cancelled.
     bool settleOtherCopy();
@@ -49,6 +57,8 @@ public:
     const Project::TDiskLedger& ledger() const { return Ledger; }
     bool lockHeld() const { return Lock.Held(); }
 
+    static constexpr int LockRetryMs = 3000;
+
 private:
     void openTheirGraph(std::int32_t graphId);
 
@@ -56,6 +66,7 @@ private:
     Project::TAppConfig& Config;
     Model::TDialogs& Dialogs;
     Project::TProjectLock Lock;
+    QTimer* LockRetry; // runs while the project is open without the lock; owned by the window
     Project::TDiskLedger Ledger;
     Project::TGraphMap
         GraphsOnDisk; // the graph records of the project file as last loaded or saved

@@ -180,6 +180,35 @@ TEST_F(MainCopies, SecondCopyIsAskedAtStartUpAndItsLockAnswerIsHonoured) {
     ExpectNothingUnexpected();
 }
 
+// B opened the project beside A. Once A has closed it, B takes the lock within a few seconds
+// without a save, so a third copy is asked; B's close then removes B's lock.
+TEST_F(MainCopies, ACopyThatOpenedTheProjectAnywayTakesTheLockOnceItIsFree) {
+    TMainForm& b = StartB(TMsgButton::Yes);
+    ASSERT_TRUE(b.config().Opened);
+    EXPECT_FALSE(b.copies().lockHeld());
+    const std::optional<TLockInfo> lockOfA = LockOnDisk();
+    ASSERT_TRUE(lockOfA);
+    // While A holds it, B's looks leave it A's.
+    b.copies().retakeLock();
+    EXPECT_FALSE(b.copies().lockHeld());
+    EXPECT_EQ(LockOnDisk(), lockOfA);
+
+    F.Dialogs.Answers.push_back(TMsgButton::Ok);
+    EXPECT_TRUE(A().projectCommands().close());
+    ASSERT_TRUE(TMainFixture::WaitFor([&] { return b.copies().lockHeld(); },
+                                      10 * TProjectCopies::LockRetryMs));
+    const std::optional<TLockInfo> lockOfB = LockOnDisk();
+    ASSERT_TRUE(lockOfB);
+    EXPECT_NE(lockOfB->Token, lockOfA->Token);
+    TProjectLock third;
+    EXPECT_EQ(third.Acquire(Project.toStdString()), TLockResult::HeldByOther);
+
+    DialogsB.Answers.push_back(TMsgButton::Ok);
+    EXPECT_TRUE(b.projectCommands().close());
+    EXPECT_FALSE(QFileInfo::exists(LockFile()));
+    ExpectNothingUnexpected();
+}
+
 TEST_F(MainCopies, SaveBothKeepsTheOtherCopysGraphAndGivesThisOneTheNextIdAndFile) {
     TMainForm& b = StartB(TMsgButton::Yes);
     ASSERT_TRUE(b.config().Opened);

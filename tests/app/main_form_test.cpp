@@ -8,6 +8,7 @@
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"
 #include "model/ui/ProgressForm.h"
+#include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/ui/NewProjectForm.h"
 #include "project/ui/Trees.h"
@@ -23,10 +24,12 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -978,6 +981,61 @@ TEST(MainFormTrees, CalculationMadeOutsideTheProgramJoinsTheList) {
     ASSERT_TRUE(
         TMainFixture::WaitFor([&] { return w.calcsTree()->topLevelItemCount() == 1; }, 10000));
     EXPECT_EQ(TopTexts(w.calcsTree()), QStringList{"made-by-runner"});
+}
+
+// Runs of another program end by rewriting the run-state file inside their calculation's
+// directory; the project directory does not change, yet the list's marks follow within a
+// second or two. Once nothing runs, the list is no longer looked at.
+TEST(MainFormTrees, TheListFollowsTheEndOfRunsOfOtherPrograms) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    OpenNewProject(f, w);
+    const QString project = f.Dir + "/Projects/P";
+    // Two runs of a stand-in runner: one ends with a record, the other process is killed.
+    QProcess stopped, killed;
+    for (QProcess* p : {&stopped, &killed}) {
+        p->start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        ASSERT_TRUE(p->waitForStarted());
+    }
+    const auto runningRecordOf = [](const QProcess& p) {
+        TRunStateRecord r = RunningRecord();
+        r.Pid = p.processId();
+        r.ProcessStart = ProcessStartTime(r.Pid).value_or(0);
+        return r;
+    };
+    for (const char* name : {"A", "B"})
+        QDir().mkpath(project + "/" + name + "/dat-files");
+    ASSERT_TRUE(WriteRunState((project + "/A").toStdString(), runningRecordOf(stopped)));
+    ASSERT_TRUE(WriteRunState((project + "/B").toStdString(), runningRecordOf(killed)));
+    w.calcs().fill();
+    ASSERT_EQ(TopTexts(w.calcsTree()), (QStringList{"A", "B"}));
+    // The project directory's watch has done its refill of the new folders; from here on the
+    // project directory does not change.
+    TMainFixture::WaitFor([] { return false; }, 600);
+    QTreeWidget& tree = *w.calcsTree();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ResultNodeIcon(*tree.topLevelItem(i)), TResultIcon::Calc) << i;
+        EXPECT_TRUE(tree.topLevelItem(i)->toolTip(0).isEmpty()) << i;
+    }
+    auto* poll = w.calcs().findChild<QTimer*>(QStringLiteral("RunStatePoll"));
+    ASSERT_NE(poll, nullptr);
+    EXPECT_TRUE(poll->isActive());
+
+    TRunStateRecord end = runningRecordOf(stopped);
+    end.State = TRunStateKind::Stopped;
+    end.ModelTimeUs = 12.5;
+    ASSERT_TRUE(WriteRunState((project + "/A").toStdString(), end));
+    killed.kill();
+    killed.waitForFinished();
+    const auto incomplete = [&](int i) {
+        return ResultNodeIcon(*tree.topLevelItem(i)) == TResultIcon::IncompleteCalc;
+    };
+    EXPECT_TRUE(TMainFixture::WaitFor([&] { return incomplete(0) && incomplete(1); }, 10000));
+    EXPECT_EQ(tree.topLevelItem(0)->toolTip(0), "Расчет остановлен на " + Us1(12.5) + " мкс.");
+    EXPECT_FALSE(tree.topLevelItem(1)->toolTip(0).isEmpty());
+    EXPECT_FALSE(poll->isActive());
+    stopped.kill();
+    stopped.waitForFinished();
 }
 
 TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {

@@ -238,11 +238,12 @@ TEST(ScopeDraw, XLabelsAndUnitNames) {
         s.SetXAxis(c.distance ? Results::TAxisKind::Distance : Results::TAxisKind::Time);
         s.FitXScale(0, c.xMax);
         s.Draw();
-        // Labels centred on the grid columns 145, 200, 255, ... (3 pixels per character);
-        // the unit just right of the first.
+        // Labels centred on the grid columns 145, 200, 255, ..., 585 (3 pixels per character);
+        // the unit just right of the first. The line on the right edge (column 640) has no
+        // label: it would be cut in half.
         std::vector<TPlacedText> texts;
         std::vector<QString> all = c.labels;
-        for (int i = 3; i < 10; ++i) {
+        for (int i = 3; i < 9; ++i) {
             QLocale locale;
             locale.setNumberOptions(QLocale::OmitGroupSeparator);
             const double step = locale.toDouble(c.labels[1]) - locale.toDouble(c.labels[0]);
@@ -258,6 +259,54 @@ TEST(ScopeDraw, XLabelsAndUnitNames) {
         const QImage expected = ExpectedTexts(s.Bitmap().size(), texts);
         EXPECT_TRUE(SameArea(s.Bitmap(), expected, QRect(91, 439, 549, 41)))
             << "xMax " << c.xMax << ", XMult " << s.XMult() << ", XStep " << s.XStep();
+    }
+}
+
+// Every X label lies whole inside the bitmap, whatever the width, the fit and the panning: on
+// screen, on a high-DPI bitmap and in the exported picture's 640 x 480. Only a label that
+// would run over an edge is left out.
+TEST(ScopeDraw, XLabelsAreWholeOrLeftOut) {
+    LocaleGuard russian(QLocale(QLocale::Russian, QLocale::Russia));
+    struct Case {
+        int width;
+        double ratio;
+        int pan; // X origin, 90 = data 0 on the Y axis
+    } cases[] = {
+        {640, 1, 90},  {640, 2, 90}, {481, 1, 90}, {777, 2, 90},
+        {1000, 1, 90}, {640, 1, 47}, {777, 1, 61},
+    };
+    for (const Case& c : cases) {
+        TScope s;
+        s.SetColorScheme(Scheme);
+        s.SetDevicePixelRatio(c.ratio);
+        s.SetSize(c.width, 480);
+        s.PutCurve(0, Ramp(50, 30.4f, 1), true, "a", "u", 1);
+        s.PutCurve(1, Ramp(50, 100, 1), true, "b", "u", 1);
+        s.ResetScale(); // ten divisions of 10 us: the last line lies on the right edge
+        s.SetXOrigin(c.pan);
+        const std::vector<TScope::TAxisLabel> labels = s.XLabels();
+        ASSERT_GE(labels.size(), 8u) << c.width;
+        const QFontMetrics fm(TScope::PlotFont(false));
+        for (const TScope::TAxisLabel& l : labels) {
+            EXPECT_GE(l.Cell.left(), 0) << c.width << " " << l.Text.toStdString();
+            EXPECT_LE(l.Cell.left() + fm.horizontalAdvance(l.Text), c.width)
+                << c.width << " " << l.Text.toStdString();
+        }
+        if (c.pan == 90) {
+            EXPECT_EQ(labels.front().Text, "10") << c.width;
+            EXPECT_EQ(labels.back().Text, "90") << c.width; // "100" on the edge is left out
+        }
+        // What is drawn is what the layout says: from the second label to the right edge the
+        // strip below the axis holds those labels and nothing else (no part of "100").
+        if (c.ratio != 1) continue;
+        s.Draw();
+        std::vector<TPlacedText> texts;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            texts.push_back({labels[i].Text, labels[i].Cell.left(), labels[i].Cell.top()});
+        const int from = labels[1].Cell.left() - 1;
+        EXPECT_TRUE(SameArea(s.Bitmap(), ExpectedTexts(s.Bitmap().size(), texts),
+                             QRect(from, s.AxisRow() + 4, c.width - from, 480 - s.AxisRow() - 4)))
+            << c.width << " " << c.pan;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 using namespace Graph;
 
@@ -168,20 +169,51 @@ TEST(ScopeScales, FitXScaleFromTheLargestAbscissaOrTheGivenMaximum) {
     EXPECT_EQ(negative.XStep(), 25);
 }
 
-TEST(ScopeScales, ResetScaleFitsXToTheFirstCurveAndEveryY) {
+// "+-" and Home: X holds the whole of every curve (hidden ones too) from X = 0, with the
+// smallest step that does; the first fit of a new graph (FitXScale) is left as it was.
+TEST(ScopeScales, ResetScaleFitsXToHoldEveryCurveWholeAndEveryY) {
+    struct Case {
+        std::vector<float> ends; // the largest X of each curve, in key order
+        double mult;
+        int step;
+    } cases[] = {
+        {{30.4f, 100}, 1, 10},    // microseconds: to 100, not 25 from the first curve's fit
+        {{100, 30.4f}, 1, 10},    // the order of the curves does not matter
+        {{30.4f}, 1000, 5000},    // one curve: 50, where its own first fit stops at 25
+        {{50, 300}, 1, 50},       // 500: a step of 25 would stop at 250
+        {{20, 100.0001f}, 1, 20}, // a hair over a whole step takes the next
+    };
+    for (const Case& c : cases) {
+        TScope s;
+        int key = 0;
+        for (const float end : c.ends)
+            s.PutCurve(key++, Line(10, end, 0, 5), true, "c", "u", 7);
+        s.HideCurve(key - 1);
+        s.ResetScale();
+        EXPECT_EQ(s.XMult(), c.mult) << c.ends.front();
+        EXPECT_EQ(s.XStep(), c.step) << c.ends.front();
+        const double rightEdge = s.XStep() * double(TScope::XDivisions) / s.XMult();
+        for (const float end : c.ends)
+            EXPECT_GE(rightEdge, end) << c.ends.front();
+    }
+
     TScope s;
     s.PutCurve(1, Line(10, 50, 0, 5), true, "a", "u", 7);
     s.PutCurve(4, Line(10, 300, 0, 300), true, "b", "u", 7);
     s.SetYOrigin(12);
     s.SetXOrigin(-200);
     s.ResetScale();
-    EXPECT_EQ(s.XMult(), 1000.0);
-    EXPECT_EQ(s.XStep(), 5000);
     EXPECT_EQ(s.GetSettings(1).YStep, 1000);
     EXPECT_EQ(s.GetSettings(4).YStep, 100);
     EXPECT_EQ(s.XOrigin(), 90);
     EXPECT_EQ(s.YOrigin(), 237);
     EXPECT_EQ(s.XOriginFrac(), 0.0);
+
+    TScope negative; // only negative abscissae: the X scale stays
+    negative.PutCurve(0, Curve({{-3, 1}, {-2, 2}, {-1, 3}}), true, "c", "u", 0);
+    negative.ResetScale();
+    EXPECT_EQ(negative.XStep(), 25);
+    EXPECT_EQ(negative.XMult(), 1.0);
 }
 
 TEST(ScopeScales, YZoomSequencesSwitchTheMultiplier) {

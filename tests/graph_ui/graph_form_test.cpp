@@ -227,9 +227,13 @@ TEST_F(GraphForm, WheelZoomsXAboutThePointerAndHomeFitsAgain) {
     wheel(-240);
     EXPECT_EQ(s.XStep(), fitted);
 
+    // Home fits X to hold the curves whole: 500 us for curves to 300 us, where the first fit
+    // of the new graph stops at 250 us.
     wheel(120);
     Key(*form, Qt::Key_Home);
-    EXPECT_EQ(s.XStep(), fitted);
+    EXPECT_EQ(fitted, 25);
+    EXPECT_EQ(s.XStep(), 50);
+    EXPECT_EQ(s.XMult(), 1.0);
     EXPECT_EQ(s.XOrigin(), TScope::AxisColumn);
 }
 

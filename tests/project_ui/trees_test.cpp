@@ -93,20 +93,25 @@ TEST(Trees, CalcsListMarksFollowTheRunStateFilesOnEveryRefill) {
     finished.State = TRunStateKind::Finished;
 
     QTreeWidget tree;
+    bool runs = false; // the refill says a run goes on: the list is to be looked at again
     const auto refill = [&] {
-        FillCalcsTree(tree, QString::fromStdString(project.Path()));
+        runs = FillCalcsTree(tree, QString::fromStdString(project.Path()));
         return tree.topLevelItem(0);
     };
     ASSERT_TRUE(WriteRunState(calc, finished));
     EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc);
+    EXPECT_FALSE(runs);
     ASSERT_TRUE(WriteRunState(calc, stopped));
     EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::IncompleteCalc);
+    EXPECT_FALSE(runs);
     EXPECT_EQ(tree.topLevelItem(0)->toolTip(0), "Расчет остановлен на 12.5 мкс.");
     ASSERT_TRUE(WriteRunState(calc, running));
     EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc) << "its process runs";
+    EXPECT_TRUE(runs);
     ::kill(runner, SIGKILL);
     ::waitpid(runner, nullptr, 0);
     EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::IncompleteCalc) << "the same file, gone";
+    EXPECT_FALSE(runs);
     EXPECT_TRUE(tree.topLevelItem(0)->toolTip(0).startsWith("Расчет оборвался"));
     std::filesystem::remove(calc + "/" + RunStateFileName);
     EXPECT_EQ(ResultNodeIcon(*refill()), TResultIcon::Calc);

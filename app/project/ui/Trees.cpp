@@ -64,19 +64,22 @@ public:
     TRunStateCache Cache;
 };
 
-// The picture and the tool tip of a calculation from how its run went.
-void MarkRunState(QTreeWidgetItem& item, const std::string& calcDir, const std::string& host,
+// The picture and the tool tip of a calculation from how its run went; true while it runs.
+bool MarkRunState(QTreeWidgetItem& item, const std::string& calcDir, const std::string& host,
                   char decimalSeparator, TRunStateCache& cache) {
     TResultIcon icon = TResultIcon::Calc;
     QString why;
+    bool running = false;
     if (const TRunStateRecord* record = cache.Read(calcDir)) {
         const TRunOutcome outcome = RunOutcome(*record, host);
         why = QString::fromStdString(RunStateText(*record, outcome, decimalSeparator));
         if (outcome == TRunOutcome::Incomplete || outcome == TRunOutcome::Lost)
             icon = TResultIcon::IncompleteCalc;
+        running = outcome == TRunOutcome::Running;
     }
     SetIcon(item, icon);
     item.setToolTip(0, why);
+    return running;
 }
 
 } // namespace
@@ -104,7 +107,7 @@ void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
         tree.addTopLevelItems(added);
 }
 
-void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
+bool FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     const TUpdatesLock lock(tree);
     SyncTreeLevel(tree, nullptr, ListCalcDirs(projectDir.toStdString()),
                   [](QTreeWidgetItem& item) { item.setCheckState(0, Qt::Unchecked); });
@@ -112,11 +115,14 @@ void FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     const char separator = Model::DecimalChar(Model::SystemDecimalMark());
     const QDir base(projectDir);
     TRunStateCache& cache = TRunStates::Of(tree);
+    bool running = false;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         QTreeWidgetItem& item = *tree.topLevelItem(i);
-        MarkRunState(item, base.filePath(item.text(0)).toStdString(), host, separator, cache);
+        if (MarkRunState(item, base.filePath(item.text(0)).toStdString(), host, separator, cache))
+            running = true;
     }
     cache.EndPass();
+    return running;
 }
 
 void FillResultsTree(QTreeWidget& tree, const QString& resDir) {

@@ -4,7 +4,8 @@
 // entries. Refilling keeps every entry that is still there as it is (children, expansion, check
 // box), so the once-a-second refresh during a calculation does not disturb the user.
 //
-//     Project::FillCalcsTree(*calcsTree, projectDir);  // after a calculation is made or deleted
+//     Project::FillCalcsTree(*calcsTree, projectDir);  // after a calculation is made or deleted;
+//                                                      // true: refill again while runs go on
 //     Project::FillResultsTree(*resultsTree, resDir);  // on selection and every tick
 //     Project::UpdatePlottedMarks(*resultsTree,
 //         [&](const QString& column) { return config.HasCurve(column.toStdString()); },
@@ -42,8 +43,10 @@ void SyncTreeLevel(QTreeWidget& tree, QTreeWidgetItem* parent,
 // get an unticked check box. Every entry's picture follows its run-state file: a calculation
 // that did not finish (stopped, broken off, refused, ended without a record) gets its own
 // picture and a tool tip that says why; one without the file shows as a calculation. Repainting
-// is held off meanwhile.
-void FillCalcsTree(QTreeWidget& tree, const QString& projectDir);
+// is held off meanwhile. True when some calculation's record says it is running and its process
+// lives (or runs on another host): only a refill shows when that run ends, since its directory
+// need not change.
+bool FillCalcsTree(QTreeWidget& tree, const QString& projectDir);
 
 // The results tree in step with resDir: level 1 the entries, level 2 the column names of each
 // file (a file without readable columns keeps the children it has). New files get the file
