@@ -8,7 +8,8 @@
 // is done). Both are fed on two clocks: the wall clock, which the window shows and which other
 // work on the machine disturbs, and the run's CPU time (with --threads 1: what the wall clock
 // would be on a quiet machine). At 25, 50 and 75 % of the run, and as the worst from 25 % on,
-// the error against the real remaining time is printed: medians of --repeat rounds.
+// the error against the real remaining time is printed ("nan" where nothing shows yet, as on the
+// default model's CPU time before its 5 s): medians of --repeat rounds.
 //
 // Usage: kelvaro-bench-remaining [--repeat N] [--threads 1|auto] [--dir DIR]
 //   --repeat N   rounds of each model (default 1; a round takes about 1 minute here on a quiet
@@ -140,7 +141,9 @@ TRun Record(const std::vector<std::string>& args) {
     return run;
 }
 
+// Of the rounds that have a value.
 double Median(std::vector<double> v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
     std::sort(v.begin(), v.end());
     return v.empty() ? NAN : v[v.size() / 2];
 }
@@ -161,7 +164,7 @@ TErrors Errors(const TRun& run, EClock clock, EEstimator how) {
     const double total = clock == EClock::Wall ? run.WallMs : run.CpuMs;
     Model::TRemainingTime remaining(run.EndTimeUs);
     const double quarters[3] = {0.25, 0.5, 0.75};
-    double bestGap[3] = {INFINITY, INFINITY, INFINITY};
+    bool taken[3] = {false, false, false};
     double worst = 0;
     for (const TLook& look : run.Looks) {
         const double ms = clock == EClock::Wall ? look.WallMs : look.CpuMs;
@@ -172,15 +175,16 @@ TErrors Errors(const TRun& run, EClock clock, EEstimator how) {
         } else if (look.TimeUs > 0 && ms >= Model::TRemainingTime::EarliestMs) {
             shown = ms * (run.EndTimeUs - look.TimeUs) / look.TimeUs;
         }
-        if (!shown) continue;
-        if (std::isnan(e.FirstAt)) e.FirstAt = 100 * ms / total;
+        // The first look at or after a quarter: its error, or none when nothing shows yet.
         const double real = total - ms;
-        const double error = 100 * (*shown - real) / real;
+        const double error = shown ? 100 * (*shown - real) / real : NAN;
         for (int q = 0; q < 3; ++q)
-            if (std::fabs(ms / total - quarters[q]) < bestGap[q]) {
-                bestGap[q] = std::fabs(ms / total - quarters[q]);
+            if (!taken[q] && ms >= quarters[q] * total) {
+                taken[q] = true;
                 e.At[q] = error;
             }
+        if (!shown) continue;
+        if (std::isnan(e.FirstAt)) e.FirstAt = 100 * ms / total;
         // The last looks, seconds before the end, leave too little to measure a share of.
         if (ms >= total / 4 && real >= 2000 && std::fabs(error) > std::fabs(worst)) worst = error;
     }
