@@ -125,14 +125,24 @@ void SetKnown(TKeyFigure& f, double value, double timeUs = NaN) {
     f.Why.clear();
 }
 
-void LastRow(TKeyFigure& f, const TSeries& s) {
+// A column that never leaves its first row's value: the run never reached what it measures (the
+// wire is whole, the wave has not come), and a figure read off it would pass a start for a
+// result.
+bool Unchanged(const TSeries& s) {
+    return std::all_of(s.Points.begin(), s.Points.end(),
+                       [&](const TPoints& p) { return p.Y == s.Points.front().Y; });
+}
+
+void LastRow(TKeyFigure& f, const TSeries& s, const char* unchanged) {
     if (!s.Why.empty()) return SetMissing(f, s.Why);
+    if (Unchanged(s)) return SetMissing(f, unchanged);
     SetKnown(f, s.Points.back().Y);
 }
 
 // The largest value (of |y| when `absolute`), at the first row that reaches it.
-void Peak(TKeyFigure& f, const TSeries& s, bool absolute) {
+void Peak(TKeyFigure& f, const TSeries& s, bool absolute, const char* unchanged) {
     if (!s.Why.empty()) return SetMissing(f, s.Why);
+    if (Unchanged(s)) return SetMissing(f, unchanged);
     const auto value = [absolute](const TPoints& p) {
         return absolute ? std::fabs(static_cast<double>(p.Y)) : static_cast<double>(p.Y);
     };
@@ -140,6 +150,17 @@ void Peak(TKeyFigure& f, const TSeries& s, bool absolute) {
     for (const TPoints& p : s.Points)
         if (value(p) > value(*peak)) peak = &p;
     SetKnown(f, value(*peak), peak->X);
+}
+
+// The power into the load, UrCh x IGit row by row: kV x kA gives MW. A row lacking either
+// column lacks the power.
+TSeries LoadPower(const TSeries& voltage, const TSeries& current) {
+    TSeries power;
+    power.Why = !voltage.Why.empty() ? voltage.Why : current.Why;
+    if (!power.Why.empty()) return power;
+    for (std::size_t i = 0; i < voltage.Points.size(); ++i)
+        power.Points.push_back({voltage.Points[i].X, voltage.Points[i].Y * current.Points[i].Y});
+    return power;
 }
 
 // The first time |y| reaches `level`, interpolated between the two rows around it.
@@ -155,18 +176,14 @@ double FirstReach(const TPointsVector& points, double level) {
     return NaN;
 }
 
+constexpr const char* NoWave = "волна не дошла до контрольной ячейки";
+
 // The wave's arrival at the probe: when |sig1| there first reaches half its peak. A wave that
-// never got there (a zero peak) has no arrival.
+// never got there (no peak, or a zero one) has no arrival.
 void Arrival(TKeyFigure& f, const TKeyFigure& peak, const TSeries& s) {
     if (peak.State == TFigureState::Missing) return SetMissing(f, peak.Why);
-    if (!(peak.Value > 0)) return SetMissing(f, "волна не дошла до контрольной ячейки");
+    if (!(peak.Value > 0)) return SetMissing(f, NoWave);
     SetKnown(f, FirstReach(s.Points, peak.Value / 2));
-}
-
-// The bubble forms only late in a run, if at all: a radius that stays 0 is no radius.
-void Bubble(TKeyFigure& f, const TSeries& s) {
-    Peak(f, s, false);
-    if (f.State == TFigureState::Known && !(f.Value > 0)) SetMissing(f, "пузырь не образовался");
 }
 
 std::string DirPrefix(const std::string& dir) {
@@ -210,8 +227,8 @@ TKeyFigures KeyFigureTemplates() {
                  "TwireExpl в последней строке", 3),
         Describe("I_max", "Пиковый ток", "кА", "kA", File301, "IGit",
                  "наибольший |IGit| и время, когда он достигнут", 2, "t_I_max"),
-        Describe("dWdTch_max", "Пиковая мощность канала", "МВт", "MW", File301, "dWdTch",
-                 "наибольший dWdTch (мощность в МВт, в таблице под подписью kJ)", 1),
+        Describe("P_load_max", "Пиковая мощность в нагрузке", "МВт", "MW", File301, "UrCh, IGit",
+                 "наибольшее произведение UrCh × IGit (кВ × кА = МВт)", 1),
         Describe("PgrM_max", "Пиковое давление на границе патрона", "МПа", "MPa", File303, "PgrM",
                  "наибольший PgrM", 1),
         Describe("sig1_probe_max", "Пиковое напряжение в контрольной ячейке", "МПа", "MPa", File307,
@@ -230,16 +247,21 @@ TKeyFigures ReadKeyFigures(const std::string& resultDir, TRunEnd end) {
     const std::string dir = DirPrefix(resultDir);
     const auto at = [&f](TKeyFigureId id) -> TKeyFigure& { return f[Index(id)]; };
 
-    const auto electric = ReadSeries(dir + File301, {"IGit", "dWdTch"});
-    Peak(at(TKeyFigureId::PeakCurrent), electric[0], true);
-    Peak(at(TKeyFigureId::PeakChannelPower), electric[1], false);
-    LastRow(at(TKeyFigureId::ExplosionTime), ReadSeries(dir + File302, {"TwireExpl"})[0]);
-    Peak(at(TKeyFigureId::PeakInterfacePressure), ReadSeries(dir + File303, {"PgrM"})[0], false);
-    LastRow(at(TKeyFigureId::ChannelEnergy), ReadSeries(dir + File304, {"Wch"})[0]);
+    const auto electric = ReadSeries(dir + File301, {"IGit", "UrCh"});
+    Peak(at(TKeyFigureId::PeakCurrent), electric[0], true, "тока не было");
+    Peak(at(TKeyFigureId::PeakLoadPower), LoadPower(electric[1], electric[0]), false,
+         "мощность в нагрузку не шла");
+    LastRow(at(TKeyFigureId::ExplosionTime), ReadSeries(dir + File302, {"TwireExpl"})[0],
+            "проволочка не взорвалась");
+    Peak(at(TKeyFigureId::PeakInterfacePressure), ReadSeries(dir + File303, {"PgrM"})[0], false,
+         "волна не дошла до материала");
+    LastRow(at(TKeyFigureId::ChannelEnergy), ReadSeries(dir + File304, {"Wch"})[0],
+            "энергия в канал не шла");
     const auto probe = ReadSeries(dir + File307, {"sig1"});
-    Peak(at(TKeyFigureId::PeakProbeStress), probe[0], true);
+    Peak(at(TKeyFigureId::PeakProbeStress), probe[0], true, NoWave);
     Arrival(at(TKeyFigureId::ProbeArrival), at(TKeyFigureId::PeakProbeStress), probe[0]);
-    Bubble(at(TKeyFigureId::LargestBubbleRadius), ReadSeries(dir + File314, {"Rpuz"})[0]);
+    Peak(at(TKeyFigureId::LargestBubbleRadius), ReadSeries(dir + File314, {"Rpuz"})[0], false,
+         "пузырь не образовался");
 
     if (end == TRunEnd::NotFinished)
         for (TKeyFigure& figure : f)
@@ -274,7 +296,10 @@ std::string FormatKeyFigureTable(const std::vector<TCalcFigures>& rows,
                                                                  : Number(f.Value, f.Decimals);
             if (incomplete) value += IncompleteMark;
             columns[c++].Cells.push_back(value);
-            if (!f.TimeId.empty()) columns[c++].Cells.push_back(Number(f.TimeUs, TimeDecimals));
+            // The time of a peak is read off the same rows, so it is as incomplete as the peak.
+            if (!f.TimeId.empty())
+                columns[c++].Cells.push_back(Number(f.TimeUs, TimeDecimals) +
+                                             (incomplete ? IncompleteMark : ""));
         }
     }
     // Values are right-aligned, with one place after them for the incomplete mark, so the

@@ -1,9 +1,9 @@
 // The key figures of a calculation: the few numbers an engineer compares from one calculation to
-// the next (the energy delivered to the channel, the explosion time, the peaks of current, power,
-// pressure and stress, the wave's arrival at the probe, the largest bubble), read off the
-// engine's result tables, each with its name, unit, source table and column, and the rule that
-// gives it. The grid study, the runner's summary and the study table all read them here, so a
-// figure means the same everywhere.
+// the next (the energy delivered to the channel, the explosion time, the peaks of current, the
+// power into the load, pressure and stress, the wave's arrival at the probe, the largest bubble),
+// read off the engine's result tables, each with its name, unit, source table and column, and the
+// rule that gives it. The grid study, the runner's summary and the study table all read them here,
+// so a figure means the same everywhere.
 //
 //     const TKeyFigures figures = ReadKeyFigures(resultDir, finished ? TRunEnd::Finished
 //                                                                    : TRunEnd::NotFinished);
@@ -16,9 +16,12 @@
 // The tables are read as untrusted input: a table that is missing, empty, cut inside a line or
 // holding a value that is not a finite number never stops the reading; the figures it would give
 // are marked missing with the reason. Each table is read once, whatever number of figures it
-// gives. Whether the run finished is the caller's knowledge (the calculation's run state), so it
-// is passed in: a run that did not finish has its figures marked incomplete, with the values of
-// the rows it wrote.
+// gives. A figure whose column never leaves its first row's value in the run (a wire that has
+// not exploded, a wave that has not reached the probe or the material, a bubble that has not
+// formed) is missing too: the run never reached what it measures, and its 0 would read as a
+// measured value. Whether the run finished is the caller's knowledge (the calculation's run
+// state), so it is passed in: a run that did not finish has its figures marked incomplete, with
+// the values of the rows it wrote.
 #pragma once
 
 #include <array>
@@ -35,7 +38,7 @@ enum class TKeyFigureId {
     ChannelEnergy,         // Wch in the last row of 304, kJ
     ExplosionTime,         // TwireExpl in the last row of 302, us
     PeakCurrent,           // max |IGit| in 301, kA, with its time
-    PeakChannelPower,      // max dWdTch in 301, MW (the table labels it "kJ")
+    PeakLoadPower,         // max UrCh x IGit in 301 (kV x kA), MW
     PeakInterfacePressure, // max PgrM in 303, MPa
     PeakProbeStress,       // max |sig1| in 307, MPa
     ProbeArrival,          // first time |sig1| in 307 reaches half its peak, us

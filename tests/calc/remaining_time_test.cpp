@@ -1,63 +1,114 @@
-// The remaining-time estimate: when it shows, what it shows, as the progress window feeds it.
+// The remaining-time estimate: when it shows, and how close it comes on real runs replayed.
 #include "model/calc/RemainingTime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace Model;
 
 namespace {
 
-struct TLook {
-    int64_t ElapsedMs;
-    double Done;
-    std::optional<int64_t> Shown; // after this look
-};
-
-struct TCase {
-    const char* Name;
+// A progress trace recorded once from a real run (the runner's progress lines with the wall time
+// they came at, every other or fourth kept): "end_time_us=E end_ms=M" (the model's end time and
+// when the run ended), then "ms t cells" per look.
+struct TTrace {
+    double EndTimeUs = 0;
+    int64_t EndMs = 0;
+    struct TLook {
+        int64_t Ms;
+        double TimeUs;
+        int64_t Cells;
+    };
     std::vector<TLook> Looks;
 };
 
+TTrace ReadTrace(const std::string& name) {
+    TTrace trace;
+    std::ifstream in(std::string(KELVARO_SOURCE_DIR) + "/tests/calc/data/" + name);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (std::sscanf(line.c_str(), "end_time_us=%lf end_ms=%" SCNd64, &trace.EndTimeUs,
+                        &trace.EndMs) == 2)
+            continue;
+        TTrace::TLook look{};
+        if (std::sscanf(line.c_str(), "%" SCNd64 " %lf %" SCNd64, &look.Ms, &look.TimeUs,
+                        &look.Cells) == 3)
+            trace.Looks.push_back(look);
+    }
+    return trace;
+}
+
 } // namespace
 
-TEST(RemainingTime, ShowsOnceTwoEstimatesAgree) {
-    const std::vector<TCase> cases = {
-        // A steady run, 100 s in all: 5 s gives 95 s, 10 s gives 90 s (95 - 5): shown at 10 s,
-        // refreshed every 5 s, looks between left alone.
-        {"steady",
-         {{1000, 0.01, std::nullopt},
-          {5000, 0.05, std::nullopt},
-          {7000, 0.07, std::nullopt},
-          {10000, 0.10, 90000},
-          {12000, 0.12, 90000},
-          {15000, 0.15, 85000}}},
-        // A slow set-up, then the pace: 5 s says 245 s, 10 s says 40 s - no agreement; 15 s
-        // says 35 s against 40 - 5: shown.
-        {"slow start",
-         {{5000, 0.02, std::nullopt}, {10000, 0.20, std::nullopt}, {15000, 0.30, 35000}}},
-        // Within 20 %: 100 s aged to 95 s against 80 s (15.8 %) agree; against 70 s do not.
-        {"just within", {{5000, 5000.0 / 105000, std::nullopt}, {10000, 10000.0 / 90000, 80000}}},
-        {"just outside",
-         {{5000, 5000.0 / 105000, std::nullopt}, {10000, 10000.0 / 80000, std::nullopt}}},
-        // Not before 10 s, however steady: the looks at 5 s and 6 s make one estimate.
-        {"not before 10 s",
-         {{5000, 0.5, std::nullopt}, {6000, 0.6, std::nullopt}, {10000, 0.999, std::nullopt}}},
-        // No model time yet: nothing, and it starts again from the next estimate.
-        {"no model time",
-         {{5000, 0, std::nullopt}, {10000, 0.1, std::nullopt}, {15000, 0.15, 85000}}},
-        // Done: nothing remains.
-        {"at the end", {{5000, 0.5, std::nullopt}, {10000, 1.0, 0}}},
-    };
-    for (const TCase& c : cases) {
-        TRemainingTime remaining;
-        for (const TLook& look : c.Looks) {
-            remaining.Sample(look.ElapsedMs, look.Done);
-            EXPECT_EQ(remaining.Shown(), look.Shown) << c.Name << " at " << look.ElapsedMs;
+// Replayed real runs, the default model (30.5 us) and one of 100 us: nothing is shown before
+// 5 s and 10 % of the model time, and soon after; from a quarter of the run on, every estimate is
+// within 25 % of the time that really remained, or within a second of it (the window shows whole
+// seconds; in the last seconds one whole microsecond of model time takes most of a second). A
+// constant pace misses by half and more here: the steps slow as
+// the front takes in more cells.
+TEST(RemainingTime, RecordedRunsAreEstimatedWithin25Percent) {
+    for (const char* name : {"progress_default.txt", "progress_100us.txt"}) {
+        SCOPED_TRACE(name);
+        const TTrace trace = ReadTrace(name);
+        ASSERT_GT(trace.Looks.size(), 20u);
+        ASSERT_GT(trace.EndMs, 0);
+        TRemainingTime remaining(trace.EndTimeUs);
+        int checked = 0;
+        std::optional<double> sinceAllowed; // model time from which an estimate may show, us
+        for (const TTrace::TLook& look : trace.Looks) {
+            remaining.Sample(look.Ms, look.TimeUs, look.Cells);
+            const bool early = look.Ms < TRemainingTime::EarliestMs ||
+                               look.TimeUs < TRemainingTime::EarliestFraction * trace.EndTimeUs;
+            if (!remaining.Shown()) {
+                // Once it may show, the next few model times are enough to go by.
+                if (!early && !sinceAllowed) sinceAllowed = look.TimeUs;
+                EXPECT_TRUE(early || look.TimeUs < *sinceAllowed + 4)
+                    << "nothing shown at " << look.Ms << " ms";
+                continue;
+            }
+            EXPECT_FALSE(early) << "shown at " << look.Ms << " ms, t = " << look.TimeUs;
+            if (look.Ms < trace.EndMs / 4) continue;
+            const double real = static_cast<double>(trace.EndMs - look.Ms);
+            EXPECT_NEAR(static_cast<double>(*remaining.Shown()), real,
+                        std::max(0.25 * real, 1000.0))
+                << "at " << look.Ms << " ms, t = " << look.TimeUs << " us";
+            ++checked;
         }
+        EXPECT_GT(checked, 10);
     }
+}
+
+// A run whose cells and pace stay the same is estimated exactly; what cannot be estimated shows
+// nothing, and a run at its end time has nothing left.
+TEST(RemainingTime, SteadyRunsAndRunsWithoutAnEstimate) {
+    // 1 s per us at 1000 cells, 100 us in all.
+    const auto steady = [](double endTimeUs, int64_t cells, int64_t lastMs) {
+        TRemainingTime r(endTimeUs);
+        for (int64_t ms = 0; ms <= lastMs; ms += 1000)
+            r.Sample(ms, static_cast<double>(ms / 1000), cells);
+        return r.Shown();
+    };
+    EXPECT_EQ(steady(100, 1000, 40000), 60000);
+    EXPECT_EQ(steady(100, 1000, 4000), std::nullopt) << "before 5 s";
+    EXPECT_EQ(steady(100, 0, 40000), std::nullopt) << "no cells to go by";
+    EXPECT_EQ(steady(0, 1000, 40000), std::nullopt) << "no end time";
+    EXPECT_EQ(steady(300, 1000, 20000), std::nullopt) << "before 10 % of the model time";
+    EXPECT_EQ(steady(30, 1000, 40000), 0) << "past the end time";
+
+    // Between two whole microseconds the time since the last one counts as spent.
+    TRemainingTime r(100);
+    for (int64_t ms = 0; ms <= 40000; ms += 1000)
+        r.Sample(ms, static_cast<double>(ms / 1000), 1000);
+    r.Sample(40400, 40, 1000);
+    EXPECT_EQ(r.Shown(), 59600);
 }
 
 TEST(RemainingTime, TextToTheWholeSecond) {

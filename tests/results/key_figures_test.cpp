@@ -18,16 +18,18 @@ using State = TFigureState;
 namespace {
 
 // A short run in the engine's layout, four print steps. Its values are chosen so that each rule
-// gives a different number than its near miss would: the current peaks negative, the power and
-// the interface pressure have a larger negative swing than their peak, the channel energy's last
-// row is below its largest, the probe's stress is negative and its half-peak falls between rows.
+// gives a different number than its near miss would: the current peaks negative, the load's
+// power UrCh x IGit peaks where neither factor does (and dWdTch, not the load's power, is larger
+// still), the interface pressure has a larger negative swing than its peak, the channel energy's
+// last row is below its largest, the probe's stress is negative and its half-peak falls between
+// rows.
 const std::map<std::string, std::string> ShortRun = {
-    {"301_ElectricParams.dat", "           t         rCh        IGit      dWdTch\n"
-                               "         mks         Ohm          kA          kJ\n"
-                               "  1.000E+000  1.000E-001  1.000E+001  5.000E+000\n"
-                               "  2.000E+000  1.000E-001 -4.000E+001  8.000E+001\n"
-                               "  3.000E+000  1.000E-001  3.000E+001  1.200E+002\n"
-                               "  4.000E+000  1.000E-001 -2.000E+001 -2.000E+002\n"},
+    {"301_ElectricParams.dat", "           t         rCh        IGit        UrCh      dWdTch\n"
+                               "         mks         Ohm          kA          kV          kJ\n"
+                               "  1.000E+000  1.000E-001  1.000E+001  5.000E-001  5.000E+003\n"
+                               "  2.000E+000  1.000E-001 -4.000E+001 -2.000E+000  8.000E+001\n"
+                               "  3.000E+000  1.000E-001  3.000E+001  4.000E+000  1.200E+002\n"
+                               "  4.000E+000  1.000E-001 -2.000E+001 -5.000E+000 -2.000E+002\n"},
     {"302_ChannelParams.dat", "           t   TwireExpl\n"
                               "         mks         mks\n"
                               "  1.000E+000  0.000E+000\n"
@@ -75,7 +77,7 @@ const TExpect RunFigures[] = {
     {Id::ChannelEnergy, State::Known, 1.9},         // the last row, not the largest (2.0)
     {Id::ExplosionTime, State::Known, 1.5},         //
     {Id::PeakCurrent, State::Known, 40},            // |-40|, not the largest signed (30)
-    {Id::PeakChannelPower, State::Known, 120},      // not |-200|
+    {Id::PeakLoadPower, State::Known, 120},         // 4 kV x 30 kA; not 5 kV x 40 kA
     {Id::PeakInterfacePressure, State::Known, 450}, // not |-500|
     {Id::PeakProbeStress, State::Known, 250},       // |-250|
     {Id::ProbeArrival, State::Known, 3.375},        // 125 between 50 at 3 us and 250 at 4 us
@@ -114,11 +116,11 @@ TEST(KeyFigures, RulesAndDamagedTables) {
          {{Id::ChannelEnergy, State::Missing, NaN, "нет строк"}}},
         {"a 304 cut inside its last row",
          "304_EnergyParams.dat",
-         Header304 + "  1.000E+000  1.900E+000\n  2.000E+000  7.4",
+         Header304 + "  0.000E+000  0.000E+000\n  1.000E+000  1.900E+000\n  2.000E+000  7.4",
          {{Id::ChannelEnergy, State::Known, 1.9}}},
         {"a 304 with a blank line at the end",
          "304_EnergyParams.dat",
-         Header304 + "  1.000E+000  1.800E+000\n   \n\n",
+         Header304 + "  0.000E+000  0.000E+000\n  1.000E+000  1.800E+000\n   \n\n",
          {{Id::ChannelEnergy, State::Known, 1.8}}},
         {"a 304 whose last row is nan",
          "304_EnergyParams.dat",
@@ -128,19 +130,35 @@ TEST(KeyFigures, RulesAndDamagedTables) {
          "303_PressureParams.dat",
          "           t         PCh\n         mks         MPa\n  1.000E+000  1.000E+003\n",
          {{Id::PeakInterfacePressure, State::Missing, NaN, "нет столбца"}}},
-        // A nan in one column of 301 leaves the figure of the other column standing.
+        // A nan in one column of 301 leaves the figure of the other column standing; the
+        // power needs both.
+        {"a nan voltage in 301",
+         "301_ElectricParams.dat",
+         "           t        IGit        UrCh\n         mks          kA          kV\n"
+         "  1.000E+000  1.000E+001  5.000E+000\n  2.000E+000  4.000E+001        -nan\n",
+         {{Id::PeakLoadPower, State::Missing, NaN, "не число в строке 4"}}},
         {"a nan current in 301",
          "301_ElectricParams.dat",
-         "           t        IGit      dWdTch\n         mks          kA          kJ\n"
-         "  1.000E+000  1.000E+001  5.000E+000\n  2.000E+000        -nan  9.000E+001\n",
+         "           t        IGit        UrCh\n         mks          kA          kV\n"
+         "  1.000E+000  1.000E+001  5.000E+000\n  2.000E+000        -nan  9.000E+000\n",
          {{Id::PeakCurrent, State::Missing, NaN, "не число в строке 4"},
-          {Id::PeakChannelPower, State::Known, 90}}},
-        {"a row of 301 too short for dWdTch",
+          {Id::PeakLoadPower, State::Missing, NaN, "не число в строке 4"}}},
+        {"a row of 301 too short for UrCh",
          "301_ElectricParams.dat",
-         "           t        IGit      dWdTch\n         mks          kA          kJ\n"
-         "  1.000E+000  1.000E+001\n  2.000E+000  2.000E+001  9.000E+001\n",
-         {{Id::PeakCurrent, State::Known, 20},
-          {Id::PeakChannelPower, State::Missing, NaN, "не число в строке 3"}}},
+         "           t        IGit        UrCh\n         mks          kA          kV\n"
+         "  1.000E+000  1.000E+001\n  2.000E+000  4.000E+001  9.000E+000\n",
+         {{Id::PeakLoadPower, State::Missing, NaN, "не число в строке 3"}}},
+        // What the run never reached is no figure: a column that keeps its first value.
+        {"a wire that has not exploded",
+         "302_ChannelParams.dat",
+         "           t   TwireExpl\n         mks         mks\n"
+         "  1.000E+000  0.000E+000\n  2.000E+000  0.000E+000\n",
+         {{Id::ExplosionTime, State::Missing, NaN, "проволочка не взорвалась"}}},
+        {"a wave that has not reached the material",
+         "303_PressureParams.dat",
+         "           t         PCh        PgrM\n         mks         MPa         MPa\n"
+         "  1.000E+000  1.000E+003  0.000E+000\n  2.000E+000  9.000E+002  0.000E+000\n",
+         {{Id::PeakInterfacePressure, State::Missing, NaN, "волна не дошла до материала"}}},
         {"a bubble that never forms",
          "314_PuzirParams.dat",
          "           t        Rpuz\n         mks          mm\n"
@@ -150,7 +168,7 @@ TEST(KeyFigures, RulesAndDamagedTables) {
          "307_MatParams_mid.dat",
          "           t        sig1\n         mks         MPa\n"
          "  1.000E+000  0.000E+000\n  2.000E+000  0.000E+000\n",
-         {{Id::PeakProbeStress, State::Known, 0},
+         {{Id::PeakProbeStress, State::Missing, NaN, "волна не дошла до контрольной ячейки"},
           {Id::ProbeArrival, State::Missing, NaN, "волна не дошла до контрольной ячейки"}}},
         {"a probe stress at its half-peak from the first row",
          "307_MatParams_mid.dat",
@@ -246,13 +264,13 @@ TEST(KeyFigures, TableOfCalculations) {
     const TCalcFigures stopped{"U=25кВ", ReadKeyFigures(cut.Path(), TRunEnd::NotFinished)};
 
     EXPECT_EQ(FormatKeyFigureTable({done, stopped}),
-              "calculation  Wch_end   t_expl   I_max   t_I_max   dWdTch_max   PgrM_max   "
+              "calculation  Wch_end   t_expl   I_max   t_I_max   P_load_max   PgrM_max   "
               "sig1_probe_max   t_arrival   Rpuz_max\n"
               "                  kJ       us      kA        us           MW        MPa   "
               "           MPa          us         mm\n"
               "U=20кВ         1.900    1.500   40.00     2.000        120.0      450.0   "
               "         250.0       3.375      1.200\n"
-              "U=25кВ         1.900*   1.500*  40.00*    2.000        120.0*     450.0*  "
+              "U=25кВ         1.900*   1.500*  40.00*    2.000*       120.0*     450.0*  "
               "         250.0*      3.375*         —\n"
               "* the calculation did not finish: the figure is read from the rows it wrote\n");
 

@@ -48,7 +48,9 @@ protected:
             ASSERT_TRUE(Project::WriteRunState(calc.string(), r).Ok());
         }
         if (energy) {
+            // A run's first row holds the energy at its start, before any went into the channel.
             const std::string table = "           t         Wch\n         mks          kJ\n"
+                                      "  1.000E-001  0.000E+000\n"
                                       "  1.000E+000  " +
                                       std::to_string(*energy) + "\n";
             ASSERT_TRUE(
@@ -245,6 +247,19 @@ TEST_F(CompareFixture, SortsNumbersAsNumbersWithMissingLastEitherWay) {
     EXPECT_LT(csv.find("\nhundred,"), csv.find("\nten,"));
 }
 
+// A parameter shows the study window's six digits; the CSV keeps the value whole.
+TEST_F(CompareFixture, ParametersShowSixDigitsAndTheCsvKeepsThemWhole) {
+    Make("third", Params(50e3 / 3), 1);
+    Make("ten", Params(10e3), 1);
+    const TCompareTable t = Read({"third", "ten"});
+    const int u = t.ParamColumn("gen.U");
+    ASSERT_GE(u, 0);
+    EXPECT_EQ(Column(t, u), (std::vector<std::string>{"16.6667", "10"}));
+    const std::string csv = t.Csv().Text(Model::TDecimalMark::Point);
+    EXPECT_NE(csv.find("\nthird,16.66666666666"), std::string::npos) << csv;
+    EXPECT_NE(t.TabText().find("\nthird\t16.6667\t"), std::string::npos) << t.TabText();
+}
+
 TEST_F(CompareFixture, DiameterAndSoundSpeedAreShownAsTheDialogShowsThem) {
     Model::TModelParams thin = Params(10e3);
     Model::TModelParams thick = thin;
@@ -312,6 +327,9 @@ TEST_F(CompareFixture, TheChartChoiceFileReadsBackAndADamagedOneGivesNothing) {
     ASSERT_TRUE(WriteChartChoice(study, choice));
     EXPECT_EQ(ReadChartChoice(study), choice);
     EXPECT_EQ(ParseChartChoice(FormatChartChoice({"Wch_end", ""})), (TChartChoice{"Wch_end", ""}));
+    // The peak power of earlier versions is read as the load's power that replaced it.
+    EXPECT_EQ(ParseChartChoice("figure=dWdTch_max\nparam=gen.U\n"),
+              (TChartChoice{"P_load_max", "gen.U"}));
 
     struct Case {
         const char* What;

@@ -46,6 +46,43 @@ TEST(StudyProgress, RemainingTimeFollowsThePointsDoneSoFar) {
     }
 }
 
+// The running points' own estimates first, then the waiting points at the time of a point on
+// the first place to come free.
+TEST(StudyProgress, RemainingTimeTakesTheRunningPointsOwnEstimates) {
+    const std::optional<double> none;
+    struct Case {
+        const char* name;
+        double elapsed;
+        int ended;
+        std::vector<TRunningLeft> running;
+        int waiting, atOnce;
+        std::optional<double> left;
+    };
+    const Case cases[] = {
+        {"nothing left", 100, 3, {}, 0, 2, std::nullopt},
+        {"one running", 20, 0, {{20, 30}}, 0, 2, 30},
+        // A point takes 20 + 30 and 20 + 10 s: 40 s. The waiting ones follow the 10 s and the
+        // 30 s one.
+        {"two running, two waiting", 20, 0, {{20, 30}, {20, 10}}, 2, 2, 70},
+        {"no estimate yet, nothing ended", 20, 0, {{20, none}}, 1, 2, std::nullopt},
+        // 20 + 30 s a point: the one without an estimate has 30 s to go, then the waiting one.
+        {"one estimate gives the time of a point", 20, 0, {{20, 30}, {20, none}}, 1, 2, 80},
+        // Two ended in 100 s two at a time: 100 s a point. The running one without an estimate
+        // has 70 s to go; the waiting one takes the free place.
+        {"the ended points' time", 100, 2, {{30, none}}, 1, 2, 100},
+        {"waiting only", 100, 2, {}, 4, 2, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> left =
+            StudyRemaining(c.elapsed, c.ended, c.running, c.waiting, c.atOnce);
+        ASSERT_EQ(left.has_value(), c.left.has_value());
+        if (left) {
+            EXPECT_DOUBLE_EQ(*left, *c.left);
+        }
+    }
+}
+
 TEST(StudyProgress, DurationsReadAsHoursMinutesSeconds) {
     EXPECT_EQ(DurationText(45.4), QStringLiteral("45 с"));
     EXPECT_EQ(DurationText(750), QStringLiteral("12 мин 30 с"));

@@ -1,39 +1,55 @@
-// The remaining wall-clock time of a run, estimated from how far its model time has got. The
-// progress window looks at the run now and then and shows the estimate once it has settled:
-// every 5 s an estimate is made (elapsed time x what is left / what is done); it is shown once
-// two estimates 5 s apart agree within 20 % (the earlier one less the 5 s that passed), at the
-// earliest after 10 s, and from then on refreshed every 5 s. The first seconds of a run (the
-// engine's set-up, the wave's first cells) say little about its pace.
+// The remaining wall-clock time of a run, estimated from the cost still to come. A step of the
+// engine costs in proportion to the cells in use, and these grow with the wave front, so the run
+// slows as it goes: a constant pace (elapsed x what is left / what is done) promises far too
+// little. The estimate follows the run's own samples instead:
+//   - the front: the cells in use grow by about the same count per microsecond of model time, so
+//     the cells still to come are extrapolated from the recent growth;
+//   - the cost of a cell over a microsecond: measured over the recent quarter of the elapsed
+//     time (it grows while the channel widens, and the machine's other work comes and goes);
+//   - the remaining time is that cost summed over the model time still to come, less the time
+//     spent since the model time last moved (the engine counts it in whole microseconds).
+// Nothing is shown before 5 s have passed and 10 % of the model time is done: the first seconds
+// (the engine's set-up, the wire stage without a wave) say little about the cost to come.
 //
-//     TRemainingTime remaining;                        // a new run
-//     if (remaining.Sample(elapsedMs, timeUs / endTimeUs))   // any rate; acts every 5 s
-//         if (remaining.Shown()) label = RemainingText(*remaining.Shown());
+//     TRemainingTime remaining(endTimeUs);                 // a new run
+//     if (remaining.Sample(elapsedMs, timeUs, cells))      // any rate; true: the shown one changed
+//         label = remaining.Shown() ? RemainingText(*remaining.Shown()) : "";
 //
-// No clock of its own: the caller gives the times, so tests feed them.
+// No clock of its own: the caller gives the times, so tests feed recorded runs.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Model {
 
 class TRemainingTime {
 public:
-    static constexpr int64_t PeriodMs = 5000;    // between two estimates
-    static constexpr int64_t EarliestMs = 10000; // no estimate is shown before
-    static constexpr double AgreeFraction = 0.2; // two estimates agree within
+    static constexpr int64_t EarliestMs = 5000;     // no estimate is shown before
+    static constexpr double EarliestFraction = 0.1; // of the model time, nor before that is done
 
-    // One look at the run at elapsedMs after its start, with fractionDone of its model time
-    // computed (0..1). True when the estimate shown changed (made, refreshed or dropped).
-    bool Sample(int64_t elapsedMs, double fractionDone);
-    // The remaining time shown, ms; nothing until the estimates have settled.
+    explicit TRemainingTime(double endTimeUs = 0);
+
+    // One look at the run at elapsedMs after its start: the model time reached (us) and the
+    // cells in use. True when the estimate shown changed (made, refreshed or dropped).
+    bool Sample(int64_t elapsedMs, double timeUs, int64_t cells);
+    // The remaining time shown, ms; nothing until there is enough of the run to go by.
     const std::optional<int64_t>& Shown() const { return Shown_; }
+    double EndTimeUs() const { return EndUs; } // the model's end time it was made for
 
 private:
-    int64_t NextAtMs = PeriodMs;
-    std::optional<int64_t> LastEstimateMs; // the estimate made at LastAtMs
-    int64_t LastAtMs = 0;
+    // The first look at each new model time.
+    struct TMark {
+        double Ms = 0;     // elapsed, ms
+        double TimeUs = 0; // model time, us
+        double Cells = 0;  // cells in use
+    };
+    std::optional<double> Estimate(double elapsedMs) const;
+
+    double EndUs = 0; // the model's end time, us
+    std::vector<TMark> Marks;
     std::optional<int64_t> Shown_;
 };
 

@@ -174,8 +174,9 @@ void TProgressForm::Setup(const TProgressSetup& setup) {
     EndTimeUs = setup.EndTimeUs;
     DecimalSeparator = setup.DecimalSeparator;
     LastTimeUs = 0;
+    LastCells = 0;
     EndShown = false;
-    Remaining = TRemainingTime();
+    Remaining = TRemainingTime(setup.EndTimeUs);
     RemainLbl->clear();
     Clock.start();
     LookTimer->start();
@@ -212,6 +213,7 @@ void TProgressForm::Apply(const TProgressMsg& msg) {
         TimeLbl->setText(FromStd(TimeLineText(msg.LParam, EndTimeText)));
         break;
     case WM_CALC_CELL:
+        LastCells = msg.LParam;
         SetBarValue(CellBarPtr, msg.LParam);
         CellLbl->setText(FromStd(msg.CellText));
         DistLbl->setText(FromStd(msg.DistText));
@@ -243,8 +245,7 @@ void TProgressForm::Apply(const TProgressMsg& msg) {
 }
 
 void TProgressForm::LookAtRun() {
-    const double done = EndTimeUs > 0 ? static_cast<double>(LastTimeUs) / EndTimeUs : 0;
-    if (!Remaining.Sample(Clock.elapsed(), done)) return;
+    if (!Remaining.Sample(Clock.elapsed(), static_cast<double>(LastTimeUs), LastCells)) return;
     RemainLbl->setText(Remaining.Shown() ? FromStd(RemainingText(*Remaining.Shown())) : QString());
 }
 

@@ -10,8 +10,9 @@
 //     relay.Attach(form);  model.Start();  model.StartProgress(relay, setup);
 //     ... on a failed start: form->ShowFailure("Не удалось загрузить библиотеку ...");
 //     ... at the end: form->ShowEnd(18.0, TRunEndShown::Stopped);  form->RunOver();
-// While the run goes, the line under the iterations shows the remaining time once its estimate
-// has settled (model/calc/RemainingTime.h); the window looks at the run once a second.
+// While the run goes, the line under the iterations shows the remaining time once there is enough
+// of the run to estimate it from (model/calc/RemainingTime.h: the model time and the cells in use
+// as the front grows); the window looks at the run once a second.
 #pragma once
 
 #include "model/calc/Progress.h"
@@ -93,6 +94,7 @@ private:
     double EndTimeUs = 0;
     char DecimalSeparator = '.';
     int64_t LastTimeUs = 0; // the model time last shown
+    int64_t LastCells = 0;  // the cells in use last shown
     bool EndShown = false;  // ShowEnd has put the reached time in place of the final message's
     QElapsedTimer Clock;    // since the set-up of the run
     QTimer* LookTimer = nullptr;

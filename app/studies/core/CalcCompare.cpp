@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace Studies {
 namespace {
 
 constexpr const char* NoValue = "—";
+constexpr int ShownDigits = 6; // of a parameter's value in the table
 
 // A shown value kept to the 15 digits the dialog shows, so 1e-7 F reads 0.1 uF, not
 // 0.09999999999999999.
@@ -67,8 +69,15 @@ TCompareCell ParamCell(const TCompareCalc& calc, int field) {
         return cell;
     }
     cell.Number = ShownValue(*calc.Params, field);
-    const auto text = Model::FormNumberText(cell.Number, QLocale());
-    cell.Text = text ? text->toStdString() : NoValue;
+    // Six digits, as the study window shows a point's values ("16,6667"); the CSV keeps Number
+    // whole. No group separator: "3 000" would not read as one number.
+    if (std::isfinite(cell.Number)) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        cell.Text = locale.toString(cell.Number, 'g', ShownDigits).toStdString();
+    } else {
+        cell.Text = NoValue;
+    }
     return cell;
 }
 

@@ -52,6 +52,9 @@ std::optional<TChartChoice> ParseChartChoice(std::string_view text) {
         seen = true;
         (key == "figure" ? choice.FigureId : choice.ParamName) = std::string(line.substr(eq + 1));
     }
+    // The peak power was once read off dWdTch, which is no power into the load; a chart kept
+    // with that figure shows the load's power that took its place.
+    if (choice.FigureId == "dWdTch_max") choice.FigureId = "P_load_max";
     return choice;
 }
 

@@ -69,6 +69,36 @@ std::optional<double> EstimateRemaining(double elapsed, int ended, int left, int
     return perPoint * batches;
 }
 
+std::optional<double> StudyRemaining(double elapsed, int ended,
+                                     const std::vector<TRunningLeft>& running, int waiting,
+                                     int atOnce) {
+    const int left = static_cast<int>(running.size()) + waiting;
+    if (left < 1) return std::nullopt;
+    std::optional<double> perPoint = EstimateRemaining(elapsed, ended, 1, atOnce);
+    if (!perPoint) {
+        double sum = 0;
+        int known = 0;
+        for (const TRunningLeft& r : running)
+            if (r.LeftSeconds) {
+                sum += r.ElapsedSeconds + *r.LeftSeconds;
+                ++known;
+            }
+        if (known > 0) perPoint = sum / known;
+    }
+    // When each place comes free: the running points first, then the waiting ones in turn.
+    std::vector<double> freeAt;
+    for (const TRunningLeft& r : running) {
+        if (!r.LeftSeconds && !perPoint) return std::nullopt;
+        freeAt.push_back(r.LeftSeconds ? *r.LeftSeconds
+                                       : std::max(0.0, *perPoint - r.ElapsedSeconds));
+    }
+    if (waiting > 0 && !perPoint) return std::nullopt;
+    freeAt.resize(std::max<std::size_t>(freeAt.size(), std::size_t(std::max(1, atOnce))), 0.0);
+    for (int i = 0; i < waiting; ++i)
+        *std::min_element(freeAt.begin(), freeAt.end()) += *perPoint;
+    return *std::max_element(freeAt.begin(), freeAt.end());
+}
+
 QString DurationText(double seconds) {
     const long long s = std::llround(std::max(0.0, seconds));
     if (s >= 3600)

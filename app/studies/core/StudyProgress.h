@@ -1,10 +1,12 @@
 // The study window's figures without its widgets: a point's state in the program's words, the
-// counts above the rows (done, running, waiting), and the remaining time estimated from the
-// points this run has ended.
+// counts above the rows (done, running, waiting), and the remaining time: each running point's
+// own estimate (the progress window's, model/calc/RemainingTime.h, fed from its progress pipe),
+// then the waiting points at the pace of the points seen so far.
 //
 //     const TStudyCounts c = CountPoints(queue.Study());
-//     const auto left = EstimateRemaining(runSeconds, c.Ended() - endedAtStart,
-//                                         c.Running + c.Waiting, cpus);
+//     std::vector<TRunningLeft> running = {{pointSeconds, clock.Shown() / 1000.0}, ...};
+//     const auto left = StudyRemaining(runSeconds, c.Ended() - endedAtStart, running,
+//                                      c.Waiting, cpus);
 //     header->setText(CountsText(c) + "  " + DurationText(elapsed) + "  " +
 //                     (left ? DurationText(*left) : "—"));
 #pragma once
@@ -14,6 +16,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Studies {
 
@@ -43,6 +46,22 @@ QString CountsText(const TStudyCounts& counts);
 // ended or when none remain.
 std::optional<double> EstimateRemaining(double elapsedSeconds, int endedPoints, int leftPoints,
                                         int pointsAtOnce);
+
+// A running point: how long it has run and its own estimate of what it still needs, s (nothing
+// until its estimate shows).
+struct TRunningLeft {
+    double ElapsedSeconds = 0;
+    std::optional<double> LeftSeconds;
+};
+
+// The time still needed for the running and the waiting points, s, run pointsAtOnce at a time:
+// each running point takes what its estimate says, each waiting one the time of a point (of
+// the points ended in elapsedSeconds, as EstimateRemaining reckons it, or else the mean of the
+// running points' elapsed plus remaining times) on the first place to come free. Nothing while a
+// time is needed and not known, or when no point remains.
+std::optional<double> StudyRemaining(double elapsedSeconds, int endedPoints,
+                                     const std::vector<TRunningLeft>& running, int waitingPoints,
+                                     int pointsAtOnce);
 
 // "1 ч 05 мин", "12 мин 30 с", "45 с".
 QString DurationText(double seconds);

@@ -295,10 +295,15 @@ void TStudyWindow::showRow(int row) {
         reason = QStringLiteral("задача Slurm ") + S(p.JobId);
     if (Queue && p.State == EPointState::Running)
         for (const TRunningPoint& run : Queue->Running())
-            if (run.Index == p.Index && run.HasProgress)
+            if (run.Index == p.Index && run.HasProgress) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
                              .arg(NumberText(run.Progress.EndTimeUs, 'g', 6));
+                const auto clock = PointClocks.find(p.Index);
+                if (clock != PointClocks.end() && clock->second.Remaining.Shown())
+                    reason += QStringLiteral(", осталось около ") +
+                              DurationText(double(*clock->second.Remaining.Shown()) / 1000);
+            }
     if (setCell(row, first + 2, reason, Qt::AlignLeft, reason))
         widenDetails(fontMetrics().horizontalAdvance(reason) + 24);
     const auto figures = Figures.find(p.Index);
@@ -312,7 +317,28 @@ void TStudyWindow::showRow(int row) {
     }
 }
 
+void TStudyWindow::lookAtPoints() {
+    std::map<int, TPointClock> still;
+    if (Queue)
+        for (const TRunningPoint& run : Queue->Running()) {
+            auto was = PointClocks.find(run.Index);
+            TPointClock clock = was != PointClocks.end()
+                                    ? std::move(was->second)
+                                    : TPointClock{Clock.elapsed(), Model::TRemainingTime()};
+            if (run.HasProgress) {
+                // The end time comes with the progress lines.
+                if (clock.Remaining.EndTimeUs() != run.Progress.EndTimeUs)
+                    clock.Remaining = Model::TRemainingTime(run.Progress.EndTimeUs);
+                clock.Remaining.Sample(Clock.elapsed() - clock.StartMs, double(run.Progress.TimeUs),
+                                       run.Progress.Cell);
+            }
+            still.emplace(run.Index, std::move(clock));
+        }
+    PointClocks = std::move(still);
+}
+
 void TStudyWindow::showStates() {
+    lookAtPoints();
     Table->setUpdatesEnabled(false);
     for (int row = 0; row < Table->rowCount() && row < int(State.Points.size()); ++row)
         showRow(row);
@@ -326,10 +352,16 @@ void TStudyWindow::showStates() {
         // Only the points this run ended tell how long a point takes: the refused ones and
         // those ended before a resume took no time of it. Once a stop is asked the waiting
         // points will not run: nothing is estimated.
+        std::vector<TRunningLeft> running;
+        for (const auto& [index, clock] : PointClocks) {
+            TRunningLeft r{double(Clock.elapsed() - clock.StartMs) / 1000, std::nullopt};
+            if (clock.Remaining.Shown()) r.LeftSeconds = double(*clock.Remaining.Shown()) / 1000;
+            running.push_back(r);
+        }
         const auto left = Queue && !Queue->StopAsked()
-                              ? EstimateRemaining(Clock.elapsed() / 1000.0,
-                                                  std::max(0, counts.Ended() - DoneAtStart),
-                                                  counts.Running + counts.Waiting, Queue->Cpus())
+                              ? StudyRemaining(Clock.elapsed() / 1000.0,
+                                               std::max(0, counts.Ended() - DoneAtStart), running,
+                                               counts.Waiting, Queue->Cpus())
                               : std::nullopt;
         text += QStringLiteral(".   Осталось: ") +
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
@@ -394,6 +426,7 @@ bool TStudyWindow::runQueue() {
     setup.KillAfterMs = Services.KillAfterMs;
     Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
     DoneAtStart = CountPoints(State).Ended();
+    PointClocks.clear();
     Clock.start();
     Timer->start(OwnerTickMs);
     emit runningChanged(true);

@@ -28,6 +28,7 @@
 #pragma once
 
 #include "model/ModelParams.h"
+#include "model/calc/RemainingTime.h"
 #include "project/study/StudyFolder.h"
 #include "project/study/StudyQueue.h"
 #include "project/study/StudyStates.h"
@@ -127,6 +128,8 @@ private:
     // points no longer ended are forgotten.
     void adopt(Project::TStudy now);
     void showStates();
+    // Feeds each running point's progress to its remaining-time estimate.
+    void lookAtPoints();
     void showRow(int row);
     bool setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
                  const QString& tip = {});
@@ -154,6 +157,12 @@ private:
     std::map<int, QSocketNotifier*> Notifiers;   // by descriptor
     std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
     std::map<int, QString> EndTexts;             // by point: why its run did not finish
+    // A running point's start and its remaining time, as the progress window estimates a run.
+    struct TPointClock {
+        qint64 StartMs = 0; // on Clock
+        Model::TRemainingTime Remaining;
+    };
+    std::map<int, TPointClock> PointClocks; // by point, while it runs
     QElapsedTimer Clock;
     double ElapsedBefore = 0;    // seconds run before the last start
     int DoneAtStart = 0;         // points already ended when the queue started
