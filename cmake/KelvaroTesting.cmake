@@ -17,8 +17,9 @@ endif()
 # One GoogleTest executable, registered as one CTest test. Tests run in their own build folder;
 # KELVARO_BIN_DIR (the program directory) and KELVARO_SOURCE_DIR are compiled in.
 # LOCALE: the test takes the C library's locale from the environment, as the program does, and
-# is registered once more as n_ru under ru_RU.UTF-8 with the label "locale" (never "threading":
-# the sanitizer stages leave the copies out).
+# is registered once more as n_ru with the label "locale" (never "threading": the sanitizer
+# stages leave the copies out), its numbers, dates and names in ru_RU.UTF-8. The system's own
+# messages (strerror) stay in English there, as the tests compare them.
 function(kelvaro_add_test)
     cmake_parse_arguments(T "LOCALE" "NAME" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     if(T_LOCALE)
@@ -36,10 +37,11 @@ function(kelvaro_add_test)
         set(labels ${T_LABELS})
         list(REMOVE_ITEM labels threading)
         list(APPEND labels locale)
-        list(FILTER env EXCLUDE REGEX "^LC_ALL=")
+        list(FILTER env EXCLUDE REGEX "^(LC_ALL|LANG|LC_NUMERIC|LC_MESSAGES)=")
+        list(APPEND env LC_ALL= LANG=ru_RU.UTF-8 LC_NUMERIC=ru_RU.UTF-8 LC_MESSAGES=C)
         add_test(NAME ${T_NAME}_ru COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        set_tests_properties(${T_NAME}_ru PROPERTIES LABELS "${labels}"
-            ENVIRONMENT "${env};LC_ALL=ru_RU.UTF-8" TIMEOUT 600)
+        set_tests_properties(${T_NAME}_ru PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}"
+            TIMEOUT 600)
     endif()
     if("threading" IN_LIST T_LABELS)
         add_dependencies(threading_tests ${T_NAME})

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -31,7 +32,9 @@ TEST(DecimalMark, NumbersWithEitherMark) {
         const std::string text = RoundTripText(c.value, c.mark);
         EXPECT_EQ(text, c.expected) << c.value;
         if (std::isfinite(c.value) && c.mark == TDecimalMark::Point) {
-            EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value);
+            double back = 0; // read as a program reads it, whatever the C library's locale
+            std::from_chars(text.data(), text.data() + text.size(), back);
+            EXPECT_EQ(back, c.value);
         }
     }
     // A float is written as precisely as it is held, not as the double it widens to.
