@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <cctype>
 #include <fstream>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,18 +30,23 @@ struct TTrace {
     std::vector<TLook> Looks;
 };
 
+// The numbers are read with a decimal point whatever the locale the tests run in.
 TTrace ReadTrace(const std::string& name) {
     TTrace trace;
     std::ifstream in(std::string(KELVARO_SOURCE_DIR) + "/tests/calc/data/" + name);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        if (std::sscanf(line.c_str(), "end_time_us=%lf end_ms=%" SCNd64, &trace.EndTimeUs,
-                        &trace.EndMs) == 2)
-            continue;
+        const bool end = line.rfind("end_time_us=", 0) == 0;
+        if (end)
+            for (char& c : line)
+                if (c == '=' || std::isalpha(static_cast<unsigned char>(c)) || c == '_') c = ' ';
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
         TTrace::TLook look{};
-        if (std::sscanf(line.c_str(), "%" SCNd64 " %lf %" SCNd64, &look.Ms, &look.TimeUs,
-                        &look.Cells) == 3)
+        if (end)
+            fields >> trace.EndTimeUs >> trace.EndMs;
+        else if (fields >> look.Ms >> look.TimeUs >> look.Cells)
             trace.Looks.push_back(look);
     }
     return trace;

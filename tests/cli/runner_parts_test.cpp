@@ -267,7 +267,8 @@ TEST(ResultTail, LastRowOfShortAndLongTables) {
 }
 
 // The grid study reads the same whole rows: a table cut inside its last row gives the values
-// of the row before, not the cut field.
+// of the rows before, not the cut field. (The first row holds the start's zeros, as a run's
+// does: a column that never leaves them gives no figure.)
 TEST(GridStudy, ReadsOnlyWholeRows) {
     const fs::path dir = fs::temp_directory_path() / ("kelvaro_study_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -276,10 +277,12 @@ TEST(GridStudy, ReadsOnlyWholeRows) {
     };
     write("304_EnergyParams.dat",
           "           t       WrGit         Wch\n         mks          kJ          kJ\n"
+          "  1.460E+001  4.209E-002  0.000E+000\n"
           "  1.470E+001  4.209E-002  1.234E+001\n"
           "  1.480E+001  4.209E-002  7.459E+0");
     write("301_ElectricParams.dat",
           "           t         rCh        IGit\n         mks         Ohm          kA\n"
+          "  1.460E+001  4.209E-002  0.000E+000\n"
           "  1.470E+001  4.209E-002  5.000E-001\n"
           "  1.480E+001  4.209E-002  7.399E-0"); // 0.7399 cut to a false 7.399
     const TStudyQuantities q = ReadStudyQuantities(dir.string() + "/");
