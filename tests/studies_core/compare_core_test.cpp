@@ -1,6 +1,7 @@
 // The comparison table and the chart data, read off calculation directories written here: a cfg
 // copy, a run-state record and a result table with the channel energy.
 #include "model/CfgFile.h"
+#include "model/DecimalMark.h"
 #include "model/FileWriter.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
@@ -19,6 +20,11 @@ using namespace Studies;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A text for people as this locale shows it: the decimal mark is the user's.
+std::string Shown(std::string text) {
+    return Model::WithDecimalMark(std::move(text), Model::SystemDecimalMark());
+}
 
 class CompareFixture : public ::testing::Test {
 protected:
@@ -52,7 +58,7 @@ protected:
             const std::string table = "           t         Wch\n         mks          kJ\n"
                                       "  1.000E-001  0.000E+000\n"
                                       "  1.000E+000  " +
-                                      std::to_string(*energy) + "\n";
+                                      Model::FixedText(*energy, 6) + "\n";
             ASSERT_TRUE(
                 Model::WriteWholeFile((calc / "dat-files/304_EnergyParams.dat").string(), table)
                     .Ok());
@@ -114,7 +120,7 @@ TEST_F(CompareFixture, TwoCalculationsDifferingInVoltageGiveOneColumnAndTheirFig
     EXPECT_NE(csv.find("\nb;20;4,25;;"), std::string::npos) << csv;
     EXPECT_NE(csv.find(";завершен\n"), std::string::npos) << csv;
     const std::string tabs = t.TabText();
-    EXPECT_NE(tabs.find("\nb\t20\t4.250\t\t"), std::string::npos) << tabs;
+    EXPECT_NE(tabs.find(Shown("\nb\t20\t4.250\t\t")), std::string::npos) << tabs;
     ASSERT_EQ(t.ParamColumn("gen.U"), u);
 
     const TChartData chart = MakeChartData(t, {"Wch_end", "gen.U"});
@@ -137,11 +143,11 @@ TEST_F(CompareFixture, TwoByTwoGivesOneSeriesPerValueOfTheOtherParameter) {
 
     const TChartData byU = MakeChartData(t, {"Wch_end", "gen.U"});
     ASSERT_EQ(byU.Series.size(), 2u);
-    EXPECT_EQ(byU.Series[0].Legend, "Ёмкоcть батареи = 0.1 мкФ");
-    EXPECT_EQ(byU.Series[1].Legend, "Ёмкоcть батареи = 0.2 мкФ");
+    EXPECT_EQ(byU.Series[0].Legend, Shown("Ёмкоcть батареи = 0.1 мкФ"));
+    EXPECT_EQ(byU.Series[1].Legend, Shown("Ёмкоcть батареи = 0.2 мкФ"));
     // The chart's legend names the parameter once and each curve by its value.
     EXPECT_EQ(byU.LegendTitle, "Ёмкоcть батареи, мкФ");
-    EXPECT_EQ(byU.Series[1].Key, "0.2");
+    EXPECT_EQ(byU.Series[1].Key, Shown("0.2"));
     const std::vector<std::pair<double, double>> want0 = {{10, 1}, {20, 2}};
     const std::vector<std::pair<double, double>> want1 = {{10, 3}, {20, 4}};
     for (std::size_t s = 0; s < 2; ++s) {
@@ -180,11 +186,11 @@ TEST_F(CompareFixture, AnUnfinishedRunHasItsFiguresMarked) {
     Make("stopped", Params(20e3), 2.5, Project::TRunStateKind::Stopped);
     const TCompareTable t = Read({"done", "stopped"});
     const int w = t.FigureColumns()[Energy];
-    EXPECT_EQ(t.Cell(0, w).Text, "1.500");
+    EXPECT_EQ(t.Cell(0, w).Text, Shown("1.500"));
     EXPECT_FALSE(t.Cell(0, w).Incomplete);
-    EXPECT_EQ(t.Cell(1, w).Text, "2.500*");
+    EXPECT_EQ(t.Cell(1, w).Text, Shown("2.500*"));
     EXPECT_TRUE(t.Cell(1, w).Incomplete);
-    EXPECT_EQ(t.Cell(1, t.ColumnCount() - 1).Text, "Расчет остановлен на 18.5 мкс.");
+    EXPECT_EQ(t.Cell(1, t.ColumnCount() - 1).Text, Shown("Расчет остановлен на 18.5") + " мкс.");
     const TChartData chart = MakeChartData(t, {"Wch_end", "gen.U"});
     EXPECT_TRUE(chart.Series.at(0).Points.at(1).Incomplete);
     // The CSV keeps the value itself.
@@ -254,10 +260,10 @@ TEST_F(CompareFixture, ParametersShowSixDigitsAndTheCsvKeepsThemWhole) {
     const TCompareTable t = Read({"third", "ten"});
     const int u = t.ParamColumn("gen.U");
     ASSERT_GE(u, 0);
-    EXPECT_EQ(Column(t, u), (std::vector<std::string>{"16.6667", "10"}));
+    EXPECT_EQ(Column(t, u), (std::vector<std::string>{Shown("16.6667"), "10"}));
     const std::string csv = t.Csv().Text(Model::TDecimalMark::Point);
     EXPECT_NE(csv.find("\nthird,16.66666666666"), std::string::npos) << csv;
-    EXPECT_NE(t.TabText().find("\nthird\t16.6667\t"), std::string::npos) << t.TabText();
+    EXPECT_NE(t.TabText().find(Shown("\nthird\t16.6667\t")), std::string::npos) << t.TabText();
 }
 
 TEST_F(CompareFixture, DiameterAndSoundSpeedAreShownAsTheDialogShowsThem) {

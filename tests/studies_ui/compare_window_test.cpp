@@ -102,8 +102,12 @@ TEST_F(CompareWindowTest, ShowsTheVoltageSortsExportsAndCharts) {
     const QStringList lines = ReadAll(csv).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     const QString sep(Results::CsvSeparator(Model::SystemDecimalMark()));
-    EXPECT_TRUE(lines[0].startsWith("Расчет" + sep + "\"Зарядное напряжение, кВ\"" + sep +
-                                    "\"Энергия канала, кДж\""))
+    // A heading is quoted only where it holds the separator.
+    const auto heading = [&](const QString& text) {
+        return text.contains(sep) ? "\"" + text + "\"" : text;
+    };
+    EXPECT_TRUE(lines[0].startsWith("Расчет" + sep + heading("Зарядное напряжение, кВ") + sep +
+                                    heading("Энергия канала, кДж")))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(sep + "25" + sep)) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].endsWith(sep + "завершен")) << lines[3].toStdString();
