@@ -1,6 +1,6 @@
 #include "cli/run/Runner.h"
 
-#include "cli/run/GridStudy.h"
+#include "cli/run/GridConvergenceTable.h"
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/ProgressFd.h"
 #include "cli/run/RunnerArgs.h"
@@ -148,9 +148,9 @@ bool KeepRunState(const TLaunchResult& launch, const TRunStateRecord& record) {
 
 // The grid study: three in-process runs, then the table.
 int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
-    std::string why;
-    if (!StudyGridFits(params, why)) {
-        Error("grid study refused: " + why);
+    using namespace Convergence;
+    if (const TFinestGridFit fit = CheckFinestGrid(params); !fit.Fits()) {
+        Error("grid study refused: " + FinestGridRefusalText(fit));
         return ExitModelRefused;
     }
     std::error_code ec;
@@ -159,7 +159,7 @@ int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
         keep ? fs::path(args.OutDir)
              : fs::temp_directory_path(ec) / ("kelvaro-grid-study-" + std::to_string(getpid()));
     const char* const names[] = {"h", "h/2", "h/4"};
-    const TGridStudy study = RunGridStudy(
+    const TGridConvergence study = RunGridConvergence(
         params, base.string() + "/",
         [&](int k) {
             std::printf(
@@ -172,7 +172,7 @@ int RunStudy(const TRunnerArgs& args, const TModelParams& params) {
         if (!keep) fs::remove_all(base, ec);
         return ReportRefusals(study.Refusal, RefinedModel(params, 1 << study.RefusedRun).Grid);
     }
-    std::fputs(FormatGridStudy(study).c_str(), stdout);
+    std::fputs(FormatGridConvergence(study).c_str(), stdout);
     if (keep)
         std::printf("Runs kept in %s/h1, h2, h4\n",
                     fs::absolute(base).lexically_normal().string().c_str());

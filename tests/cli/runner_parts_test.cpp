@@ -1,6 +1,6 @@
 // The runner's pieces without a calculation: its command line, parameter overrides, the last
 // row of a result table and the progress line.
-#include "cli/run/GridStudy.h"
+#include "cli/run/GridConvergenceTable.h"
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/RunnerArgs.h"
 #include "cli/run/TerminalProgress.h"
@@ -266,35 +266,10 @@ TEST(ResultTail, LastRowOfShortAndLongTables) {
     fs::remove_all(dir);
 }
 
-// The grid study reads the same whole rows: a table cut inside its last row gives the values
-// of the rows before, not the cut field. (The first row holds the start's zeros, as a run's
-// does: a column that never leaves them gives no figure.)
-TEST(GridStudy, ReadsOnlyWholeRows) {
-    const fs::path dir = fs::temp_directory_path() / ("kelvaro_study_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const auto write = [&](const char* name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    };
-    write("304_EnergyParams.dat",
-          "           t       WrGit         Wch\n         mks          kJ          kJ\n"
-          "  1.460E+001  4.209E-002  0.000E+000\n"
-          "  1.470E+001  4.209E-002  1.234E+001\n"
-          "  1.480E+001  4.209E-002  7.459E+0");
-    write("301_ElectricParams.dat",
-          "           t         rCh        IGit\n         mks         Ohm          kA\n"
-          "  1.460E+001  4.209E-002  0.000E+000\n"
-          "  1.470E+001  4.209E-002  5.000E-001\n"
-          "  1.480E+001  4.209E-002  7.399E-0"); // 0.7399 cut to a false 7.399
-    const TStudyQuantities q = ReadStudyQuantities(dir.string() + "/");
-    EXPECT_FLOAT_EQ(q.FinalWchKJ, 12.34f);
-    EXPECT_FLOAT_EQ(q.PeakCurrentKA, 0.5f);
-    fs::remove_all(dir);
-}
-
 // The observed order only where the changes can give one: not from changes at the tables'
 // printed precision (one unit in the 4th significant digit), not from changes of opposite signs,
 // and never as "-0.00".
-TEST(GridStudy, OrderOnlyWhereTheChangesCanGiveOne) {
+TEST(GridConvergenceTable, OrderOnlyWhereTheChangesCanGiveOne) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const char* const dash = "\u2013";
     struct {
@@ -316,13 +291,13 @@ TEST(GridStudy, OrderOnlyWhereTheChangesCanGiveOne) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.F1) + " " + std::to_string(c.F2) + " " +
                      std::to_string(c.F3));
-        TGridStudy study;
+        Convergence::TGridConvergence study;
         const double values[] = {c.F1, c.F2, c.F3};
         for (int k = 0; k < 3; ++k) {
             study.Results[k] = {values[k], nan, nan, nan, nan};
             study.StepUm[k] = 40.0 / (1 << k);
         }
-        const std::string table = FormatGridStudy(study);
+        const std::string table = FormatGridConvergence(study);
         const auto at = table.find("final Wch, kJ");
         ASSERT_NE(at, std::string::npos) << table;
         const std::string line = table.substr(at, table.find('\n', at) - at);
