@@ -145,7 +145,45 @@ void MaterialNodesAndCells(const TKernelGrid& g, int from, int to, double coef,
     }
 }
 
+std::vector<double> Copy(const double* a, int n) {
+    return std::vector<double>(a, a + n);
+}
+
 } // namespace
+
+TKernelGrid KernelGridOf(const Engine::TEngineState& s) {
+    TKernelGrid g;
+    g.RhoT = s.P.TrDensity;
+    g.AT = s.P.TrCoefA;
+    g.BT = s.P.TrCoefB;
+    g.RhoM = s.P.MatDensity;
+    g.AM = s.P.MatCoefA;
+    g.BM = s.P.MatCoefB;
+    g.G = s.P.G;
+    g.Y = s.P.Y;
+    g.Tau = s.tau;
+    g.DeltaR = s.DeltaR;
+    // On the one-layer grid the material begins past the active range.
+    g.NInt = s.TwoLayer == 1 ? s.NInt : s.NAct + 1;
+    g.NAct = s.NAct;
+    const int n = Engine::MaxNodes;
+    g.RNode = Copy(s.RNode, n);
+    g.RLag = Copy(s.RLag, n);
+    g.UNode = Copy(s.UNode, n);
+    g.VCell = Copy(s.VCell, n);
+    g.PCell = Copy(s.PCell, n);
+    g.QCell = Copy(s.QCell, n);
+    g.S1Dev = Copy(s.S1Dev, n);
+    g.S2Dev = Copy(s.S2Dev, n);
+    g.S3Dev = Copy(s.S3Dev, n);
+    g.ECell = Copy(s.ECell, n);
+    g.W1Cell = Copy(s.W1Cell, n);
+    g.W2Cell = Copy(s.W2Cell, n);
+    g.WCell = Copy(s.WCell, n);
+    g.Eps1Rate = Copy(s.Eps1Rate, n);
+    g.Eps2Rate = Copy(s.Eps2Rate, n);
+    return g;
+}
 
 void KernelStep(TKernelGrid& g) {
     const double tau = g.Tau;
