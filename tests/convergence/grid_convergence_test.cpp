@@ -67,40 +67,60 @@ TEST(GridConvergence, OrderOfAKnownError) {
     EXPECT_TRUE(std::isnan(ObservedOrder(1, 1, 2)));
 }
 
-// A small model on three grids, 2560, 1280 and 640 um, run to 4 us: the current peaks while the
-// wire is still whole, when only the circuit is integrated. Its implicit step is first order in
-// the step length, and the step length is a fixed fraction of the cell at the wire (the Courant
-// rule), so the peak current converges at first order in the grid step: the observed order must
-// be 1. The band of +-0.25 holds the tables' rounding: the changes are some 48 and 25 units of
-// the fourth significant digit, and one unit either way in each of the three values moves the
-// order by at most 0.2. A study that does not refine both steps, refines by another ratio, or
-// mixes up its runs gives an order far outside (or none). The tables are written every 10 ns, so
-// the peak read off them is that of the steps.
-TEST(GridConvergence, PeakCurrentConvergesAtFirstOrder) {
-    Model::TModelParams p = Model::DefaultDialogModel();
-    p.Grid.LengthTrMat = 12000;    // um
-    p.Grid.LengthMat = 12000;      // um
-    p.Grid.StepTrMat = 2.56e-3;    // m
-    p.Grid.StepMat = 2.56e-3;      // m
-    p.Time.EndTime = 4e-6;         // s
-    p.Time.PrintPeriodTime = 1e-8; // s
-    ASSERT_TRUE(CheckFinestGrid(p).Fits());
+// Small models on three grids (ratio 2), each with a key figure whose order of convergence the
+// scheme fixes. A study that does not refine its grids, refines by another ratio, or mixes up its
+// runs gives an order far outside the band, or none.
+//  - The peak current, on 2560, 1280 and 640 um, run to 4 us: the current peaks while the wire is
+//    still whole, when only the circuit is integrated. Its implicit step is first order in the
+//    step length, and the step length is a fixed fraction of the cell at the wire (the Courant
+//    rule), so the figure converges at first order in the grid step. The band of +-0.25 holds the
+//    tables' rounding: the changes are some 48 and 25 units of the fourth significant digit, and
+//    one unit either way in each of the three values moves the order by at most 0.2.
+//  - The arrival at the probe, on 320, 160 and 80 um, run to 8 us: the stress wave's front is a
+//    shock that the artificial viscosity spreads over a fixed number of cells, so where it stands
+//    is off by a fixed fraction of a cell: first order, whatever the scheme's second order in the
+//    smooth flow behind it. These grids are coarse for the front (on 160 to 40 um the order
+//    reads 0.9), hence the wider band of +-0.4.
+// The tables are written at least once a step, so a peak or an arrival read off them is that of
+// the steps.
+TEST(GridConvergence, KeyFiguresConvergeAtTheSchemesOrder) {
+    struct {
+        const char* Name;
+        double TGridQuantities::*Figure;
+        double StepUm, LengthTrMatUm, LengthMatUm, EndTimeS, PrintPeriodS;
+        double Order, Band;
+    } const cases[] = {
+        {"peak current", &TGridQuantities::PeakCurrentKA, 2560, 12000, 12000, 4e-6, 1e-8, 1, 0.25},
+        {"arrival at the probe", &TGridQuantities::ArrivalUs, 320, 6000, 10000, 8e-6, 1e-9, 1, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Model::TModelParams p = Model::DefaultDialogModel();
+        p.Grid.LengthTrMat = c.LengthTrMatUm;
+        p.Grid.LengthMat = c.LengthMatUm;
+        p.Grid.StepTrMat = c.StepUm * 1e-6;
+        p.Grid.StepMat = c.StepUm * 1e-6;
+        p.Time.EndTime = c.EndTimeS;
+        p.Time.PrintPeriodTime = c.PrintPeriodS;
+        ASSERT_TRUE(CheckFinestGrid(p).Fits());
 
-    const fs::path dir = TempDir("grid_convergence");
-    int started = 0;
-    const TGridConvergence study = RunGridConvergence(
-        p, dir.string() + "/", [&](int k) { EXPECT_EQ(k, started++); }, 1);
-    ASSERT_EQ(study.RefusedRun, -1);
-    EXPECT_EQ(started, 3);
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_TRUE(study.Finished[k]) << k;
-        EXPECT_DOUBLE_EQ(study.StepUm[k], 2560.0 / (1 << k)) << k;
-        EXPECT_TRUE(fs::exists(dir / ("h" + std::to_string(1 << k)) / "301_ElectricParams.dat"));
+        const fs::path dir = TempDir("grid_convergence");
+        int started = 0;
+        const TGridConvergence study = RunGridConvergence(
+            p, dir.string() + "/", [&](int k) { EXPECT_EQ(k, started++); }, 1);
+        ASSERT_EQ(study.RefusedRun, -1);
+        EXPECT_EQ(started, 3);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_TRUE(study.Finished[k]) << k;
+            EXPECT_DOUBLE_EQ(study.StepUm[k], c.StepUm / (1 << k)) << k;
+            EXPECT_TRUE(
+                fs::exists(dir / ("h" + std::to_string(1 << k)) / "301_ElectricParams.dat"));
+        }
+        const double f1 = study.Results[0].*c.Figure, f2 = study.Results[1].*c.Figure,
+                     f3 = study.Results[2].*c.Figure;
+        ASSERT_TRUE(OrderReadable(f1, f2, f3)) << f1 << " " << f2 << " " << f3;
+        EXPECT_NEAR(ObservedOrder(f1, f2, f3, study.Ratio), c.Order, c.Band)
+            << f1 << " " << f2 << " " << f3;
+        fs::remove_all(dir);
     }
-    const double i1 = study.Results[0].PeakCurrentKA, i2 = study.Results[1].PeakCurrentKA,
-                 i3 = study.Results[2].PeakCurrentKA;
-    std::printf("peak current %.2f %.2f %.2f kA\n", i1, i2, i3);
-    ASSERT_TRUE(OrderReadable(i1, i2, i3)) << i1 << " " << i2 << " " << i3;
-    EXPECT_NEAR(ObservedOrder(i1, i2, i3, study.Ratio), 1.0, 0.25) << i1 << " " << i2 << " " << i3;
-    fs::remove_all(dir);
 }
