@@ -1,11 +1,8 @@
 #include "main/CalcsList.h"
-#include "main/ModelCommands.h"
 #include "main/core/Session.h"
 
-#include "main/MainForm.h"
 #include "main/MenuKey.h"
 #include "main/ResultsPanel.h"
-#include "main/RunControl.h"
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "project/CalcOps.h"
@@ -38,11 +35,12 @@ using TOwnChange = QScopedValueRollback<bool>;
 
 } // namespace
 
-TCalcsList::TCalcsList(TMainForm& main, const TAppConfig& config, Model::TDialogs& dialogs,
-                       TSession& session, TResultsPanel& results)
-    : Main(main), Config(config), Dialogs(dialogs), Session(session), Results(results),
-      Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)), Refresh(new QTimer(this)),
-      RunPoll(new QTimer(this)) {
+TCalcsList::TCalcsList(const TWindowBasics& basics, const TCalcsNeeds& needs,
+                       const TAppConfig& config, Model::TDialogs& dialogs, TSession& session,
+                       TResultsPanel& results)
+    : Basics(basics), Needs(needs), Config(config), Dialogs(dialogs), Session(session),
+      Results(results), Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)),
+      Refresh(new QTimer(this)), RunPoll(new QTimer(this)) {
     Tree->setObjectName(QStringLiteral("CalcsTreeView"));
     Tree->setHeaderHidden(true);
     Tree->setRootIsDecorated(false);
@@ -86,7 +84,7 @@ const QString& TCalcsList::currentCalc() const {
 }
 
 QString TCalcsList::runningCalc() const {
-    return Main.run().active() ? Session.calcName() : QString();
+    return Needs.RunActive() ? Session.calcName() : QString();
 }
 
 QString TCalcsList::selectedName() const {
@@ -129,7 +127,7 @@ void TCalcsList::fill() {
     tickCurrent();
     if (!Session.currentCalc().isEmpty() && !entryNamed(Session.currentCalc())) {
         forgetCurrent();
-        Main.updateMenus();
+        Basics.UpdateMenus();
         return;
     }
     // An entry deleted under the selection leaves the list without one; the current
@@ -140,7 +138,7 @@ void TCalcsList::fill() {
             Tree->setCurrentItem(again);
         }
     }
-    Main.updateMenus();
+    Basics.UpdateMenus();
 }
 
 void TCalcsList::forgetCurrent() {
@@ -156,8 +154,8 @@ void TCalcsList::forgetCurrent() {
         Tree->setCurrentItem(nullptr);
     }
     Results.clear();
-    Main.log(QStringLiteral("Расчет ") + name +
-             QStringLiteral(" удален или переименован вне программы"));
+    Basics.Log(QStringLiteral("Расчет ") + name +
+               QStringLiteral(" удален или переименован вне программы"));
 }
 
 void TCalcsList::select(const QString& name, TModelQuestion question) {
@@ -189,14 +187,14 @@ void TCalcsList::selectionChanged() {
         else
             selectCurrentAgain();
     }
-    Main.updateMenus();
+    Basics.UpdateMenus();
 }
 
 bool TCalcsList::mayReplaceModel(const QString& name) {
     if (!Config.Opened || ModelAsked) return true;
     // A calculation without a cfg copy becomes current without touching the model.
     const QString cfg = Session.firstCfgOf(name);
-    return cfg.isEmpty() || Main.modelCommands().querySaveBefore(cfg);
+    return cfg.isEmpty() || Needs.QuerySaveBefore(cfg);
 }
 
 void TCalcsList::selectCurrentAgain() {
@@ -216,7 +214,7 @@ void TCalcsList::makeCurrent(QTreeWidgetItem& item) {
     tickCurrent();
     TBusyCursor busy;
     const QString cfg = Session.firstCfgOf(name);
-    if (!cfg.isEmpty()) Main.modelCommands().loadCfg(cfg);
+    if (!cfg.isEmpty()) Needs.LoadCfg(cfg);
     // The message of a cfg file that cannot be read runs a nested event loop: the tree is
     // filled afresh afterwards, from names only.
     Results.refresh();
@@ -263,7 +261,7 @@ void TCalcsList::renameSelected() {
         const TOwnChange own(OwnEntries, true);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    Main.updateMenus();
+    Basics.UpdateMenus();
     Tree->editItem(item);
 }
 
@@ -277,19 +275,19 @@ void TCalcsList::endRename() {
         }
     }
     RenameIndex = QPersistentModelIndex();
-    Main.updateMenus();
+    Basics.UpdateMenus();
 }
 
 void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
-    const bool running = Main.run().active() && oldName == Session.calcName();
+    const bool running = Needs.RunActive() && oldName == Session.calcName();
     const TRenameOutcome r =
         RenameCalc(Config.Path, oldName.toStdString(), newName.toStdString(), running);
     // The entry that was edited, found again after the message's nested event loop.
     const QPersistentModelIndex index = RenameIndex;
     if (!r.Message.empty())
-        Dialogs.Inform(&Main, QString::fromStdString(r.Message), QString::fromStdString(r.Caption),
-                       Model::TMsgIcon::Information);
-    if (!r.LogLine.empty()) Main.log(QString::fromStdString(r.LogLine));
+        Dialogs.Inform(&Basics.Window, QString::fromStdString(r.Message),
+                       QString::fromStdString(r.Caption), Model::TMsgIcon::Information);
+    if (!r.LogLine.empty()) Basics.Log(QString::fromStdString(r.LogLine));
     QTreeWidgetItem* item = index.isValid() ? Tree->itemFromIndex(index) : nullptr;
     if (!item) item = entryNamed(oldName);
     const TRenameEffect effect = RenameEffect(r, oldName, newName);
@@ -298,7 +296,7 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
         if (effect.ResDir) Session.calcRenamed(oldName, newName, *effect.ResDir);
         if (item) item->setText(0, effect.EntryText);
     }
-    if (effect.ResDir) Main.modelCommands().showModelName(); // the path under the model's name
+    if (effect.ResDir) Needs.ShowModelName(); // the path under the model's name
     endRename();
 }
 
@@ -311,10 +309,10 @@ void TCalcsList::deleteSelected() {
     const Model::TMessageRequest question =
         Model::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
                                QString::fromUtf8(DeleteCalcCaption));
-    if (Dialogs.Message(&Main, question) != Model::TMsgButton::Ok) return;
+    if (Dialogs.Message(&Basics.Window, question) != Model::TMsgButton::Ok) return;
     if (!mayDeleteUnderModel(name)) return;
 
-    const bool running = Main.run().active() && name == Session.calcName();
+    const bool running = Needs.RunActive() && name == Session.calcName();
     TDeleteOutcome d;
     {
         TBusyCursor busy;
@@ -322,7 +320,7 @@ void TCalcsList::deleteSelected() {
     }
     if (d.Result == TDeleteResult::TrashUnavailable) {
         // Nothing is gone yet: only a second, explicit Yes deletes without a way back.
-        if (!AskDeleteForGood(Dialogs, &Main)) return;
+        if (!AskDeleteForGood(Dialogs, &Basics.Window)) return;
         TBusyCursor busy;
         d = DeleteCalc(Config.Path, name.toStdString(), running, TDeleteMode::Permanently);
     }
@@ -345,10 +343,10 @@ void TCalcsList::deleteSelected() {
         Results.fill();
     }
     if (!d.Message.empty())
-        Dialogs.Inform(&Main, QString::fromStdString(d.Message), QString::fromStdString(d.Caption),
-                       Model::TMsgIcon::Warning);
-    if (!d.LogLine.empty()) Main.log(QString::fromStdString(d.LogLine));
-    Main.updateMenus();
+        Dialogs.Inform(&Basics.Window, QString::fromStdString(d.Message),
+                       QString::fromStdString(d.Caption), Model::TMsgIcon::Warning);
+    if (!d.LogLine.empty()) Basics.Log(QString::fromStdString(d.LogLine));
+    Basics.UpdateMenus();
 }
 
 bool TCalcsList::mayDeleteUnderModel(const QString& name) {
@@ -359,9 +357,9 @@ bool TCalcsList::mayDeleteUnderModel(const QString& name) {
         item ? RowAfterDelete(Tree->indexOfTopLevelItem(item), Tree->topLevelItemCount()) : -1;
     const QString nextCfg =
         row >= 0 ? Session.firstCfgOf(Tree->topLevelItem(row)->text(0)) : QString();
-    if (!nextCfg.isEmpty()) return Main.modelCommands().querySaveBefore(nextCfg);
+    if (!nextCfg.isEmpty()) return Needs.QuerySaveBefore(nextCfg);
     const bool fileGoes = QFileInfo(Session.modelFileName()).path() == Session.calcDir(name);
-    return !fileGoes || Main.modelCommands().querySave();
+    return !fileGoes || Needs.QuerySave();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -369,7 +367,7 @@ bool TCalcsList::mayDeleteUnderModel(const QString& name) {
 
 void TCalcsList::showPopup(const QPoint& pos) {
     if (!Tree->itemAt(pos)) return;
-    Main.updateMenus();
+    Basics.UpdateMenus();
     Popup->popup(Tree->viewport()->mapToGlobal(pos));
 }
 

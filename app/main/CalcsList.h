@@ -6,7 +6,7 @@
 // list runs (in this window, another copy or the runner), the list is refilled every second, so
 // its mark follows the end of the run within that time.
 //
-//     TCalcsList calcs(mainForm, config, dialogs, session, results);  // makes its tree
+//     TCalcsList calcs(basics, needs, config, dialogs, session, results);  // makes its tree
 //     calcs.watch(projectDir);  calcs.fill();  calcs.select("B");    // B is current
 //     calcs.select("C", TModelQuestion::Asked);  // the command asked about the model already
 //     calcs.renameSelected();   // the label editor; its committed text renames the directory
@@ -22,11 +22,14 @@
 // selection and of its entries are not taken for the user's.
 #pragma once
 
+#include "main/WindowBasics.h"
 #include "main/core/CalcsRules.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QString>
+
+#include <functional>
 
 class QFileSystemWatcher;
 class QMenu;
@@ -45,8 +48,17 @@ class TAppConfig;
 
 namespace Main {
 
-class TMainForm;
 class TResultsPanel;
+
+// What the list needs beside the window: whether the count command runs, and the model
+// questions of a change of the current calculation (TModelCommands answers them).
+struct TCalcsNeeds {
+    std::function<bool()> RunActive;
+    std::function<bool(const QString& cfg)> QuerySaveBefore; // false: the user keeps the model
+    std::function<bool()> QuerySave;                         // likewise
+    std::function<void(const QString& cfg)> LoadCfg;
+    std::function<void()> ShowModelName; // the status bar's model panel from the session
+};
 class TSession;
 
 // Whether selecting a calculation asks about a changed model first: a command that asked
@@ -59,8 +71,9 @@ class TCalcsList : public QObject {
 public:
     // `session`: which calculation is current and whose results are shown; the list changes
     // it when a calculation becomes current, is renamed or deleted.
-    TCalcsList(TMainForm& main, const Project::TAppConfig& config, Model::TDialogs& dialogs,
-               TSession& session, TResultsPanel& results);
+    TCalcsList(const TWindowBasics& basics, const TCalcsNeeds& needs,
+               const Project::TAppConfig& config, Model::TDialogs& dialogs, TSession& session,
+               TResultsPanel& results);
 
     QTreeWidget& tree() const { return *Tree; }
     // The menu shown on a right click on an entry (rename, delete).
@@ -107,7 +120,8 @@ private:
     void showPopup(const QPoint& pos);
     void projectDirChanged();
 
-    TMainForm& Main;
+    const TWindowBasics Basics;
+    const TCalcsNeeds Needs;
     const Project::TAppConfig& Config;
     Model::TDialogs& Dialogs;
     TSession& Session;

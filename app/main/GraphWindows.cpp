@@ -1,17 +1,14 @@
 #include "main/GraphWindows.h"
 
-#include "main/CalcsList.h"
-#include "main/MainForm.h"
+#include "main/MainActions.h"
 #include "main/MenuKey.h"
 #include "main/ResultsDrag.h"
-#include "main/ResultsPanel.h"
 #include "main/WindowArrange.h"
 #include "main/core/GraphFileNames.h"
 #include "main/core/WindowPlacement.h"
 
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
-#include "graph/ui/GraphMessages.h"
 #include "graph/ui/GraphMime.h"
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
@@ -62,17 +59,17 @@ std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
 // ---------------------------------------------------------------------------------------------
 // Set-up and the results tree's pop-up menu
 
-TGraphWindows::TGraphWindows(TMainForm& window, TAppConfig& config, TDiskLedger& ledger,
-                             Model::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
-                             const TResultsDrag& drag, const TGraphActions& actions)
-    : Window(window), Config(config), Ledger(ledger), Dialogs(dialogs), Mdi(mdi),
+TGraphWindows::TGraphWindows(const TWindowBasics& basics, const TGraphNeeds& needs,
+                             TAppConfig& config, TDiskLedger& ledger, Model::TDialogs& dialogs,
+                             QMdiArea& mdi, QTreeWidget& resultsTree, const TResultsDrag& drag,
+                             const TMainActions& actions)
+    : Basics(basics), Needs(needs), Config(config), Ledger(ledger), Dialogs(dialogs), Mdi(mdi),
       ResultsTree(resultsTree), Drag(drag), Actions(actions),
+      LeafShowGraph(*actions["LeafShowGraphAction"]),
+      NodeShowGraphs(*actions["NodeShowGraphsAction"]),
+      AllCurvesInOneGraph(*actions["AllCurvesInOneGraphAction"]),
       CursorMover(std::make_unique<Graph::TQtCursorMover>()) {
     fillResultsPopup();
-    connect(&Actions.LeafShowGraph, &QAction::triggered, this, [this] { leafShowGraph(-1); });
-    connect(&Actions.NodeShowGraphs, &QAction::triggered, this, &TGraphWindows::nodeShowGraphs);
-    connect(&Actions.AllCurvesInOneGraph, &QAction::triggered, this,
-            &TGraphWindows::allCurvesInOneGraph);
     connect(&ResultsTree, &QTreeWidget::customContextMenuRequested, this,
             &TGraphWindows::showResultsPopup);
     // A double click on a column opens it in a new graph; on a file it only opens the file.
@@ -100,29 +97,25 @@ bool TGraphWindows::eventFilter(QObject* watched, QEvent* e) {
 TGraphWindows::~TGraphWindows() = default;
 
 void TGraphWindows::fillResultsPopup() {
-    ResultsPopup = new QMenu(&Window);
+    ResultsPopup = new QMenu(&Basics.Window);
     ResultsPopup->setObjectName(QStringLiteral("TreePopupMenu"));
     GraphMenu = ResultsPopup->addMenu(QStringLiteral("График"));
     GraphMenu->setObjectName(QStringLiteral("GraphMenu"));
     GraphMenu->menuAction()->setStatusTip(GraphHint);
-    ResultsPopup->addAction(&Actions.AllCurvesInOneGraph);
-    ResultsPopup->addAction(&Actions.NodeShowGraphs);
-    ResultsPopup->addSeparator();
-    ResultsPopup->addAction(&Actions.CollapseAll);
-    ResultsPopup->addAction(&Actions.ExpandAll);
+    Actions.fillMenu(*ResultsPopup, TCommandMenu::ResultsPopup);
 }
 
 void TGraphWindows::showResultsPopup(const QPoint& pos) {
     QTreeWidgetItem* item = ResultsTree.itemAt(pos);
     if (item) ResultsTree.setCurrentItem(item);
-    Window.updateMenus();
+    Basics.UpdateMenus();
     // A column goes into a new or an open graph; a file's columns into one or many graphs.
     const bool column = item && item->parent();
     const bool file = item && !item->parent();
     GraphMenu->menuAction()->setVisible(column);
-    Actions.LeafShowGraph.setVisible(column);
-    Actions.AllCurvesInOneGraph.setVisible(file);
-    Actions.NodeShowGraphs.setVisible(file);
+    LeafShowGraph.setVisible(column);
+    AllCurvesInOneGraph.setVisible(file);
+    NodeShowGraphs.setVisible(file);
     rebuildGraphMenu();
     ResultsPopup->popup(ResultsTree.viewport()->mapToGlobal(pos));
 }
@@ -133,7 +126,7 @@ void TGraphWindows::rebuildGraphMenu() {
         GraphMenu->removeAction(a);
         if (a->parent() == GraphMenu) a->deleteLater();
     }
-    GraphMenu->addAction(&Actions.LeafShowGraph);
+    Actions.fillMenu(*GraphMenu, TCommandMenu::GraphSubmenu);
     GraphMenu->addSeparator();
     for (const auto& entry : Config.Graphs) {
         const std::int32_t id = entry.first;
@@ -154,7 +147,7 @@ void TGraphWindows::rebuildGraphMenu() {
 void TGraphWindows::leafShowGraph(std::int32_t graphId) {
     const auto node = Drag.selectedNode();
     if (!node) {
-        Window.log(QStringLiteral("КОСЯК"));
+        Basics.Log(QStringLiteral("КОСЯК"));
         return;
     }
     if (node->WholeFile) return;
@@ -168,7 +161,7 @@ void TGraphWindows::nodeShowGraphs() {
     for (const Graph::TResultColumn& column : node->Columns)
         graphFromColumn(*node, column, -1);
     graphsChanged();
-    Window.log(QStringLiteral("Количество графиков: ") + QString::number(Config.Graphs.size()));
+    Basics.Log(QStringLiteral("Количество графиков: ") + QString::number(Config.Graphs.size()));
 }
 
 void TGraphWindows::allCurvesInOneGraph() {
@@ -186,7 +179,7 @@ std::int32_t TGraphWindows::graphFromColumn(const Graph::TResultNodeDrag& node,
                                             std::int32_t graphId) {
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
-        AskOverBusyWork(Dialogs, &Window,
+        AskOverBusyWork(Dialogs, &Basics.Window,
                         Model::Notice(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"),
                                       TMsgIcon::Error));
         return -1;
@@ -198,7 +191,7 @@ std::int32_t TGraphWindows::graphFromColumn(const Graph::TResultNodeDrag& node,
 
 std::int32_t TGraphWindows::openGraph(const QString& name, const QString& file, int column) {
     const std::int32_t id = Config.NewGraphId();
-    const QString calc = Window.calcs().selectedName();
+    const QString calc = Needs.SelectedCalc();
     const QString prefix = calc.isEmpty() ? QString() : QLatin1Char('[') + calc + QLatin1Char(']');
     const QString caption = prefix + QStringLiteral(" Graph ") + QString::number(id);
     Graph::TGraphForm* form = newGraphWindow(id, caption);
@@ -244,14 +237,29 @@ void TGraphWindows::relabel(std::int32_t graphId) {
 }
 
 Graph::TGraphForm* TGraphWindows::newGraphWindow(std::int32_t graphId, const QString& caption) {
-    auto* form = new Graph::TGraphForm(graphId, caption, &Window, Dialogs, *CursorMover);
-    if (Config.Opened) form->SetStartDir(QString::fromStdString(Config.Path));
-    QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(Mdi, form);
     using Graph::TGraphForm;
+    auto* form = new TGraphForm(graphId, caption, &Basics.Window, Dialogs, *CursorMover);
+    // The close is taken at once: the record goes before the window does. The others wait until
+    // the window's own handler (a drop, a key, a menu command) has finished.
+    connect(form, &TGraphForm::Closed, this, &TGraphWindows::graphClosed);
+    connect(form, &TGraphForm::CurveDeleted, this, &TGraphWindows::curveDeleted,
+            Qt::QueuedConnection);
+    connect(form, &TGraphForm::NodeDropped, this, &TGraphWindows::nodeDropped,
+            Qt::QueuedConnection);
+    connect(
+        form, &TGraphForm::CurveCopied, this,
+        [this](std::int32_t id, int key, const QString&) { curveCopied(id, key); },
+        Qt::QueuedConnection);
+    connect(
+        form, &TGraphForm::LegendChanged, this,
+        [this](std::int32_t id, int key, const QString&) { legendChanged(id, key); },
+        Qt::QueuedConnection);
+    if (Config.Opened) form->SetStartDir(QString::fromStdString(Config.Path));
+    QMdiSubWindow* sub = TGraphForm::AddToMdiArea(Mdi, form);
     PlaceNewWindow(Mdi, *sub, {TGraphForm::InitialWidth, TGraphForm::InitialHeight},
                    {TGraphForm::MinimumWidth, TGraphForm::MinimumHeight});
     sub->show();
-    Window.updateMenus();
+    Basics.UpdateMenus();
     return form;
 }
 
@@ -276,7 +284,7 @@ QString TGraphWindows::graphCaption(std::int32_t graphId) const {
 }
 
 void TGraphWindows::graphsChanged() {
-    Window.results().updateMarks(false);
+    Needs.MarksChanged();
     rebuildGraphMenu();
 }
 
@@ -289,58 +297,52 @@ void TGraphWindows::allClosed() {
 
 void TGraphWindows::logGraphRecords() {
     for (const auto& [id, record] : Config.Graphs) {
-        Window.log(QStringLiteral("График: ") + QString::number(id));
+        Basics.Log(QStringLiteral("График: ") + QString::number(id));
         for (const TCurveParams& curve : record.Curves)
-            Window.log(QStringLiteral("  Кривая: ") + QString::number(curve.Key) +
+            Basics.Log(QStringLiteral("  Кривая: ") + QString::number(curve.Key) +
                        QStringLiteral("  ") + Q(curve.Name));
-        Window.log(QStringLiteral("  ~~~~~~~~~~~~~~ "));
+        Basics.Log(QStringLiteral("  ~~~~~~~~~~~~~~ "));
     }
-    Window.log(QStringLiteral("  ################   "));
+    Basics.Log(QStringLiteral("  ################   "));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Messages of the graph windows
 
-void TGraphWindows::graphMessage(const Graph::TGraphMessage& m) {
-    using Kind = Graph::TGraphMessageKind;
-    switch (m.Kind()) {
-    case Kind::Closed:
-        Legends.erase(m.GraphId);
-        Config.DeleteGraph(m.GraphId);
-        KeptFiles.Release(m.GraphId);
-        graphsChanged();
-        break;
-    case Kind::CurveDeleted:
-        if (Config.DeleteCurve(m.GraphId, m.CurveKey)) KeptFiles.Release(m.GraphId);
-        relabel(m.GraphId); // down to one calculation: the bare columns again
-        graphsChanged();
-        break;
-    case Kind::NodeDropped:
-        nodeDropped(m);
-        break;
-    case Kind::CurveCopied:
-        if (const Graph::TGraphForm* form = findGraphWindow(m.GraphId);
-            form && Config.Graphs.count(m.GraphId)) {
-            Config.AddCurve(m.GraphId, m.CurveKey, form->Scope().GetLegend(m.CurveKey));
-            KeptFiles.Release(m.GraphId);
-            Window.results().updateMarks(false);
-        }
-        logGraphRecords();
-        break;
-    case Kind::LegendChanged:
-        // A renamed legend, or a whole graph file loaded into the window.
-        if (m.CurveKey < 0) Legends.erase(m.GraphId); // curves of unknown calculations
-        Config.MarkChanged();
-        KeptFiles.Release(m.GraphId);
-        break;
-    }
+void TGraphWindows::graphClosed(std::int32_t graphId) {
+    Legends.erase(graphId);
+    Config.DeleteGraph(graphId);
+    KeptFiles.Release(graphId);
+    graphsChanged();
 }
 
-void TGraphWindows::nodeDropped(const Graph::TGraphMessage& m) {
+void TGraphWindows::curveDeleted(std::int32_t graphId, int curveKey) {
+    if (Config.DeleteCurve(graphId, curveKey)) KeptFiles.Release(graphId);
+    relabel(graphId); // down to one calculation: the bare columns again
+    graphsChanged();
+}
+
+void TGraphWindows::curveCopied(std::int32_t graphId, int curveKey) {
+    if (const Graph::TGraphForm* form = findGraphWindow(graphId);
+        form && Config.Graphs.count(graphId)) {
+        Config.AddCurve(graphId, curveKey, form->Scope().GetLegend(curveKey));
+        KeptFiles.Release(graphId);
+        Needs.MarksChanged();
+    }
+    logGraphRecords();
+}
+
+void TGraphWindows::legendChanged(std::int32_t graphId, int curveKey) {
+    // A renamed legend, or a whole graph file loaded into the window.
+    if (curveKey < 0) Legends.erase(graphId); // curves of unknown calculations
+    Config.MarkChanged();
+    KeptFiles.Release(graphId);
+}
+
+void TGraphWindows::nodeDropped(std::int32_t graphId, const Graph::TResultNodeDrag& node) {
     // The node came by value: the tree may have been refilled since the drop.
-    const Graph::TResultNodeDrag& node = m.Node;
     for (const Graph::TResultColumn& column : node.Columns)
-        graphFromColumn(node, column, m.GraphId);
+        graphFromColumn(node, column, graphId);
     graphsChanged();
 }
 
@@ -353,7 +355,7 @@ bool TGraphWindows::writeGraph(std::int32_t graphId) {
     // A file as this window loaded or wrote it last is its own to overwrite.
     if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
         const TMessageRequest ask = Model::OverwriteQuestion(Q(record.FileName));
-        if (AskOverBusyWork(Dialogs, &Window, ask) != TMsgButton::Yes) return false;
+        if (AskOverBusyWork(Dialogs, &Basics.Window, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
@@ -367,7 +369,7 @@ bool TGraphWindows::writeGraph(std::int32_t graphId) {
     if (!written) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
-        AskOverBusyWork(Dialogs, &Window,
+        AskOverBusyWork(Dialogs, &Basics.Window,
                         Model::Notice(Q(Model::WriteFailureText("Не удалось записать файл графика",
                                                                 path.toStdString(), written)),
                                       QStringLiteral("Ошибка!"), TMsgIcon::Error));
@@ -418,7 +420,7 @@ void TGraphWindows::restoreGraphs() {
             if (!IsPlainGraphFileName(record.FileName)) {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
-                AskOverBusyWork(Dialogs, &Window,
+                AskOverBusyWork(Dialogs, &Basics.Window,
                                 Model::Notice(QStringLiteral("Недопустимое имя файла графика: ") +
                                                   Q(record.FileName) +
                                                   QStringLiteral("\nЗагрузка графика невозможна"),
@@ -427,7 +429,7 @@ void TGraphWindows::restoreGraphs() {
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
-                AskOverBusyWork(Dialogs, &Window,
+                AskOverBusyWork(Dialogs, &Basics.Window,
                                 Model::Notice(QStringLiteral("Файл: ") + file +
                                                   QStringLiteral(" отсутсвует.\nЗагрузка графика "
                                                                  "невозможка"),
@@ -441,7 +443,7 @@ void TGraphWindows::restoreGraphs() {
             else {
                 KeptFiles.Keep(id);
                 AskOverBusyWork(
-                    Dialogs, &Window,
+                    Dialogs, &Basics.Window,
                     Model::Notice(QStringLiteral("Файл: ") + file +
                                       QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
                                                      "не будет перезаписан, пока график не "
@@ -449,7 +451,7 @@ void TGraphWindows::restoreGraphs() {
                                   QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
-        Window.log(QStringLiteral("Количество загруженных графиков: ") +
+        Basics.Log(QStringLiteral("Количество загруженных графиков: ") +
                    QString::number(Config.Graphs.size()));
     }
     // A freshly loaded project has nothing to save, whatever its windows reported meanwhile.

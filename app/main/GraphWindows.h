@@ -1,21 +1,23 @@
 // The main window's graph windows and the project's graph records kept in step with them:
 // columns of the results tree opened as graphs or added to open ones (by the tree's pop-up menu
 // with its "График" submenu, a double click, Enter, or a drop on a graph window; once a graph
-// shows two calculations its legends name them), the messages the
-// graph windows send as they change, the graph data files written with the project and the
-// windows reopened when a project is loaded.
+// shows two calculations its legends name them), what the graph windows signal as they change,
+// the graph data files written with the project and the windows reopened when a project is
+// loaded.
 //
-//     TGraphWindows graphs(window, config, ledger, dialogs, *mdi, *resultsTree, drag, actions);
+//     TGraphWindows graphs(basics, needs, config, ledger, dialogs, *mdi, *resultsTree, drag,
+//                          actions);
 //     graphs.showResultsPopup(pos);                 // the results tree's context menu
 //     graphs.leafShowGraph(-1);                     // the selected column in a new graph
-//     graphs.graphMessage(*m);                      // from the window's event()
 //     if (!graphs.saveGraphs()) ...the project is not saved...
 //     graphs.restoreGraphs();                       // after a project is loaded
 //
-// The graph windows send their messages to `window`, which hands them on to graphMessage.
+// Each graph window it makes is connected to it: the window's close is taken at once (the record
+// goes before the window does), its other signals once the window's own handler has finished.
 #pragma once
 
 #include "graph/CurveLegends.h"
+#include "main/WindowBasics.h"
 #include "main/core/KeptGraphFiles.h"
 #include "project/AppConfig.h"
 
@@ -23,6 +25,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -44,32 +47,30 @@ class TDiskLedger;
 namespace Graph {
 class TCursorMover;
 class TGraphForm;
-class TGraphMessage;
 struct TResultColumn;
 struct TResultNodeDrag;
 } // namespace Graph
 
 namespace Main {
 
-class TMainForm;
+class TMainActions;
 class TResultsDrag;
 
-// The window's commands the graphs carry out or show in the results tree's pop-up menu.
-struct TGraphActions {
-    QAction& LeafShowGraph;       // the selected column in a new graph
-    QAction& NodeShowGraphs;      // every column of the selected file in its own graph
-    QAction& AllCurvesInOneGraph; // all columns of the selected file in one graph
-    QAction& CollapseAll;
-    QAction& ExpandAll;
+// What the graphs need of the window's left panel.
+struct TGraphNeeds {
+    std::function<QString()> SelectedCalc; // the calculations list's selection; empty: none
+    std::function<void()> MarksChanged;    // the results tree's plotted marks follow the records
 };
 
 class TGraphWindows : public QObject {
 public:
     // Everything given must outlive this object; `drag` tells which results-tree node is
-    // selected.
-    TGraphWindows(TMainForm& window, Project::TAppConfig& config, Project::TDiskLedger& ledger,
+    // selected; `actions` holds the commands of the results tree's pop-up menu, which this
+    // object fills, and their handlers.
+    TGraphWindows(const TWindowBasics& basics, const TGraphNeeds& needs,
+                  Project::TAppConfig& config, Project::TDiskLedger& ledger,
                   Model::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
-                  const TResultsDrag& drag, const TGraphActions& actions);
+                  const TResultsDrag& drag, const TMainActions& actions);
     ~TGraphWindows() override;
 
     // The results tree's pop-up menu at `pos` (viewport pixels), with its "График" submenu.
@@ -92,8 +93,12 @@ public:
     // A reopened graph put where its record says, inside the work area.
     void placeRestoredGraph(QMdiSubWindow& sub, const Project::TGraphParams& record) const;
 
-    // A message of a graph window: the records, the plotted marks and the submenu follow it.
-    void graphMessage(const Graph::TGraphMessage& m);
+    // What a graph window signals: the records, the plotted marks and the submenu follow it.
+    void graphClosed(std::int32_t graphId);
+    void curveDeleted(std::int32_t graphId, int curveKey);
+    void nodeDropped(std::int32_t graphId, const Graph::TResultNodeDrag& node);
+    void curveCopied(std::int32_t graphId, int curveKey);
+    void legendChanged(std::int32_t graphId, int curveKey);
     void graphsChanged(); // the plotted marks and the "График" submenu follow the records
     void allClosed();     // every graph window was closed: no records, nothing kept
 
@@ -120,7 +125,6 @@ private:
     std::int32_t openGraph(const QString& name, const QString& file, int column);
     void addCurveToGraph(std::int32_t graphId, const QString& name, int column,
                          const QString& file);
-    void nodeDropped(const Graph::TGraphMessage& m);
     // A column's curve went into graph `graphId` under `key`: the legends of the graph follow
     // the calculations it now shows.
     void curveFromColumn(std::int32_t graphId, int key, const QString& file, const QString& name);
@@ -128,14 +132,18 @@ private:
     void logGraphRecords(); // every graph with its curves, into the log
     bool writeGraph(std::int32_t graphId);
 
-    TMainForm& Window;
+    const TWindowBasics Basics;
+    const TGraphNeeds Needs;
     Project::TAppConfig& Config;
     Project::TDiskLedger& Ledger;
     Model::TDialogs& Dialogs;
     QMdiArea& Mdi;
     QTreeWidget& ResultsTree;
     const TResultsDrag& Drag;
-    const TGraphActions Actions;
+    const TMainActions& Actions; // the window's commands; the graphs place theirs in the menus
+    QAction& LeafShowGraph;      // shown for a column of the results tree
+    QAction& NodeShowGraphs;     // shown for a file
+    QAction& AllCurvesInOneGraph;
     std::unique_ptr<Graph::TCursorMover> CursorMover;
     QMenu* ResultsPopup = nullptr; // a child of the window
     QMenu* GraphMenu = nullptr;

@@ -3,7 +3,6 @@
 // file; the left panel's trees in CalcsList and ResultsPanel.
 #include "main/MainForm.h"
 
-#include "graph/ui/GraphMessages.h"
 #include "main/CalcsList.h"
 #include "main/MainActions.h"
 #include "main/MainHelp.h"
@@ -80,19 +79,13 @@ QSplitter* Splitter(Qt::Orientation orientation, const char* name, QWidget* firs
 TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), Session(programDir, Config), Dialogs(dialogs),
       Burst(std::make_unique<Model::TBurstModel>()),
-      Settings(std::make_unique<TAppSettings>(Session.programDir())),
-      Results(std::make_unique<TResultsPanel>(*this, Config, Session)),
-      Calcs(std::make_unique<TCalcsList>(*this, Config, Dialogs, Session, *Results)) {
+      Settings(std::make_unique<TAppSettings>(Session.programDir())) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(AppIcon());
     setMinimumSize(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
     Burst->LibDir = Session.programDir().toStdString();
-    Run = std::make_unique<TRunControl>(*this, Burst, Dialogs);
-    Copies = std::make_unique<TProjectCopies>(*this, Config, Dialogs);
-
-    ProjectCmds = new TProjectCommands(*this, Session, Dialogs, *Settings);
-    ModelCmds = new TModelCommands(*this, Session, Dialogs);
-    StudyCmds = new TStudyCommands(*this, Dialogs);
+    Mdi = new QMdiArea; // placed by createWorkArea
+    makeParts();
     createActions();
     createMenus();
     createToolBar();
@@ -102,6 +95,47 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     setUpGraphs();
     readSettings();
     startUp();
+}
+
+TWindowBasics TMainForm::basics() {
+    return {*this, [this](const QString& line) { log(line); }, [this] { updateMenus(); }};
+}
+
+void TMainForm::makeParts() {
+    // Each part gets what it uses: the window's basics and a few services of the others, bound
+    // here (some of those parts are made after it).
+    Results = std::make_unique<TResultsPanel>([this] { updateMenus(); }, Config, Session);
+    ModelCmds = new TModelCommands(
+        *this, Burst, [this](const QString& text) { setModelPanel(text); }, Session, Dialogs);
+    Calcs = std::make_unique<TCalcsList>(
+        basics(),
+        TCalcsNeeds{[this] { return Run->active(); },
+                    [this](const QString& cfg) { return ModelCmds->querySaveBefore(cfg); },
+                    [this] { return ModelCmds->querySave(); },
+                    [this](const QString& cfg) { ModelCmds->loadCfg(cfg); },
+                    [this] { ModelCmds->showModelName(); }},
+        Config, Dialogs, Session, *Results);
+    Run = std::make_unique<TRunControl>(
+        basics(),
+        TRunNeeds{[this] { Calcs->fill(); }, [this](const QString& calc) { Calcs->select(calc); },
+                  [this] { return Calcs->renaming(); }, [this] { Results->refresh(); },
+                  [this] { return ShuttingDown; }},
+        Config, Session, *Mdi, Burst, Dialogs);
+    Copies = std::make_unique<TProjectCopies>(
+        *this, [this]() -> TGraphWindows& { return *Graphs; }, Config, Dialogs);
+    StudyCmds =
+        new TStudyCommands(basics(),
+                           TStudyNeeds{[this] { return Run->active(); },
+                                       [this](const QString& calc) { Calcs->select(calc); }},
+                           Config, Session, *Mdi, Burst, Dialogs);
+    ProjectCmds = new TProjectCommands(
+        basics(),
+        TProjectViews{*Calcs, *Results, *Copies, [this] { Graphs->restoreGraphs(); },
+                      [this] { return Graphs->saveGraphs(); },
+                      [this] { return StudyCmds->queryStop(); }, [this] { StudyCmds->stopAll(); },
+                      [this] { return ModelCmds->querySave(); }, [this] { closeAllChildren(); },
+                      [this] { setProjectPanel(); }},
+        Session, Dialogs, *Settings);
 }
 
 TMainForm::~TMainForm() {
@@ -124,70 +158,225 @@ TMainForm::~TMainForm() {
 // Construction
 
 void TMainForm::createActions() {
-    Actions = MakeMainActions(*this);
-    connect(Actions.NewProject, &QAction::triggered, ProjectCmds, &TProjectCommands::create);
-    connect(Actions.LoadProject, &QAction::triggered, ProjectCmds, &TProjectCommands::load);
-    connect(Actions.SaveProject, &QAction::triggered, ProjectCmds, &TProjectCommands::save);
-    connect(Actions.CloseProject, &QAction::triggered, ProjectCmds, &TProjectCommands::close);
-    // The questions come first, in the close handler; Main.ini is written once the close is sure.
-    connect(Actions.Exit, &QAction::triggered, this, &QWidget::close);
-    connect(Actions.NewModel, &QAction::triggered, ModelCmds, &TModelCommands::create);
-    connect(Actions.SaveModel, &QAction::triggered, ModelCmds, &TModelCommands::save);
-    connect(Actions.LoadModel, &QAction::triggered, ModelCmds, &TModelCommands::load);
-    connect(Actions.EditModel, &QAction::triggered, ModelCmds, &TModelCommands::edit);
-    connect(Actions.Count, &QAction::triggered, Run.get(), &TRunControl::count);
-    connect(Actions.Params, &QAction::triggered, ModelCmds, &TModelCommands::params);
-    connect(Actions.NewStudy, &QAction::triggered, StudyCmds, &TStudyCommands::newStudy);
-    connect(Actions.WindowCascade, &QAction::triggered, this,
-            [this] { ArrangeWindows(*Mdi, TArrangement::Cascade); });
-    connect(Actions.WindowTileHorizontal, &QAction::triggered, this, &TMainForm::tileHorizontally);
-    connect(Actions.WindowTileVertical, &QAction::triggered, this, &TMainForm::tileVertically);
-    connect(Actions.ChildrenClose, &QAction::triggered, this, &TMainForm::closeAllChildren);
-    connect(Actions.About, &QAction::triggered, this, &TMainForm::showAbout);
-    connect(Actions.Help, &QAction::triggered, this, &TMainForm::showHelp);
-    connect(Actions.ExpandAll, &QAction::triggered, Results.get(), &TResultsPanel::expandAll);
-    connect(Actions.CollapseAll, &QAction::triggered, Results.get(), &TResultsPanel::collapseAll);
-    connect(Actions.RenameCalc, &QAction::triggered, Calcs.get(), &TCalcsList::renameSelected);
-    connect(Actions.DelCalc, &QAction::triggered, Calcs.get(), &TCalcsList::deleteSelected);
-    connect(Actions.CompareCalcs, &QAction::triggered, this, [this] {
-        const std::string selected = Calcs->selectedName().toStdString();
-        auto* window =
-            new Studies::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
-        Studies::OpenInMdi(*Mdi, window);
-    });
-}
-
-void TMainForm::createMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    file->addAction(Actions.NewProject);
-    file->addAction(Actions.LoadProject);
-    RecentMenu = file->addMenu(QStringLiteral("&Недавние проекты"));
+    using enum TCommandMenu;
+    using enum TEnableRule;
+    using enum TToolPicture;
+    // Made before the menus: the submenus that follow a command in its menu.
+    RecentMenu = new QMenu(QStringLiteral("&Недавние проекты"), this);
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     connect(RecentMenu, &QMenu::aboutToShow, ProjectCmds,
             [this] { ProjectCmds->fillRecentMenu(*RecentMenu); });
-    file->addAction(Actions.SaveProject);
-    file->addAction(Actions.CloseProject);
-    file->addSeparator();
-    file->addAction(Actions.Exit);
-
-    QMenu* model = menuBar()->addMenu(QStringLiteral("&Модель"));
-    model->setObjectName(QStringLiteral("ModelMenu"));
-    model->addAction(Actions.NewModel);
-    model->addAction(Actions.SaveModel);
-    model->addAction(Actions.LoadModel);
-    model->addAction(Actions.EditModel);
-    model->addSeparator();
-    model->addAction(Actions.Count);
-    model->addSeparator();
-    model->addAction(Actions.NewStudy);
-    QMenu* studies = model->addMenu(QStringLiteral("Серия расчетов"));
+    auto* studies = new QMenu(QStringLiteral("Серия расчетов"), this);
     studies->setObjectName(QStringLiteral("StudiesMenu"));
     connect(studies, &QMenu::aboutToShow, StudyCmds,
             [this, studies] { StudyCmds->fillMenu(*studies); });
-    model->addAction(Actions.CompareCalcs);
 
-    menuBar()->addAction(Actions.Params);
+    Actions = TMainActions(
+        *this,
+        {
+            {.Name = "NewProjectAction",
+             .Caption = "&Новый",
+             .Hint = "Создать новый проект",
+             .Menus = {{File}},
+             .Picture = NewProject,
+             .ToolSlot = 10,
+             .Key = QKeySequence::New,
+             .Run = [this] { ProjectCmds->create(); }},
+            {.Name = "LoadProjectAction",
+             .Caption = "&Загрузить",
+             .Hint = "Загрузить проект",
+             .Menus = {{File, false, RecentMenu}},
+             .Picture = LoadProject,
+             .ToolSlot = 11,
+             .Key = QKeySequence::Open,
+             .Run = [this] { ProjectCmds->load(); }},
+            {.Name = "SaveProjectAction",
+             .Caption = "&Сохранить",
+             .Hint = "Сохранить проект",
+             .Menus = {{File}},
+             .Picture = SaveProject,
+             .ToolSlot = 12,
+             .Key = QKeySequence::Save,
+             .Rule = ProjectOpen,
+             .Run = [this] { ProjectCmds->save(); }},
+            {.Name = "CloseProjectAction",
+             .Caption = "За&крыть",
+             .Hint = "Закрыть текущий проект",
+             .Menus = {{File}},
+             .Rule = ProjectOpen,
+             .Run = [this] { ProjectCmds->close(); }},
+            // The questions come first, in the close handler; Main.ini is written once the
+            // close is sure.
+            {.Name = "ExitAction",
+             .Caption = "&Выход",
+             .Hint = "Выход из программы",
+             .Menus = {{File, true}},
+             .Picture = Exit,
+             .ToolSlot = 40,
+             .Run = [this] { close(); }},
+            {.Name = "NewModelAction",
+             .Caption = "&Новая модель",
+             .Hint = "Задать новые параметры модели",
+             .Menus = {{Model}},
+             .Rule = ModelIdle,
+             .Run = [this] { ModelCmds->create(); }},
+            {.Name = "SaveModelAction",
+             .Caption = "&Сохранить модель",
+             .Hint = "Сохранить параметры модели",
+             .Menus = {{Model}},
+             .Rule = ModelAlive,
+             .Run = [this] { ModelCmds->save(); }},
+            {.Name = "LoadModelAction",
+             .Caption = "&Загрузить модель",
+             .Hint = "Загрузить параметры модели",
+             .Menus = {{Model}},
+             .Rule = ModelIdle,
+             .Run = [this] { ModelCmds->load(); }},
+            {.Name = "EditModelAction",
+             .Caption = "&Изменить",
+             .Hint = "Изменить параметры модели",
+             .Menus = {{Model}},
+             .Picture = EditModel,
+             .ToolSlot = 21,
+             .Rule = ModelIdle,
+             .Run = [this] { ModelCmds->edit(); }},
+            // The fourth letter of the hint is a Latin c, as the program has always shown it.
+            {.Name = "CountAction",
+             .Caption = "&Расчет",
+             .Hint = "Расcчитать",
+             .Menus = {{Model, true}},
+             .Picture = Count,
+             .ToolSlot = 20,
+             .Key = CountKey,
+             .Rule = ProjectModel,
+             .Run = [this] { Run->count(); }},
+            {.Name = "NewStudyAction",
+             .Caption = "&Серия расчетов…",
+             .Hint = "Серия расчетов по одному или двум параметрам",
+             .Menus = {{Model, true, studies}},
+             .Picture = Study,
+             .ToolSlot = 22,
+             .Rule = ProjectModel,
+             .Run = [this] { StudyCmds->newStudy(); }},
+            {.Name = "RenameCalcAction",
+             .Caption = "&Переименовать",
+             .Hint = "Переименовать расчет",
+             .Menus = {{CalcsPopup}},
+             .Key = Qt::Key_F2,
+             .ListKey = true,
+             .Rule = CalcFree,
+             .Run = [this] { Calcs->renameSelected(); }},
+            {.Name = "DelCalcAction",
+             .Caption = "&Удалить",
+             .Hint = "Удалить текущий расчет",
+             .Menus = {{CalcsPopup}},
+             .Key = Qt::Key_Delete,
+             .ListKey = true,
+             .Rule = CalcFree,
+             .Run = [this] { Calcs->deleteSelected(); }},
+            {.Name = "CompareCalcsAction",
+             .Caption = "Сравнение расчетов…",
+             .Hint = "Сравнить параметры и ключевые величины расчетов проекта",
+             .Menus = {{Model}, {CalcsPopup, true}},
+             .Rule = ProjectOpen,
+             .Run = [this] { compareSelected(); }},
+            {.Name = "ParamsAction",
+             .Caption = "&Настройки",
+             .Menus = {{MenuBar}},
+             .Rule = ModelAlive,
+             .Run = [this] { ModelCmds->params(); }},
+            {.Name = "WindowCascade",
+             .Caption = "&Каскад",
+             .Hint = "Расположить окна каскадом",
+             .Menus = {{Window}},
+             .Picture = Cascade,
+             .ToolSlot = 30,
+             .Rule = HasChildren,
+             .Run = [this] { ArrangeWindows(*Mdi, TArrangement::Cascade); }},
+            {.Name = "WindowTileHorizontal",
+             .Caption = "Упорядочить по &горизонтали",
+             .Hint = "Упорядочить окна по горизонтали",
+             .Menus = {{Window}},
+             .Picture = TileHorizontal,
+             .ToolSlot = 31,
+             .Rule = HasChildren,
+             .Run = [this] { tileHorizontally(); }},
+            {.Name = "WindowTileVertical",
+             .Caption = "Упорядочить по &вертикали",
+             .Hint = "Упорядочить окна по вертикали",
+             .Menus = {{Window}},
+             .Picture = TileVertical,
+             .ToolSlot = 32,
+             .Rule = HasChildren,
+             .Run = [this] { tileVertically(); }},
+            {.Name = "ChildrenClose",
+             .Caption = "&Закрыть все окна",
+             .Hint = "Закрыть все окна",
+             .Menus = {{Window}},
+             .Rule = HasChildren,
+             .Run = [this] { closeAllChildren(); }},
+            {.Name = "AboutAction",
+             .Caption = "&О программе",
+             .Hint = "О программе",
+             .Menus = {{About}},
+             .Run = [this] { showAbout(); }},
+            {.Name = "HelpAction",
+             .Caption = "Файл &справки",
+             .Menus = {{About}},
+             .Key = Qt::Key_F1,
+             .Run = [this] { showHelp(); }},
+            {.Name = "LeafShowGraphAction",
+             .Caption = "Новый график",
+             .Hint = "Построить график данных",
+             .Menus = {{GraphSubmenu}},
+             .Rule = ColumnSelected,
+             .Run = [this] { Graphs->leafShowGraph(-1); }},
+            {.Name = "AllCurvesInOneGraphAction",
+             .Caption = "Общий график",
+             .Menus = {{ResultsPopup}},
+             .Rule = FileSelected,
+             .Run = [this] { Graphs->allCurvesInOneGraph(); }},
+            {.Name = "NodeShowGraphsAction",
+             .Caption = "Отдельные графики",
+             .Hint = "Вывести графики всех полей",
+             .Menus = {{ResultsPopup}},
+             .Rule = FileSelected,
+             .Run = [this] { Graphs->nodeShowGraphs(); }},
+            {.Name = "CollapseAllAction",
+             .Caption = "Свернуть все",
+             .Hint = "Свернуть все узлы",
+             .Menus = {{ResultsPopup, true}},
+             .Rule = ResultsShown,
+             .Run = [this] { Results->collapseAll(); }},
+            {.Name = "ExpandAllAction",
+             .Caption = "Раскрыть все",
+             .Hint = "Развернуть все узлы",
+             .Menus = {{ResultsPopup}},
+             .Rule = ResultsShown,
+             .Run = [this] { Results->expandAll(); }},
+        });
+}
+
+void TMainForm::compareSelected() {
+    const std::string selected = Calcs->selectedName().toStdString();
+    auto* window =
+        new Studies::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
+    Studies::OpenInMdi(*Mdi, window);
+}
+
+void TMainForm::createMenus() {
+    using enum TCommandMenu;
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    Actions.fillMenu(*file, File);
+
+    QMenu* model = menuBar()->addMenu(QStringLiteral("&Модель"));
+    model->setObjectName(QStringLiteral("ModelMenu"));
+    Actions.fillMenu(*model, Model);
+
+    for (std::size_t i = 0; i < Actions.table().size(); ++i)
+        for (const TMenuPlace& place : Actions.table()[i].Menus)
+            if (place.Menu == MenuBar) menuBar()->addAction(Actions.action(i));
 
     WindowMenu = menuBar()->addMenu(QStringLiteral("&Окно"));
     WindowMenu->setObjectName(QStringLiteral("WindowMenu"));
@@ -196,16 +385,12 @@ void TMainForm::createMenus() {
 
     QMenu* about = menuBar()->addMenu(QStringLiteral("&О программе"));
     about->setObjectName(QStringLiteral("AboutMenu"));
-    about->addAction(Actions.About);
-    about->addAction(Actions.Help);
+    Actions.fillMenu(*about, About);
     new TMenuBarWalk(*menuBar());
 
     auto* calcsPopup = new QMenu(this);
     calcsPopup->setObjectName(QStringLiteral("CalcsTreePopupMenu"));
-    calcsPopup->addAction(Actions.RenameCalc);
-    calcsPopup->addAction(Actions.DelCalc);
-    calcsPopup->addSeparator();
-    calcsPopup->addAction(Actions.CompareCalcs);
+    Actions.fillMenu(*calcsPopup, CalcsPopup);
     Calcs->setPopup(calcsPopup);
 }
 
@@ -218,19 +403,7 @@ void TMainForm::createToolBar() {
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    ToolBar->addAction(Actions.NewProject);
-    ToolBar->addAction(Actions.LoadProject);
-    ToolBar->addAction(Actions.SaveProject);
-    ToolBar->addSeparator();
-    ToolBar->addAction(Actions.Count);
-    ToolBar->addAction(Actions.EditModel);
-    ToolBar->addAction(Actions.NewStudy);
-    ToolBar->addSeparator();
-    ToolBar->addAction(Actions.WindowCascade);
-    ToolBar->addAction(Actions.WindowTileHorizontal);
-    ToolBar->addAction(Actions.WindowTileVertical);
-    ToolBar->addSeparator();
-    ToolBar->addAction(Actions.Exit);
+    Actions.fillToolBar(*ToolBar);
 }
 
 void TMainForm::createLeftPanel() {
@@ -257,7 +430,6 @@ void TMainForm::createLeftPanel() {
 }
 
 void TMainForm::createWorkArea() {
-    Mdi = new QMdiArea;
     Mdi->setObjectName(QStringLiteral("MdiArea"));
     Mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -290,10 +462,11 @@ void TMainForm::setUpGraphs() {
     // as the tick thread asks: at most one waits in the queue.
     Drag = std::make_unique<TResultsDrag>(
         *ResultsTree, [this] { return Session.resDir(); }, [this] { Run->requestTick(); });
-    Graphs = std::make_unique<TGraphWindows>(
-        *this, Config, Copies->ledger(), Dialogs, *Mdi, *ResultsTree, *Drag,
-        TGraphActions{*Actions.LeafShowGraph, *Actions.NodeShowGraphs, *Actions.AllCurvesInOneGraph,
-                      *Actions.CollapseAll, *Actions.ExpandAll});
+    Graphs = std::make_unique<TGraphWindows>(basics(),
+                                             TGraphNeeds{[this] { return Calcs->selectedName(); },
+                                                         [this] { Results->updateMarks(false); }},
+                                             Config, Copies->ledger(), Dialogs, *Mdi, *ResultsTree,
+                                             *Drag, Actions);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,36 +579,11 @@ TMainState TMainForm::currentState() const {
 }
 
 void TMainForm::updateMenus() {
-    Enabled = MainEnabled(currentState());
-    const TMainEnabled& e = Enabled;
-    Actions.NewProject->setEnabled(e.NewProject);
-    Actions.LoadProject->setEnabled(e.LoadProject);
-    Actions.SaveProject->setEnabled(e.SaveProject);
-    Actions.CloseProject->setEnabled(e.CloseProject);
-    Actions.Exit->setEnabled(e.Exit);
-    Actions.NewModel->setEnabled(e.NewModel);
-    Actions.SaveModel->setEnabled(e.SaveModel);
-    Actions.LoadModel->setEnabled(e.LoadModel);
-    Actions.EditModel->setEnabled(e.EditModel);
-    Actions.Count->setEnabled(e.Count);
-    Actions.Count->setShortcut(Run->active() ? QKeySequence() : QKeySequence(CountKey));
+    Actions.applyRules(currentState());
+    QAction* count = Actions["CountAction"];
+    count->setShortcut(Run->active() ? QKeySequence() : QKeySequence(CountKey));
     // While a run goes the count command aborts it.
-    Actions.Count->setToolTip(Run->active() ? QStringLiteral("Прервать расчет")
-                                            : Actions.Count->statusTip());
-    Actions.Params->setEnabled(e.Params);
-    Actions.WindowCascade->setEnabled(e.WindowCascade);
-    Actions.WindowTileHorizontal->setEnabled(e.WindowTileHorizontal);
-    Actions.WindowTileVertical->setEnabled(e.WindowTileVertical);
-    Actions.ChildrenClose->setEnabled(e.ChildrenClose);
-    Actions.RenameCalc->setEnabled(e.RenameCalc);
-    Actions.DelCalc->setEnabled(e.DelCalc);
-    Actions.ExpandAll->setEnabled(e.ExpandAll);
-    Actions.CollapseAll->setEnabled(e.CollapseAll);
-    Actions.LeafShowGraph->setEnabled(e.LeafShowGraph);
-    Actions.NodeShowGraphs->setEnabled(e.NodeShowGraphs);
-    Actions.AllCurvesInOneGraph->setEnabled(e.AllCurvesInOneGraph);
-    Actions.NewStudy->setEnabled(e.NewStudy);
-    Actions.CompareCalcs->setEnabled(e.CompareCalcs);
+    count->setToolTip(Run->active() ? QStringLiteral("Прервать расчет") : count->statusTip());
 }
 
 QAction* TMainForm::action(const QString& name) const {
@@ -490,10 +638,6 @@ bool TMainForm::event(QEvent* e) {
         Run->calcTick();
         return true;
     }
-    if (const Graph::TGraphMessage* m = Graph::AsGraphMessage(e)) {
-        Graphs->graphMessage(*m);
-        return true;
-    }
     return QMainWindow::event(e);
 }
 
@@ -502,10 +646,7 @@ bool TMainForm::event(QEvent* e) {
 
 void TMainForm::rebuildWindowMenu() {
     WindowMenu->clear();
-    WindowMenu->addAction(Actions.WindowCascade);
-    WindowMenu->addAction(Actions.WindowTileHorizontal);
-    WindowMenu->addAction(Actions.WindowTileVertical);
-    WindowMenu->addAction(Actions.ChildrenClose);
+    Actions.fillMenu(*WindowMenu, TCommandMenu::Window);
     if (!Mdi) return; // still being built
     updateMenus();
     const QList<QMdiSubWindow*> windows = Mdi->subWindowList();

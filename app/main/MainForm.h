@@ -20,6 +20,7 @@
 #include "main/ProjectCopies.h"
 #include "main/ResultsDrag.h"
 #include "main/RunControl.h"
+#include "main/WindowBasics.h"
 #include "main/core/MenuState.h"
 #include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
@@ -86,8 +87,8 @@ public:
     TRunControl& run() const { return *Run; }
     // Another copy of the program on the project: the lock and what is known of the disk.
     TProjectCopies& copies() const { return *Copies; }
-    // The enabled state last applied by updateMenus.
-    const TMainEnabled& enabledState() const { return Enabled; }
+    // The command table the menus, the tool bar and the enabled states are made from.
+    const TMainActions& actions() const { return Actions; }
 
     // Commands, also reachable from tests without a mouse.
     TProjectCommands& projectCommands() { return *ProjectCmds; }
@@ -118,6 +119,8 @@ protected:
 
 private:
     // Construction, in the order the constructor runs it.
+    TWindowBasics basics();
+    void makeParts(); // the lists, commands, run and copies, each with what it uses
     void createActions();
     void createMenus();
     void createToolBar();
@@ -129,6 +132,7 @@ private:
     void writeSettings();
 
     TMainState currentState() const;
+    void compareSelected(); // the comparison window, from the selected calculation
     void rebuildWindowMenu();
 
     // Shutdown: everything after the questions have allowed the close.
@@ -153,7 +157,6 @@ private:
     bool InitMax = false;
     bool ShuttingDown = false;
     bool SettingsWritten = false;
-    TMainEnabled Enabled;
 
     QMdiArea* Mdi = nullptr;
     QToolBar* ToolBar = nullptr;

@@ -1,7 +1,6 @@
 // The main window's model commands: new, edit, load and save the parameter set, the model's
 // status panel, the unsaved-model question at close, and the calculation settings.
 #include "main/ModelCommands.h"
-#include "main/MainForm.h"
 #include "main/core/ModelFileName.h"
 #include "main/core/Session.h"
 #include "project/AppSettings.h"
@@ -12,8 +11,10 @@
 #include "model/ui/Dialogs.h"
 
 #include <QFileInfo>
+#include <QWidget>
 
 #include <cstring>
+#include <utility>
 
 namespace Main {
 
@@ -26,23 +27,26 @@ const QString ModelCaption = QStringLiteral("Предупреждение!");
 
 } // namespace
 
-TModelCommands::TModelCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs)
-    : QObject(&window), W(window), Session(session), Dialogs(dialogs) {
+TModelCommands::TModelCommands(QWidget& window, const std::unique_ptr<Model::TBurstModel>& model,
+                               std::function<void(const QString&)> showModel, TSession& session,
+                               Model::TDialogs& dialogs)
+    : QObject(&window), W(window), Burst(model), ShowModel(std::move(showModel)), Session(session),
+      Dialogs(dialogs) {
     setObjectName(QStringLiteral("ModelCommands"));
 }
 
 void TModelCommands::showModelName() {
-    if (const Model::TBurstModel* model = W.model())
-        W.setModelPanel(Session.modelPanelText(model->Params));
+    if (const Model::TBurstModel* model = Burst.get())
+        ShowModel(Session.modelPanelText(model->Params));
 }
 
 bool TModelCommands::changed() const {
-    const Model::TBurstModel* model = W.model();
+    const Model::TBurstModel* model = Burst.get();
     return model && Session.modelChanged(model->Params);
 }
 
 void TModelCommands::loadCfg(const QString& path) {
-    Model::TBurstModel& model = *W.model();
+    Model::TBurstModel& model = *Burst.get();
     Model::TModelParams read = model.Params;
     const int result = Model::ReadCfg(path.toStdString(), read);
     if (result == Model::CfgReadFailed) {
@@ -69,20 +73,21 @@ void TModelCommands::loadCfg(const QString& path) {
 }
 
 bool TModelCommands::saveCfg(const QString& path) {
-    if (const Model::TFileWriteResult written = W.model()->WriteCfg(path.toStdString()); !written) {
+    if (const Model::TFileWriteResult written = Burst.get()->WriteCfg(path.toStdString());
+        !written) {
         Dialogs.Inform(&W,
                        QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
                            QString::fromStdString(written.Reason()),
                        QStringLiteral("Ошибка ввода/вывода!!!"), TMsgIcon::Error);
         return false;
     }
-    Session.modelWritten(path, W.model()->Params);
+    Session.modelWritten(path, Burst.get()->Params);
     showModelName();
     return true;
 }
 
 void TModelCommands::create() {
-    Model::TBurstModel* model = W.model();
+    Model::TBurstModel* model = Burst.get();
     if (!model || !querySave()) return;
     Model::TCfgForm form(Dialogs, &W);
     form.SetPage(Session.cfgTabIndex());
@@ -95,7 +100,7 @@ void TModelCommands::create() {
 }
 
 void TModelCommands::edit() {
-    Model::TBurstModel* model = W.model();
+    Model::TBurstModel* model = Burst.get();
     if (!model) return;
     Model::TCfgForm form(Dialogs, &W);
     form.SetPage(Session.cfgTabIndex());
@@ -113,7 +118,7 @@ void TModelCommands::edit() {
 }
 
 void TModelCommands::load() {
-    if (!W.model()) return;
+    if (!Burst.get()) return;
     Model::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
     request.InitialDir = Session.modelsDir();
@@ -123,7 +128,7 @@ void TModelCommands::load() {
 }
 
 bool TModelCommands::save() {
-    if (!W.model()) return false;
+    if (!Burst.get()) return false;
     Model::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
     request.InitialDir = Session.modelSaveDir();
@@ -142,7 +147,7 @@ bool TModelCommands::querySaveBefore(const QString& incoming) {
     if (!changed()) return true;
     Model::TModelParams read{};
     if (Model::ReadCfg(incoming.toStdString(), read) == Model::CfgReadFailed) return true;
-    if (std::memcmp(&read, &W.model()->Params, sizeof read) == 0) return true;
+    if (std::memcmp(&read, &Burst.get()->Params, sizeof read) == 0) return true;
     return querySave();
 }
 
@@ -158,7 +163,7 @@ bool TModelCommands::querySave() {
 }
 
 void TModelCommands::params() {
-    Model::TBurstModel* model = W.model();
+    Model::TBurstModel* model = Burst.get();
     if (!model) return;
     Model::TCountParamsForm form(&W, Project::TAppSettings::MaxCountThreads());
     form.SetEngineChoice(model->EngineChoice);

@@ -3,33 +3,42 @@
 // model loaded at the start. They keep the session's model file name and flags and the status
 // bar's model panel in step with the parameters in memory.
 //
-//     auto* models = new TModelCommands(window, session, dialogs);   // the window's child
+//     auto* models = new TModelCommands(window, model, showModel, session, dialogs); // a child
 //     connect(editAction, &QAction::triggered, models, &TModelCommands::edit);
 //     models->loadCfg(session.firstCfgOf(name));   // a calculation became current
 //     if (!models->querySave()) ...stay open...    // at close
 //     if (!models->querySaveBefore(cfg)) ...keep the model and all around it as it is...
 //
-// The model object is the window's (TMainForm::model()); without it (shutting down) every
-// command does nothing.
+// The model object is the window's; without it (shutting down) every command does nothing.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QWidget;
+
 namespace Model {
+class TBurstModel;
 class TDialogs;
 } // namespace Model
 
 namespace Main {
 
-class TMainForm;
 class TSession;
 
 class TModelCommands : public QObject {
     Q_OBJECT
 
 public:
-    TModelCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs);
+    // `window`: the parent of this object and of its dialogs; `model`: the window's model
+    // object, empty once the window has shut down; `showModel`: the status bar's model panel
+    // shows the text.
+    TModelCommands(QWidget& window, const std::unique_ptr<Model::TBurstModel>& model,
+                   std::function<void(const QString&)> showModel, TSession& session,
+                   Model::TDialogs& dialogs);
 
     void create(); // "Новая модель": the parameters dialog from its defaults
     void edit();   // "Изменить": the dialog over the parameters in memory
@@ -56,7 +65,9 @@ public:
 private:
     bool saveCfg(const QString& path);
 
-    TMainForm& W;
+    QWidget& W;
+    const std::unique_ptr<Model::TBurstModel>& Burst;
+    std::function<void(const QString&)> ShowModel;
     TSession& Session;
     Model::TDialogs& Dialogs;
 };

@@ -2,11 +2,8 @@
 #include "main/ProjectCommands.h"
 
 #include "main/CalcsList.h"
-#include "main/GraphWindows.h"
-#include "main/MainForm.h"
 #include "main/ProjectCopies.h"
 #include "main/ResultsPanel.h"
-#include "main/StudyCommands.h"
 #include "main/core/Session.h"
 #include "project/AppSettings.h"
 #include "project/NewProjectRules.h"
@@ -45,16 +42,18 @@ QString WriteFailure(const char* message, const std::string& path,
 
 } // namespace
 
-TProjectCommands::TProjectCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs,
+TProjectCommands::TProjectCommands(const TWindowBasics& basics, const TProjectViews& views,
+                                   TSession& session, Model::TDialogs& dialogs,
                                    TAppSettings& settings)
-    : QObject(&window), W(window), Session(session), Dialogs(dialogs), Settings(settings) {
+    : QObject(&basics.Window), Basics(basics), V(views), Session(session), Dialogs(dialogs),
+      Settings(settings) {
     setObjectName(QStringLiteral("ProjectCommands"));
 }
 
 void TProjectCommands::create() {
     TAppConfig& config = Session.project();
     if (!closeForAnother()) return;
-    TNewProjectForm form(&W, Dialogs);
+    TNewProjectForm form(&Basics.Window, Dialogs);
     form.SetPath(Session.projectsDir());
     // Clear keeps the name: the dialog proposes the last project's.
     form.SetName(Q(config.ProjectName));
@@ -70,59 +69,58 @@ void TProjectCommands::create() {
         !written) {
         RemoveMadeDirs(made);
         // No project is left open as if it had been created.
-        Dialogs.Inform(&W,
+        Dialogs.Inform(&Basics.Window,
                        WriteFailure("Не удалось создать проект: файл не записан.",
                                     config.FullFileName(), written),
                        QStringLiteral("Ошибка!"), TMsgIcon::Error);
         config.Clear();
-        W.setProjectPanel();
-        W.updateMenus();
+        V.ShowProject();
+        Basics.UpdateMenus();
         return;
     }
-    W.copies().lockProject(Q(config.Path), false);
-    W.copies().projectFileOnDisk();
+    V.Copies.lockProject(Q(config.Path), false);
+    V.Copies.projectFileOnDisk();
     Session.setLastProject(Q(config.FullFileName()));
     Settings.AddRecentProject(Session.lastProject());
-    W.setProjectPanel();
-    W.calcs().clear();
-    W.results().clear();
+    V.ShowProject();
+    V.Calcs.clear();
+    V.Results.clear();
     Session.projectClosed();
-    W.calcs().unwatch();
-    W.calcs().watch(Q(config.Path));
-    W.updateMenus();
+    V.Calcs.unwatch();
+    V.Calcs.watch(Q(config.Path));
+    Basics.UpdateMenus();
 }
 
 void TProjectCommands::load() {
-    W.log(QStringLiteral("Путь к проектам: ") + Session.projectsDir());
+    Basics.Log(QStringLiteral("Путь к проектам: ") + Session.projectsDir());
     Model::TFileRequest request;
     request.Filter = QStringLiteral("Kelvaro project files(*.kvpr)");
     request.InitialDir = Session.projectsDir();
     request.DefaultSuffix = QStringLiteral("kvpr");
-    const std::optional<QString> chosen = Dialogs.OpenFile(&W, request);
+    const std::optional<QString> chosen = Dialogs.OpenFile(&Basics.Window, request);
     if (!chosen) return;
     if (!closeForAnother()) return;
     if (!QFileInfo(*chosen).isFile()) {
-        W.updateMenus();
+        Basics.UpdateMenus();
         return;
     }
     Session.setLastProject(*chosen);
     loadFile(*chosen);
-    W.graphs().restoreGraphs();
-    W.updateMenus();
+    V.RestoreGraphs();
+    Basics.UpdateMenus();
     Session.projectsDirAbove(*chosen);
     Session.project().MarkSaved();
 }
 
 void TProjectCommands::loadFile(const QString& fileName) {
     TAppConfig& config = Session.project();
-    W.calcs().unwatch();
+    V.Calcs.unwatch();
     if (config.Opened) config.Clear();
-    W.copies().projectReleased();
-    if (QFileInfo(fileName).isFile() &&
-        !W.copies().lockProject(QFileInfo(fileName).absolutePath())) {
+    V.Copies.projectReleased();
+    if (QFileInfo(fileName).isFile() && !V.Copies.lockProject(QFileInfo(fileName).absolutePath())) {
         // Left to the other copy that has it open.
-        W.setProjectPanel();
-        W.updateMenus();
+        V.ShowProject();
+        Basics.UpdateMenus();
         return;
     }
     // An empty name names no file (LoadFromFile would take it as the project's own name).
@@ -130,68 +128,70 @@ void TProjectCommands::loadFile(const QString& fileName) {
         fileName.isEmpty() ? int(ProjectFileMissing) : config.LoadFromFile(fileName.toStdString());
     if (result != ProjectLoaded) {
         if (result == ProjectFileWrongType) {
-            Dialogs.Inform(&W, QStringLiteral("Файл проекта неверного типа!"),
+            Dialogs.Inform(&Basics.Window, QStringLiteral("Файл проекта неверного типа!"),
                            QStringLiteral("Ошибка!"), TMsgIcon::Warning);
         }
         config.Clear();
-        W.copies().projectReleased();
-        W.setProjectPanel();
-        W.updateMenus();
+        V.Copies.projectReleased();
+        V.ShowProject();
+        Basics.UpdateMenus();
         return;
     }
-    W.copies().projectFileOnDisk();
+    V.Copies.projectFileOnDisk();
     if (config.LoadedInPart) {
-        W.log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
-              QStringLiteral(" поврежден или обрезан."));
-        Dialogs.Inform(&W, Q(config.PartialLoadText()) + QLatin1Char('\n') + fileName,
+        Basics.Log(QStringLiteral("Проект загружен не полностью: файл ") + fileName +
+                   QStringLiteral(" поврежден или обрезан."));
+        Dialogs.Inform(&Basics.Window, Q(config.PartialLoadText()) + QLatin1Char('\n') + fileName,
                        QStringLiteral("Внимание!"), TMsgIcon::Warning);
     }
     Settings.AddRecentProject(fileName);
     {
         TBusyCursor busy;
-        W.calcs().fill();
-        if (W.calcsTree()->topLevelItemCount() > 0) {
+        V.Calcs.fill();
+        if (V.Calcs.tree().topLevelItemCount() > 0) {
             // Selecting makes it the current calculation: its model and its results. A changed
             // model was asked about before the old project went.
-            W.calcs().select(W.calcsTree()->topLevelItem(0)->text(0), TModelQuestion::Asked);
-            W.results().fill();
+            V.Calcs.select(V.Calcs.tree().topLevelItem(0)->text(0), TModelQuestion::Asked);
+            V.Results.fill();
         } else {
-            W.results().clear();
+            V.Results.clear();
         }
-        W.results().updateMarks(false);
-        W.setProjectPanel();
+        V.Results.updateMarks(false);
+        V.ShowProject();
     }
-    W.calcs().watch(Q(config.Path));
-    W.updateMenus();
+    V.Calcs.watch(Q(config.Path));
+    Basics.UpdateMenus();
 }
 
 bool TProjectCommands::save() {
     TAppConfig& config = Session.project();
-    if (!W.copies().settleOtherCopy()) return false;
-    if (!W.graphs().saveGraphs()) return false;
+    if (!V.Copies.settleOtherCopy()) return false;
+    if (!V.SaveGraphs()) return false;
     Model::TFileWriteResult saved;
     {
         TBusyCursor busy;
         saved = config.SaveToFile();
     }
     if (!config.DamagedCopy.empty()) {
-        W.log(QStringLiteral("Поврежденный файл проекта сохранен как ") + Q(config.DamagedCopy));
+        Basics.Log(QStringLiteral("Поврежденный файл проекта сохранен как ") +
+                   Q(config.DamagedCopy));
         config.DamagedCopy.clear();
     }
     if (!saved) {
         // The graph files already hold the new plots, the project file does not.
         config.MarkChanged();
         Dialogs.Inform(
-            &W, WriteFailure("Не удалось сохранить проект в файл", config.FullFileName(), saved),
+            &Basics.Window,
+            WriteFailure("Не удалось сохранить проект в файл", config.FullFileName(), saved),
             QStringLiteral("Ошибка!"), TMsgIcon::Error);
         return false;
     }
-    W.copies().projectSaved();
+    V.Copies.projectSaved();
     // A save that went through says so: in the log, and where the command's hint was.
     const QString done = QStringLiteral("Проект сохранен: ") + Q(config.FullFileName());
-    W.log(done);
+    Basics.Log(done);
     QStatusTipEvent tip(done);
-    QCoreApplication::sendEvent(&W, &tip);
+    QCoreApplication::sendEvent(&Basics.Window, &tip);
     return true;
 }
 
@@ -200,25 +200,26 @@ bool TProjectCommands::confirmClose() {
     if (!config.Opened) return true;
     const QString text =
         QStringLiteral("Закрыть текущий проект: ") + Q(config.ProjectName) + QStringLiteral("?");
-    return Dialogs.Message(&W, Model::ConfirmQuestion(text, QStringLiteral("Подтверждение!"))) ==
+    return Dialogs.Message(&Basics.Window,
+                           Model::ConfirmQuestion(text, QStringLiteral("Подтверждение!"))) ==
            TMsgButton::Ok;
 }
 
 bool TProjectCommands::querySave() {
     if (Session.project().IsSaved()) return true;
-    return Dialogs.SettleUnsaved(&W, QStringLiteral("Сохранить изменения в текущем проекте?"),
+    return Dialogs.SettleUnsaved(&Basics.Window,
+                                 QStringLiteral("Сохранить изменения в текущем проекте?"),
                                  QStringLiteral("Проект не сохранен!"), [this] { return save(); });
 }
 
 bool TProjectCommands::close() {
-    if (!confirmClose() || !W.studies().queryStop() || !querySave()) return false;
+    if (!confirmClose() || !V.QueryStopStudies() || !querySave()) return false;
     closeNow();
     return true;
 }
 
 bool TProjectCommands::closeForAnother() {
-    if (!confirmClose() || !W.studies().queryStop() || !querySave() ||
-        !W.modelCommands().querySave())
+    if (!confirmClose() || !V.QueryStopStudies() || !querySave() || !V.QueryModelSave())
         return false;
     closeNow();
     return true;
@@ -227,27 +228,27 @@ bool TProjectCommands::closeForAnother() {
 void TProjectCommands::closeNow() {
     // The points of a running study get up to a few seconds to stop: the cursor shows the wait.
     TBusyCursor busy;
-    W.studies().stopAll();
-    W.calcsTree()->setUpdatesEnabled(false);
-    W.resultsTree()->setUpdatesEnabled(false);
-    W.closeAllChildren();
+    V.StopStudies();
+    V.Calcs.tree().setUpdatesEnabled(false);
+    V.Results.tree().setUpdatesEnabled(false);
+    V.CloseAllWindows();
     Session.project().Clear();
-    W.copies().projectReleased();
-    W.calcs().clear();
-    W.results().clear();
+    V.Copies.projectReleased();
+    V.Calcs.clear();
+    V.Results.clear();
     Session.projectClosed();
-    W.calcsTree()->setUpdatesEnabled(true);
-    W.resultsTree()->setUpdatesEnabled(true);
-    W.calcs().unwatch();
-    W.updateMenus();
-    W.setProjectPanel();
+    V.Calcs.tree().setUpdatesEnabled(true);
+    V.Results.tree().setUpdatesEnabled(true);
+    V.Calcs.unwatch();
+    Basics.UpdateMenus();
+    V.ShowProject();
 }
 
 void TProjectCommands::openAtStart() {
     Session.settleProjectsDir();
     loadFile(Session.lastProject());
-    W.log(QStringLiteral("Путь к проектам: ") + Session.projectsDir());
-    W.log(QStringLiteral("Путь к проекту:  ") + Session.lastProject());
+    Basics.Log(QStringLiteral("Путь к проектам: ") + Session.projectsDir());
+    Basics.Log(QStringLiteral("Путь к проекту:  ") + Session.lastProject());
 }
 
 void TProjectCommands::fillRecentMenu(QMenu& menu) {
@@ -266,10 +267,10 @@ void TProjectCommands::openRecent(const QString& file) {
     if (!closeForAnother()) return;
     Session.setLastProject(file);
     loadFile(file);
-    W.graphs().restoreGraphs();
+    V.RestoreGraphs();
     Session.projectsDirAbove(file);
     Session.project().MarkSaved();
-    W.updateMenus();
+    Basics.UpdateMenus();
 }
 
 } // namespace Main

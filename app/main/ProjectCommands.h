@@ -3,15 +3,19 @@
 // change the session (the open project, the last project, the projects directory) and ask the
 // window to refresh its lists, graphs and lock.
 //
-//     auto* projects = new TProjectCommands(window, session, dialogs, settings); // window's child
+//     auto* projects = new TProjectCommands(basics, views, session, dialogs, settings); // a child
 //     connect(saveAction, &QAction::triggered, projects, &TProjectCommands::save);
 //     if (!projects->querySave()) ...stay open...        // at close
 //
 // Every question goes through the dialog seam, so tests script the answers.
 #pragma once
 
+#include "main/WindowBasics.h"
+
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QMenu;
 
@@ -25,15 +29,31 @@ class TAppSettings;
 
 namespace Main {
 
-class TMainForm;
+class TCalcsList;
+class TProjectCopies;
+class TResultsPanel;
 class TSession;
+
+// What shows the open project, and what must agree before it goes.
+struct TProjectViews {
+    TCalcsList& Calcs;
+    TResultsPanel& Results;
+    TProjectCopies& Copies;
+    std::function<void()> RestoreGraphs;    // the project's graph windows reopened
+    std::function<bool()> SaveGraphs;       // false: the project is not saved
+    std::function<bool()> QueryStopStudies; // false: a study runs on and the project stays
+    std::function<void()> StopStudies;
+    std::function<bool()> QueryModelSave;  // false: the user keeps the model
+    std::function<void()> CloseAllWindows; // the work area's windows
+    std::function<void()> ShowProject;     // the status bar's project panel
+};
 
 class TProjectCommands : public QObject {
     Q_OBJECT
 
 public:
-    TProjectCommands(TMainForm& window, TSession& session, Model::TDialogs& dialogs,
-                     Project::TAppSettings& settings);
+    TProjectCommands(const TWindowBasics& basics, const TProjectViews& views, TSession& session,
+                     Model::TDialogs& dialogs, Project::TAppSettings& settings);
 
     void create(); // "Новый": closes the open project, asks for the new one's name and place
     void load();   // "Загрузить": the open dialog, then the chosen project
@@ -56,7 +76,8 @@ private:
     void closeNow();
     void openRecent(const QString& file);
 
-    TMainForm& W;
+    const TWindowBasics Basics;
+    const TProjectViews V;
     TSession& Session;
     Model::TDialogs& Dialogs;
     Project::TAppSettings& Settings;

@@ -1,5 +1,5 @@
 #include "main/ProjectCopies.h"
-#include "main/MainForm.h"
+#include "main/GraphWindows.h"
 #include "main/core/GraphFileNames.h"
 #include "project/GraphMerge.h"
 
@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QWidget>
 
 #include <map>
+#include <utility>
 
 namespace Main {
 
@@ -29,8 +31,10 @@ using Model::Q;
 
 } // namespace
 
-TProjectCopies::TProjectCopies(TMainForm& window, TAppConfig& config, Model::TDialogs& dialogs)
-    : W(window), Config(config), Dialogs(dialogs), LockRetry(new QTimer(&window)) {
+TProjectCopies::TProjectCopies(QWidget& window, std::function<TGraphWindows&()> graphs,
+                               TAppConfig& config, Model::TDialogs& dialogs)
+    : W(window), Graphs(std::move(graphs)), Config(config), Dialogs(dialogs),
+      LockRetry(new QTimer(&window)) {
     LockRetry->setObjectName(QStringLiteral("LockRetry"));
     LockRetry->setInterval(LockRetryMs);
     QObject::connect(LockRetry, &QTimer::timeout, &window, [this] { retakeLock(); });
@@ -117,8 +121,8 @@ bool TProjectCopies::settleOtherCopy() {
     // before any id changes), then the other copy's graphs come in with windows of their own.
     std::map<std::int32_t, Graph::TGraphForm*> moving;
     for (const auto& [from, to] : merge.Renumbered)
-        moving[from] = W.graphs().findGraphWindow(from);
-    W.graphs().keptFiles().Renumber(merge.Renumbered);
+        moving[from] = Graphs().findGraphWindow(from);
+    Graphs().keptFiles().Renumber(merge.Renumbered);
     for (const auto& [from, form] : moving) {
         if (!form) continue;
         const std::int32_t to = merge.Renumbered.at(from);
@@ -129,7 +133,7 @@ bool TProjectCopies::settleOtherCopy() {
     Config.MarkChanged();
     for (const std::int32_t id : merge.TheirIds)
         openTheirGraph(id);
-    W.graphs().graphsChanged();
+    Graphs().graphsChanged();
     return true;
 }
 
@@ -138,13 +142,13 @@ void TProjectCopies::openTheirGraph(std::int32_t graphId) {
     const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A record without its file has no window; the save drops it, as at a reopening.
     if (!IsPlainGraphFileName(record.FileName) || !QFileInfo(file).isFile()) return;
-    Graph::TGraphForm* form = W.graphs().newGraphWindow(graphId, Q(record.Caption));
-    if (QMdiSubWindow* sub = W.graphs().graphSubWindow(graphId))
-        W.graphs().placeRestoredGraph(*sub, record);
+    Graph::TGraphForm* form = Graphs().newGraphWindow(graphId, Q(record.Caption));
+    if (QMdiSubWindow* sub = Graphs().graphSubWindow(graphId))
+        Graphs().placeRestoredGraph(*sub, record);
     if (form->ReadGraphFile(file))
         Ledger.RememberFile(file.toStdString());
     else
-        W.graphs().keptFiles().Keep(graphId); // left as the other copy wrote it
+        Graphs().keptFiles().Keep(graphId); // left as the other copy wrote it
 }
 
 } // namespace Main

@@ -3,7 +3,7 @@
 // question before a save over a project file that the other copy has changed since ("save
 // both" takes the other copy's graphs in, with windows of their own).
 //
-//     TProjectCopies copies(window, config, dialogs);     // the window owns it
+//     TProjectCopies copies(window, graphs, config, dialogs); // the window owns it
 //     if (!copies.lockProject(dir)) return;               // the user would not share the project
 //     ...load...;  copies.projectFileOnDisk();            // remembered as loaded
 //     if (!copies.settleOtherCopy()) return;              // before a save: cancelled
@@ -22,8 +22,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QTimer;
+class QWidget;
 
 namespace Model {
 class TDialogs;
@@ -31,11 +33,15 @@ class TDialogs;
 
 namespace Main {
 
-class TMainForm;
+class TGraphWindows;
 
 class TProjectCopies {
 public:
-    TProjectCopies(TMainForm& window, Project::TAppConfig& config, Model::TDialogs& dialogs);
+    // `window`: its questions' parent and its timer's owner; `graphs`: the window's graph
+    // windows (made after this object, since they keep its ledger), which take the other
+    // copy's graphs in.
+    TProjectCopies(QWidget& window, std::function<TGraphWindows&()> graphs,
+                   Project::TAppConfig& config, Model::TDialogs& dialogs);
 
     // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
     // to open the project all the same (false: the user said no).
@@ -62,7 +68,8 @@ public:
 private:
     void openTheirGraph(std::int32_t graphId);
 
-    TMainForm& W;
+    QWidget& W;
+    std::function<TGraphWindows&()> Graphs;
     Project::TAppConfig& Config;
     Model::TDialogs& Dialogs;
     Project::TProjectLock Lock;

@@ -1,16 +1,18 @@
 #include "main/ResultsPanel.h"
-#include "main/core/Session.h"
 
-#include "main/MainForm.h"
+#include "main/core/Session.h"
 #include "project/AppConfig.h"
 #include "project/ui/Trees.h"
 
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace Main {
 
-TResultsPanel::TResultsPanel(TMainForm& main, const Project::TAppConfig& config, TSession& session)
-    : Main(main), Config(config), Session(session), Tree(new QTreeWidget) {
+TResultsPanel::TResultsPanel(std::function<void()> updateMenus, const Project::TAppConfig& config,
+                             TSession& session)
+    : UpdateMenus(std::move(updateMenus)), Config(config), Session(session), Tree(new QTreeWidget) {
     Tree->setObjectName(QStringLiteral("TreeView"));
     Tree->setHeaderHidden(true);
     Tree->setIndentation(17);
@@ -31,7 +33,7 @@ void TResultsPanel::updateMarks(bool expand) {
     Project::UpdatePlottedMarks(
         *Tree, [this](const QString& column) { return Config.HasCurve(column.toStdString()); },
         expand, Session.treeExpanded());
-    Main.updateMenus();
+    UpdateMenus();
 }
 
 void TResultsPanel::refresh() {

@@ -2,7 +2,7 @@
 // calculation, its columns as children, each column marked when a graph of the project plots
 // it, and the "expand all" / "collapse all" state the refreshes keep.
 //
-//     TResultsPanel results(mainForm, config, session);  // makes its tree; the window places it
+//     TResultsPanel results(updateMenus, config, session);  // makes its tree; the window places it
 //     results.refresh();          // a calculation became current, or a tick of the running one
 //     results.updateMarks(false); // the graphs changed: the marks follow, the menus too
 //     results.expandAll();        // the command of the same name
@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QObject>
+
+#include <functional>
 
 class QString;
 class QTreeWidget;
@@ -21,15 +23,16 @@ class TAppConfig;
 
 namespace Main {
 
-class TMainForm;
 class TSession;
 
 class TResultsPanel : public QObject {
     Q_OBJECT
 
 public:
-    // `session`: whose results are shown, and the last "expand all" / "collapse all".
-    TResultsPanel(TMainForm& main, const Project::TAppConfig& config, TSession& session);
+    // `session`: whose results are shown, and the last "expand all" / "collapse all";
+    // `updateMenus`: the window's enabled states, which follow the marks.
+    TResultsPanel(std::function<void()> updateMenus, const Project::TAppConfig& config,
+                  TSession& session);
 
     QTreeWidget& tree() const { return *Tree; }
 
@@ -46,7 +49,7 @@ public:
     void collapseAll();
 
 private:
-    TMainForm& Main;
+    std::function<void()> UpdateMenus;
     const Project::TAppConfig& Config;
     TSession& Session;
     QTreeWidget* Tree; // placed in the window's left panel, which owns it

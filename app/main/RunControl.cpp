@@ -1,7 +1,6 @@
 #include "main/RunControl.h"
-#include "main/CalcsList.h"
-#include "main/MainForm.h"
-#include "main/ResultsPanel.h"
+#include "main/core/Session.h"
+#include "project/AppConfig.h"
 #include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
 #include "project/launch/RunRecord.h"
@@ -20,6 +19,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -60,9 +60,11 @@ QString RefusalText(const TLaunchRefusal& r) {
     return reason;
 }
 
-TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
-                         Model::TDialogs& dialogs)
-    : W(window), Burst(model), Dialogs(dialogs) {
+TRunControl::TRunControl(const TWindowBasics& basics, const TRunNeeds& needs,
+                         const TAppConfig& config, TSession& session, QMdiArea& mdi,
+                         const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs)
+    : Basics(basics), Needs(needs), Config(config), Session(session), Mdi(mdi), Burst(model),
+      Dialogs(dialogs) {
     // Both callbacks come on the calculation thread: they only post to the GUI thread.
     Burst->OnEnd = [this](const Model::TRunEnd& end) {
         QMetaObject::invokeMethod(
@@ -70,7 +72,7 @@ TRunControl::TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstM
     };
     Burst->OnError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
-            this, [this, text = QString::fromStdString(message)] { W.log(text); },
+            this, [this, text = QString::fromStdString(message)] { Basics.Log(text); },
             Qt::QueuedConnection);
     };
     Relay = new Model::TProgressRelay(this);
@@ -86,14 +88,14 @@ void TRunControl::count() {
     if (active()) {
         Burst->RequestStop();
         restoreCursor();
-        W.log(QStringLiteral("Abort caculations."));
-        W.updateMenus();
+        Basics.Log(QStringLiteral("Abort caculations."));
+        Basics.UpdateMenus();
         return;
     }
-    if (!W.config().Opened) return;
+    if (!Config.Opened) return;
     if (!startChecks()) return;
     startCalculation();
-    W.updateMenus();
+    Basics.UpdateMenus();
 }
 
 bool TRunControl::startChecks() {
@@ -101,28 +103,27 @@ bool TRunControl::startChecks() {
     // compute a plausible-looking wrong result) and the engine, before anything is made on disk.
     const TLaunchResult checked = CheckLaunch(*Burst);
     for (const TLaunchRefusal& refusal : checked.Refusals)
-        Dialogs.Inform(&W, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
+        Dialogs.Inform(&Basics.Window, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
                        Model::TMsgIcon::Error);
     return checked.Ok();
 }
 
 void TRunControl::openProgressWindow() {
-    QMdiArea* mdi = W.mdiArea();
     if (ProgressSub) {
         if (ProgressSub->isMinimized() || ProgressSub->isMaximized()) ProgressSub->showNormal();
-        mdi->setActiveSubWindow(ProgressSub);
+        Mdi.setActiveSubWindow(ProgressSub);
         ProgressSub->raise();
         ProgressSub->setFocus();
         return;
     }
     auto* form = new Model::TProgressForm;
-    ProgressSub = Model::TProgressForm::AddToArea(*mdi, form);
+    ProgressSub = Model::TProgressForm::AddToArea(Mdi, form);
     ProgressSub->setWindowTitle(QStringLiteral("Прогресс... "));
-    ProgressSub->setWindowIcon(W.windowIcon());
+    ProgressSub->setWindowIcon(Basics.Window.windowIcon());
     connect(form, &Model::TProgressForm::StopRequested, this, &TRunControl::progressStopRequested);
     // The enabled state of the window commands follows the children.
     connect(ProgressSub, &QObject::destroyed, this,
-            [this] { QTimer::singleShot(0, &W, [this] { W.updateMenus(); }); });
+            [this] { QTimer::singleShot(0, &Basics.Window, [this] { Basics.UpdateMenus(); }); });
 }
 
 void TRunControl::startCalculation() {
@@ -131,40 +132,40 @@ void TRunControl::startCalculation() {
     openProgressWindow();
     Model::TProgressForm* form = progressForm();
     form->Setup(setup);
-    W.setCursor(Qt::BusyCursor);
+    Basics.Window.setCursor(Qt::BusyCursor);
     ProgressSub->show();
 
     // The calculation directory, the output directory and the engine's set-up.
-    const TLaunchResult launch = LaunchInProject(*Burst, CountDirs, W.config().Path,
-                                                 W.session().modelFileName().toStdString());
+    const TLaunchResult launch =
+        LaunchInProject(*Burst, CountDirs, Config.Path, Session.modelFileName().toStdString());
     RunCalcDir = launch.CalcDir;
     RunSetup = setup;
     RunRecord = RunningRecord();
     if (!launch.CalcDir.empty()) {
         RunResDir = QString::fromStdString(launch.ResultDir);
-        W.session().calcStarted(QString::fromStdString(launch.CalcName), RunResDir);
-        W.calcs().fill();
-        W.calcs().select(W.session().calcName());
+        Session.calcStarted(QString::fromStdString(launch.CalcName), RunResDir);
+        Needs.RefillCalcs();
+        Needs.SelectCalc(Session.calcName());
     }
     if (!launch.Ok()) {
         const QString text = RefusalText(launch.Refusals.front());
         if (!launch.CalcDir.empty()) {
             WriteRunState(launch.CalcDir, RefusedRecord(RunRecord, text.toStdString()));
-            W.calcs().fill();
+            Needs.RefillCalcs();
         }
-        Dialogs.Inform(&W, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        Dialogs.Inform(&Basics.Window, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
         if (Model::TProgressForm* f = progressForm()) {
             f->ShowFailure(text);
             f->RunOver();
         }
         restoreCursor();
         // A directory that could not be made, or was taken away again.
-        if (launch.CalcDir.empty()) W.calcs().fill();
+        if (launch.CalcDir.empty()) Needs.RefillCalcs();
         return;
     }
 
     // So that a model of millions of steps is seen before one waits for it.
-    W.log(
+    Basics.Log(
         QStringLiteral("Оценка длины расчета: около ") +
         QString::fromStdString(Model::RoundedCountText(Model::EstimateSteps(Burst->Params).Steps)) +
         QStringLiteral(" шагов по времени"));
@@ -187,12 +188,13 @@ void TRunControl::startCalculation() {
     if (ProgressSub)
         ProgressSub->setWindowTitle(QStringLiteral("Прогресс... [") +
                                     QString::fromLatin1(Burst->LibName) + QStringLiteral("]"));
-    W.log(QStringLiteral("Start caculations..."));
+    Basics.Log(QStringLiteral("Start caculations..."));
 }
 
 void TRunControl::requestTick() {
     // At most one request waits in the queue, so a busy GUI thread never piles them up.
-    if (!TickPending.exchange(true)) QCoreApplication::postEvent(&W, new QEvent(CalcTickEvent));
+    if (!TickPending.exchange(true))
+        QCoreApplication::postEvent(&Basics.Window, new QEvent(CalcTickEvent));
 }
 
 bool TRunControl::active() const {
@@ -210,23 +212,23 @@ void TRunControl::calcStopped() {
 void TRunControl::logStop() {
     State.StopWritten();
     if (Model::TProgressForm* f = progressForm(); f && Relay->Form() == f) f->RunOver();
-    W.log(QStringLiteral("Stop caculations."));
+    Basics.Log(QStringLiteral("Stop caculations."));
     restoreCursor();
-    W.updateMenus();
+    Basics.UpdateMenus();
 }
 
 void TRunControl::progressStopRequested() {
     // A run that is still starting takes the request as soon as the engine is set up.
     if (active()) {
         Burst->RequestStop();
-        W.updateMenus();
+        Basics.UpdateMenus();
     } else {
         logStop();
     }
 }
 
 void TRunControl::runEnded(const Model::TRunEnd& end) {
-    if (W.shuttingDown() || !State.Ended(end)) return;
+    if (Needs.ShuttingDown() || !State.Ended(end)) return;
     QString failure = RunEndFailure(end);
     // A directory deleted under the run: the engine may have broken off on a file it could no
     // longer create before the tick noticed. The deleted directory is the reason given, and the
@@ -239,17 +241,18 @@ void TRunControl::runEnded(const Model::TRunEnd& end) {
     }
     const QString stoppedLine = showEnd(end);
     if (!failure.isEmpty()) {
-        if (!toldAtTick) W.log(failure.section(QLatin1Char('\n'), 0, 0));
+        if (!toldAtTick) Basics.Log(failure.section(QLatin1Char('\n'), 0, 0));
         showFailure(failure);
         if (!toldAtTick)
-            Dialogs.Inform(&W, failure, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+            Dialogs.Inform(&Basics.Window, failure, QStringLiteral("Ошибка"),
+                           Model::TMsgIcon::Error);
     }
     // A progress window closed during the run never reported the end.
     if (State.StopDue()) logStop();
-    if (!stoppedLine.isEmpty()) W.log(stoppedLine);
+    if (!stoppedLine.isEmpty()) Basics.Log(stoppedLine);
     restoreCursor();
-    if (W.session().resDir() == RunResDir) W.results().refresh();
-    W.updateMenus();
+    if (Session.resDir() == RunResDir) Needs.RefreshResults();
+    Basics.UpdateMenus();
 }
 
 QString TRunControl::showEnd(const Model::TRunEnd& end) {
@@ -260,7 +263,7 @@ QString TRunControl::showEnd(const Model::TRunEnd& end) {
     const TRunStateRecord record = EndRecord(RunRecord, end, reachedUs);
     RecordOpen = false;
     WriteRunState(RunCalcDir, record);
-    W.calcs().fill(); // the list marks a run that did not finish
+    Needs.RefillCalcs(); // the list marks a run that did not finish
     Model::TProgressForm* form = progressForm();
     if (form && Relay->Form() != form) form = nullptr;
     if (record.State == TRunStateKind::Stopped && reachedUs < RunSetup.EndTimeUs) {
@@ -288,8 +291,8 @@ void TRunControl::calcTick() {
     TickPending = false;
     checkRunDir();
     // Only the results tree of the calculation that is computing is refreshed.
-    if (!W.config().Opened || W.session().resDir() != RunResDir || W.calcs().renaming()) return;
-    W.results().refresh();
+    if (!Config.Opened || Session.resDir() != RunResDir || Needs.Renaming()) return;
+    Needs.RefreshResults();
 }
 
 void TRunControl::checkRunDir() {
@@ -299,9 +302,10 @@ void TRunControl::checkRunDir() {
     // The engine would go on writing into files nobody can reach: the run is stopped.
     Burst->RequestStop();
     RunDirGoneText = QString::fromStdString(DirGoneText(gone));
-    W.log(RunDirGoneText);
+    Basics.Log(RunDirGoneText);
     showFailure(RunDirGoneText);
-    Dialogs.Inform(&W, RunDirGoneText, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+    Dialogs.Inform(&Basics.Window, RunDirGoneText, QStringLiteral("Ошибка"),
+                   Model::TMsgIcon::Error);
 }
 
 void TRunControl::showFailure(const QString& text) {
@@ -317,7 +321,7 @@ void TRunControl::detachProgress() {
 }
 
 void TRunControl::restoreCursor() {
-    W.unsetCursor();
+    Basics.Window.unsetCursor();
 }
 
 } // namespace Main

@@ -9,9 +9,10 @@
 //   Ending   - "Stop caculations." is written: over for the user, its end still to come
 //              (runEnded shows what went wrong, RunEndFailure, and refreshes the results).
 //
-//     TRunControl run(window, model, dialogs);  // the window owns it; model: the window's model
+//     TRunControl run(basics, needs, config, session, mdi, model, dialogs); // the window owns it
 //     countAction -> run.count();              // starts a calculation, or aborts the running one
 //     WM_CALC_TICK in the window's event() -> run.calcTick();  // or run.tickPutOff() meanwhile
+//                                        (the tick is posted to basics.Window)
 //     run.active();  run.lastEnd();  run.progressForm();   // for the enabled states and tests
 //
 // Each start leaves "run-state.txt" in its calculation directory (calcdir/RunStateFile.h):
@@ -22,6 +23,7 @@
 // they only post (queued calls, an event to the window), never wait on the GUI thread.
 #pragma once
 
+#include "main/WindowBasics.h"
 #include "main/core/RunState.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
@@ -34,6 +36,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace Model {
@@ -44,13 +47,25 @@ class TProgressRelay;
 struct TRunEnd;
 } // namespace Model
 
+class QMdiArea;
+
 namespace Project {
+class TAppConfig;
 struct TLaunchRefusal;
-}
+} // namespace Project
 
 namespace Main {
 
-class TMainForm;
+class TSession;
+
+// What the run needs of the window's left panel and of its close.
+struct TRunNeeds {
+    std::function<void()> RefillCalcs;              // the calculations list from the disk
+    std::function<void(const QString&)> SelectCalc; // makes the calculation current
+    std::function<bool()> Renaming;                 // the list's rename is under way
+    std::function<void()> RefreshResults;           // the results tree afresh, with its marks
+    std::function<bool()> ShuttingDown;             // the run's end then changes nothing
+};
 
 // A refused start in the program's words; the engine's own reasons stay as they are. The
 // count command and the check of a study's points word their refusals alike.
@@ -62,8 +77,9 @@ class TRunControl : public QObject {
 public:
     // `model` is the window's model object, empty once the window has shut down. The window
     // keeps this object as a member: it goes before the window's children, and after the model.
-    TRunControl(TMainForm& window, const std::unique_ptr<Model::TBurstModel>& model,
-                Model::TDialogs& dialogs);
+    TRunControl(const TWindowBasics& basics, const TRunNeeds& needs,
+                const Project::TAppConfig& config, TSession& session, QMdiArea& mdi,
+                const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs);
     ~TRunControl() override;
 
     // The count command: aborts the running calculation, or checks the model, makes the
@@ -105,7 +121,11 @@ private:
     // of a stopped run (empty for any other).
     QString showEnd(const Model::TRunEnd& end);
 
-    TMainForm& W;
+    const TWindowBasics Basics;
+    const TRunNeeds Needs;
+    const Project::TAppConfig& Config;
+    TSession& Session;
+    QMdiArea& Mdi;
     const std::unique_ptr<Model::TBurstModel>& Burst;
     Model::TDialogs& Dialogs;
     TRunState State;

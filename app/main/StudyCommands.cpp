@@ -1,12 +1,12 @@
 #include "main/StudyCommands.h"
 
-#include "main/CalcsList.h"
-#include "main/MainForm.h"
 #include "main/RunControl.h"
 #include "main/WindowArrange.h"
+#include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
+#include "project/AppConfig.h"
 #include "project/study/StudyFolder.h"
 #include "studies/ui/CompareWindow.h"
 #include "studies/ui/StudyDialog.h"
@@ -43,8 +43,12 @@ QString Q(const std::string& s) {
 
 } // namespace
 
-TStudyCommands::TStudyCommands(TMainForm& window, Model::TDialogs& dialogs)
-    : QObject(&window), W(window), Dialogs(dialogs) {}
+TStudyCommands::TStudyCommands(const TWindowBasics& basics, const TStudyNeeds& needs,
+                               const TAppConfig& config, const TSession& session, QMdiArea& mdi,
+                               const std::unique_ptr<Model::TBurstModel>& model,
+                               Model::TDialogs& dialogs)
+    : QObject(&basics.Window), Basics(basics), Needs(needs), Config(config), Session(session),
+      Mdi(mdi), Burst(model), Dialogs(dialogs) {}
 
 TStudyWindow::TServices TStudyCommands::services() {
     TStudyWindow::TServices s;
@@ -53,7 +57,7 @@ TStudyWindow::TServices TStudyCommands::services() {
     s.Check = [this](const TStudy& study, const std::vector<int>& indexes,
                      const Model::TModelParams& base) {
         Model::TBurstModel model;
-        if (const Model::TBurstModel* own = W.model()) {
+        if (const Model::TBurstModel* own = Burst.get()) {
             model.LibDir = own->LibDir;
             model.EngineChoice = own->EngineChoice;
             model.PriorityIndex = own->PriorityIndex;
@@ -64,10 +68,10 @@ TStudyWindow::TServices TStudyCommands::services() {
                                return RefusalText(r).toStdString();
                            });
     };
-    s.SingleRunning = [this] { return W.run().active(); };
+    s.SingleRunning = [this] { return Needs.RunActive(); };
     // The runner beside the program (the program directory is the application's own).
-    s.RunnerPath = W.session().programDir() + QStringLiteral("/kelvaro-run");
-    const Model::TBurstModel* model = W.model();
+    s.RunnerPath = Session.programDir() + QStringLiteral("/kelvaro-run");
+    const Model::TBurstModel* model = Burst.get();
     const int engine = model ? model->EngineChoice : 0;
     // The points run below the program's own priority at most "below normal", so that with
     // every core busy with points the window still gets its turn at once.
@@ -82,14 +86,14 @@ TStudyWindow::TServices TStudyCommands::services() {
 }
 
 void TStudyCommands::newStudy() {
-    const TAppConfig& project = W.config();
-    Model::TBurstModel* model = W.model();
+    const TAppConfig& project = Config;
+    Model::TBurstModel* model = Burst.get();
     if (!project.Opened || !model) return;
     const Model::TModelParams base = model->Params;
     TStudyWindow::TServices s = services();
     // The dialog opens at once; whether the cluster answers is found out on a worker thread.
     Studies::TStudyDialog dialog(
-        &W, QDateTime::currentDateTime(),
+        &Basics.Window, QDateTime::currentDateTime(),
         {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
     Studies::ProbeClusterAsync(
         &dialog, [d = &dialog](const Studies::TClusterAvailability& a) { d->setCluster(a); });
@@ -100,12 +104,12 @@ void TStudyCommands::newStudy() {
     });
     if (Dialogs.Exec(dialog) != QDialog::Accepted) return;
 
-    QString baseFile = QFileInfo(W.session().modelFileName()).fileName();
+    QString baseFile = QFileInfo(Session.modelFileName()).fileName();
     if (baseFile.isEmpty()) baseFile = QStringLiteral("model.cfg");
     const TStudyMade made = CreateStudy(project.Path, dialog.study().Name, baseFile.toStdString(),
                                         base, dialog.study().Varied);
     if (!made.Error.empty()) {
-        Dialogs.Inform(&W, Q(made.Error), QString::fromUtf8(StudyCaption),
+        Dialogs.Inform(&Basics.Window, Q(made.Error), QString::fromUtf8(StudyCaption),
                        Model::TMsgIcon::Warning);
         return;
     }
@@ -115,12 +119,12 @@ void TStudyCommands::newStudy() {
         std::iota(all.begin(), all.end(), 0);
         ApplyCheck(study, all, dialog.refused());
         if (!WriteStudyFile(made.Dir, study)) {
-            Dialogs.Inform(&W, QStringLiteral("Файл серии не записан: ") + Q(made.Dir),
+            Dialogs.Inform(&Basics.Window, QStringLiteral("Файл серии не записан: ") + Q(made.Dir),
                            QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
             return;
         }
     }
-    W.log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
+    Basics.Log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
     TStudyWindow* w = show(Q(made.Dir));
     if (!w) return;
     if (dialog.onCluster())
@@ -130,7 +134,7 @@ void TStudyCommands::newStudy() {
 }
 
 QStringList TStudyCommands::studyNames() const {
-    const TAppConfig& project = W.config();
+    const TAppConfig& project = Config;
     if (!project.Opened) return {};
     QStringList names;
     const QDir dir(Q(project.Path) + QLatin1Char('/') + QString::fromUtf8(StudiesDirName));
@@ -151,25 +155,25 @@ void TStudyCommands::fillMenu(QMenu& menu) {
 
 QList<TStudyWindow*> TStudyCommands::windows() const {
     QList<TStudyWindow*> list;
-    for (QMdiSubWindow* sub : W.mdiArea()->subWindowList())
+    for (QMdiSubWindow* sub : Mdi.subWindowList())
         if (auto* w = qobject_cast<TStudyWindow*>(sub->widget())) list << w;
     return list;
 }
 
 TStudyWindow* TStudyCommands::open(const QString& name) {
-    const QString dir = Q(StudyDir(W.config().Path, name.toStdString()));
+    const QString dir = Q(StudyDir(Config.Path, name.toStdString()));
     for (TStudyWindow* w : windows())
         if (w->studyDir() == dir) {
             // Closed while its points were stopping, it is hidden until they end: shown again,
             // it stays.
             auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
             sub->show();
-            W.mdiArea()->setActiveSubWindow(sub);
+            Mdi.setActiveSubWindow(sub);
             return w;
         }
     // The reader's text names the file, the line and the fault, as the runner prints it.
     if (const TStudyRead read = ReadStudyFile(dir.toStdString()); !read.Study) {
-        Dialogs.Inform(&W, QStringLiteral("Файл серии не прочитан: ") + Q(read.Error),
+        Dialogs.Inform(&Basics.Window, QStringLiteral("Файл серии не прочитан: ") + Q(read.Error),
                        QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
         return nullptr;
     }
@@ -177,12 +181,12 @@ TStudyWindow* TStudyCommands::open(const QString& name) {
 }
 
 TStudyWindow* TStudyCommands::show(const QString& studyDir) {
-    auto* w = new TStudyWindow(Q(W.config().Path), studyDir, services());
+    auto* w = new TStudyWindow(Q(Config.Path), studyDir, services());
     connect(w, &TStudyWindow::openCalc, this,
-            [this](const QString& calc) { W.calcs().select(calc); });
+            [this](const QString& calc) { Needs.SelectCalc(calc); });
     connect(w, &TStudyWindow::compare, this,
             [this, studyDir](const std::vector<std::string>& calcs) {
-                auto* compare = new Studies::TCompareWindow(Q(W.config().Path), calcs, Dialogs);
+                auto* compare = new Studies::TCompareWindow(Q(Config.Path), calcs, Dialogs);
                 // The chart's figure and parameter are kept with the study; the choice is a
                 // convenience, so a file that cannot be written is left as it was.
                 const std::string dir = studyDir.toStdString();
@@ -190,16 +194,16 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
                 compare->SetChoiceSink([dir](const Studies::TChartChoice& c) {
                     (void)Studies::WriteChartChoice(dir, c);
                 });
-                Studies::OpenInMdi(*W.mdiArea(), compare);
+                Studies::OpenInMdi(Mdi, compare);
             });
     connect(w, &TStudyWindow::failed, this, &TStudyCommands::failed);
-    connect(w, &TStudyWindow::runningChanged, this, [this] { W.updateMenus(); });
-    QMdiSubWindow* sub = W.mdiArea()->addSubWindow(w);
+    connect(w, &TStudyWindow::runningChanged, this, [this] { Basics.UpdateMenus(); });
+    QMdiSubWindow* sub = Mdi.addSubWindow(w);
     // Wholly in view like every new window; its table scrolls when the area is narrower.
-    PlaceNewWindow(*W.mdiArea(), *sub, {900, 420}, {400, 300});
+    PlaceNewWindow(Mdi, *sub, {900, 420}, {400, 300});
     sub->show();
     // Opened from a dialog, the window the dialog came back to would otherwise stay in front.
-    W.mdiArea()->setActiveSubWindow(sub);
+    Mdi.setActiveSubWindow(sub);
     return w;
 }
 
@@ -209,9 +213,9 @@ bool TStudyCommands::localRunning() const {
 }
 
 bool TStudyCommands::askStop() {
-    const Model::TMsgButton answer =
-        Dialogs.Message(&W, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
-                                                   QString::fromUtf8(StudyCaption)));
+    const Model::TMsgButton answer = Dialogs.Message(
+        &Basics.Window, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                               QString::fromUtf8(StudyCaption)));
     return answer == Model::TMsgButton::Ok;
 }
 
@@ -270,14 +274,14 @@ void TStudyCommands::failed(const QString& text) {
         if (!HeldFailures.contains(text)) HeldFailures << text;
         return;
     }
-    Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
 }
 
 void TStudyCommands::showHeldFailures() {
     if (HeldFailures.isEmpty()) return;
     const QString text = HeldFailures.join(QLatin1Char('\n'));
     HeldFailures.clear();
-    Dialogs.Inform(&W, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
 }
 
 } // namespace Main

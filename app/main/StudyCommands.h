@@ -4,12 +4,13 @@
 // question before the project or the program closes while a study runs here (a study sent to a
 // cluster runs on there and asks nothing).
 //
-//     TStudyCommands studies(window, dialogs);
+//     TStudyCommands studies(basics, needs, config, session, mdi, model, dialogs);
 //     connect(newStudyAction, &QAction::triggered, &studies, &TStudyCommands::newStudy);
 //     connect(studiesMenu, &QMenu::aboutToShow, [&] { studies.fillMenu(*studiesMenu); });
 //     if (!studies.queryStop()) return;                      // before a close; true: go on
 #pragma once
 
+#include "main/WindowBasics.h"
 #include "studies/ui/StudyWindow.h"
 
 #include <QList>
@@ -18,15 +19,30 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QMdiArea;
 class QMenu;
 
 namespace Model {
+class TBurstModel;
 class TDialogs;
-}
+} // namespace Model
+
+namespace Project {
+class TAppConfig;
+} // namespace Project
 
 namespace Main {
 
-class TMainForm;
+class TSession;
+
+// What the studies need beside the window: the count command's run and the calculations list.
+struct TStudyNeeds {
+    std::function<bool()> RunActive;                // a calculation runs in the window
+    std::function<void(const QString&)> SelectCalc; // makes a point's calculation current
+};
 
 inline constexpr const char* StudyRunningQuestion =
     "Серия расчетов выполняется. Остановить её? Незавершенные расчеты можно будет продолжить.";
@@ -34,7 +50,10 @@ inline constexpr const char* StudyRunningQuestion =
 class TStudyCommands : public QObject {
     Q_OBJECT
 public:
-    TStudyCommands(TMainForm& window, Model::TDialogs& dialogs);
+    // `model`: the window's model object, empty once the window has shut down.
+    TStudyCommands(const TWindowBasics& basics, const TStudyNeeds& needs,
+                   const Project::TAppConfig& config, const TSession& session, QMdiArea& mdi,
+                   const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs);
 
     // The dialog, then the study made and started in its window.
     void newStudy();
@@ -66,7 +85,12 @@ private:
     Studies::TStudyWindow* show(const QString& studyDir);
     Studies::TStudyWindow::TServices services();
 
-    TMainForm& W;
+    const TWindowBasics Basics;
+    const TStudyNeeds Needs;
+    const Project::TAppConfig& Config;
+    const TSession& Session;
+    QMdiArea& Mdi;
+    const std::unique_ptr<Model::TBurstModel>& Burst;
     Model::TDialogs& Dialogs;
     bool HoldFailures = false;
     QStringList HeldFailures;

@@ -26,10 +26,12 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <unistd.h>
@@ -115,13 +117,9 @@ TEST(MainFormStart, FirstStartWithoutSettingsFileThenEverySettingWritten) {
         EXPECT_EQ(w.statusText(2), "Нет активных проектов");
         EXPECT_FALSE(w.modelCommands().changed());
         EXPECT_TRUE(w.session().modelLoaded());
-        const TMainEnabled& e = w.enabledState();
-        EXPECT_FALSE(e.SaveProject);
-        EXPECT_FALSE(e.CloseProject);
-        EXPECT_FALSE(e.Count);
-        EXPECT_FALSE(e.WindowCascade);
-        EXPECT_FALSE(e.ChildrenClose);
-        EXPECT_FALSE(w.action("CountAction")->isEnabled());
+        for (const char* name : {"SaveProjectAction", "CloseProjectAction", "CountAction",
+                                 "WindowCascade", "ChildrenClose"})
+            EXPECT_FALSE(w.action(name)->isEnabled()) << name;
         EXPECT_FALSE(QFile::exists(f.Dir + "/Main.ini"));
         EXPECT_TRUE(w.close());
     }
@@ -212,7 +210,7 @@ TEST(MainFormProject, NonProjectFileIsRefusedAndNoProjectStaysOpen) {
     EXPECT_FALSE(w.config().Opened);
     EXPECT_EQ(w.statusText(2), "Нет активных проектов");
     EXPECT_EQ(w.logLines().last(), "Путь к проектам: " + f.Dir + "/Projects");
-    EXPECT_FALSE(w.enabledState().SaveProject);
+    EXPECT_FALSE(w.action("SaveProjectAction")->isEnabled());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join("; ").toStdString();
 }
 
@@ -224,9 +222,9 @@ TEST(MainFormProject, NewProjectThenCloseAndLoadAgain) {
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(w.session().lastProject(), file);
     EXPECT_EQ(w.statusText(2), " Проект : Test");
-    EXPECT_TRUE(w.enabledState().SaveProject);
-    EXPECT_TRUE(w.enabledState().CloseProject);
-    EXPECT_TRUE(w.enabledState().Count);
+    EXPECT_TRUE(w.action("SaveProjectAction")->isEnabled());
+    EXPECT_TRUE(w.action("CloseProjectAction")->isEnabled());
+    EXPECT_TRUE(w.action("CountAction")->isEnabled());
 
     // Close: the closing question, answered Cancel, keeps it open; OK closes it.
     f.Dialogs.Answers = {TMsgButton::Cancel, TMsgButton::Ok};
@@ -558,8 +556,8 @@ TEST(MainFormCount, StoppedFromTheProgressWindowWhileTheTreeFills) {
     EXPECT_GT(w.resultsTree()->topLevelItemCount(), 0);
     // Rename and delete are refused for the running calculation.
     if (w.model()->IsRunning()) {
-        EXPECT_FALSE(w.enabledState().RenameCalc);
-        EXPECT_FALSE(w.enabledState().DelCalc);
+        EXPECT_FALSE(w.action("RenameCalcAction")->isEnabled());
+        EXPECT_FALSE(w.action("DelCalcAction")->isEnabled());
     }
     // While it runs the count command aborts it, and its record names this process.
     EXPECT_EQ(w.findChild<QAction*>("CountAction")->toolTip(), "Прервать расчет");
@@ -714,8 +712,8 @@ TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
     const auto edit = [&](const QString& text, Qt::Key key) {
         w.calcs().renameSelected();
         EXPECT_TRUE(w.calcs().renaming());
-        EXPECT_FALSE(w.enabledState().RenameCalc);
-        EXPECT_FALSE(w.enabledState().DelCalc);
+        EXPECT_FALSE(w.action("RenameCalcAction")->isEnabled());
+        EXPECT_FALSE(w.action("DelCalcAction")->isEnabled());
         auto* editor = w.calcsTree()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->setText(text);
@@ -724,7 +722,7 @@ TEST(MainFormTrees, TheLabelEditorRenamesTheSelectedCalculation) {
         ASSERT_TRUE(TMainFixture::WaitFor(
             [&] { return !w.calcs().renaming() && !w.calcsTree()->findChild<QLineEdit*>(); },
             5000));
-        EXPECT_TRUE(w.enabledState().RenameCalc);
+        EXPECT_TRUE(w.action("RenameCalcAction")->isEnabled());
         for (int i = 0; i < w.calcsTree()->topLevelItemCount(); ++i)
             EXPECT_FALSE(w.calcsTree()->topLevelItem(i)->flags() & Qt::ItemIsEditable);
     };
@@ -1083,16 +1081,105 @@ TEST(MainFormWindow, CommandsCaptionsHintsAndWindowCommandsFollowTheChildren) {
     // The hint of the count command has a Latin c as its fourth letter.
     EXPECT_EQ(w.action("CountAction")->statusTip()[3], QChar('c'));
 
-    EXPECT_FALSE(w.enabledState().WindowCascade);
+    EXPECT_FALSE(w.action("WindowCascade")->isEnabled());
     w.mdiArea()->addSubWindow(new QWidget)->show();
     w.mdiArea()->addSubWindow(new QWidget)->show();
     w.results().updateMarks(false); // any refresh applies the state
-    EXPECT_TRUE(w.enabledState().WindowCascade);
-    EXPECT_TRUE(w.enabledState().ChildrenClose);
+    EXPECT_TRUE(w.action("WindowCascade")->isEnabled());
+    EXPECT_TRUE(w.action("ChildrenClose")->isEnabled());
     w.closeAllChildren();
     TMainFixture::WaitFor([&] { return w.mdiArea()->subWindowList().isEmpty(); }, 5000);
     EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
-    EXPECT_FALSE(w.enabledState().ChildrenClose);
+    EXPECT_FALSE(w.action("ChildrenClose")->isEnabled());
+}
+
+namespace {
+
+// A menu as its items read: "-" a separator, ">" a submenu, a command's key after its caption.
+QStringList MenuLayout(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions) {
+        if (a->isSeparator()) {
+            out << "-";
+            continue;
+        }
+        QString item = (a->menu() ? ">" : "") + a->text();
+        if (!a->shortcut().isEmpty())
+            item += " [" + a->shortcut().toString(QKeySequence::PortableText) + "]";
+        out << item;
+    }
+    return out;
+}
+
+// Every action of a menu and of its submenus.
+void CollectMenu(QMenu* menu, QSet<QAction*>& into) {
+    for (QAction* a : menu->actions()) {
+        into.insert(a);
+        if (a->menu()) CollectMenu(a->menu(), into);
+    }
+}
+
+} // namespace
+
+TEST(MainFormCommands, EveryCommandIsInAMenuAndTheMenusToolBarAndKeysAreAsBefore) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    auto menu = [&](const char* name) { return w.findChild<QMenu*>(name); };
+    emit menu("WindowMenu")->aboutToShow();
+    EXPECT_EQ(MenuLayout(menu("FileMenu")->actions()),
+              (QStringList{"&Новый [Ctrl+N]", "&Загрузить [Ctrl+O]", ">&Недавние проекты",
+                           "&Сохранить [Ctrl+S]", "За&крыть", "-", "&Выход"}));
+    EXPECT_EQ(MenuLayout(menu("ModelMenu")->actions()),
+              (QStringList{"&Новая модель", "&Сохранить модель", "&Загрузить модель", "&Изменить",
+                           "-", "&Расчет [F9]", "-", "&Серия расчетов…", ">Серия расчетов",
+                           "Сравнение расчетов…"}));
+    EXPECT_EQ(MenuLayout(menu("WindowMenu")->actions()),
+              (QStringList{"&Каскад", "Упорядочить по &горизонтали", "Упорядочить по &вертикали",
+                           "&Закрыть все окна"}));
+    EXPECT_EQ(MenuLayout(menu("AboutMenu")->actions()),
+              (QStringList{"&О программе", "Файл &справки [F1]"}));
+    EXPECT_EQ(MenuLayout(menu("CalcsTreePopupMenu")->actions()),
+              (QStringList{"&Переименовать [F2]", "&Удалить [Del]", "-", "Сравнение расчетов…"}));
+    EXPECT_EQ(MenuLayout(w.graphs().resultsPopup()->actions()),
+              (QStringList{">График", "Общий график", "Отдельные графики", "-", "Свернуть все",
+                           "Раскрыть все"}));
+    EXPECT_EQ(MenuLayout(w.graphs().graphMenu()->actions()), (QStringList{"Новый график", "-"}));
+    // The keys of the list act in the list only: Delete in a graph window deletes a curve.
+    EXPECT_EQ(w.action("DelCalcAction")->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(w.action("RenameCalcAction")->shortcutContext(), Qt::WidgetShortcut);
+
+    auto* bar = w.findChild<QToolBar*>("ToolBar");
+    ASSERT_NE(bar, nullptr);
+    QStringList tools;
+    for (QAction* a : bar->actions()) {
+        tools << (a->isSeparator() ? QString("-") : a->text());
+        if (a->isSeparator()) continue;
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_FALSE(a->isIconVisibleInMenu()) << a->text().toStdString();
+    }
+    EXPECT_EQ(tools, (QStringList{"&Новый", "&Загрузить", "&Сохранить", "-", "&Расчет", "&Изменить",
+                                  "&Серия расчетов…", "-", "&Каскад", "Упорядочить по &горизонтали",
+                                  "Упорядочить по &вертикали", "-", "&Выход"}));
+
+    // Each command of the table is reachable from a menu, does something, and is found by its
+    // name; no two share a name.
+    QSet<QAction*> inMenus;
+    for (QAction* a : w.menuBar()->actions()) {
+        inMenus.insert(a);
+        if (a->menu()) CollectMenu(a->menu(), inMenus);
+    }
+    CollectMenu(menu("CalcsTreePopupMenu"), inMenus);
+    CollectMenu(w.graphs().resultsPopup(), inMenus);
+    QSet<QString> names;
+    const TMainActions& actions = w.actions();
+    for (std::size_t i = 0; i < actions.table().size(); ++i) {
+        const TCommand& c = actions.table()[i];
+        EXPECT_TRUE(inMenus.contains(actions.action(i))) << c.Name;
+        EXPECT_TRUE(bool(c.Run)) << c.Name;
+        EXPECT_EQ(w.action(c.Name), actions.action(i)) << c.Name;
+        EXPECT_FALSE(names.contains(c.Name)) << c.Name;
+        names.insert(c.Name);
+    }
 }
 
 TEST(MainFormWindow, MenuBarWindowMenuTilingsHelpAndAbout) {

@@ -5,7 +5,6 @@
 #include "MainFormFixture.h"
 
 #include "graph/ui/GraphForm.h"
-#include "graph/ui/GraphMessages.h"
 #include "graph/ui/GraphMime.h"
 #include "project/ui/NewProjectForm.h"
 #include "project/ui/Trees.h"
@@ -364,8 +363,7 @@ TEST_F(MainGraphs, CopiedDeletedAndClosedCurvesKeepRecordsIdsAndTreeMarksInStep)
     // A changed legend marks the project changed but keeps the record's name.
     ASSERT_TRUE(w.projectCommands().save());
     again->Scope().SetLegend(0, "Давление");
-    QCoreApplication::postEvent(
-        &w, new Graph::TGraphMessage(Graph::TGraphMessageKind::LegendChanged, 1, 0));
+    emit again->LegendChanged(1, 0, "Давление");
     Settle();
     EXPECT_EQ(w.config().Saved, 0);
     EXPECT_EQ(CurveNames(w.config(), 1), (std::vector<std::string>{"PgrCh"}));

@@ -109,7 +109,7 @@ protected:
 
 TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigures) {
     TMainForm& w = OpenWith(ESpeed::Fast);
-    EXPECT_TRUE(w.enabledState().NewStudy);
+    EXPECT_TRUE(w.action("NewStudyAction")->isEnabled());
     // Another window in front when the dialog opens: the new study's window comes to the front.
     QMdiSubWindow* other = w.mdiArea()->addSubWindow(new QWidget);
     other->show();

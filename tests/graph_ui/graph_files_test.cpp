@@ -46,6 +46,7 @@ protected:
         std::setlocale(LC_ALL, "ru_RU.UTF-8"); // where present: decimal commas in the C library
         ASSERT_TRUE(Dir.isValid());
         Form = std::make_unique<TGraphForm>(4, " Graph 4", &Receiver, Dialogs, Mover);
+        Receiver.Watch(*Form);
         Form->resize(600, 400);
         Form->show();
         TScope& s = Form->Scope();
@@ -282,6 +283,7 @@ TEST_F(GraphFiles, ColumnsOfResultFilesBecomeCurves) {
 
     // An empty window takes the first column's X kind and fits its X axis to it.
     TGraphForm form(6, " Graph 6", &Receiver, Dialogs, Mover);
+    Receiver.Watch(form);
     EXPECT_EQ(form.AddCurveFromColumn(distance, 1, "I"), 0);
     EXPECT_EQ(form.XAxis(), Results::TAxisKind::Distance);
     EXPECT_EQ(form.Scope().XStep(), 2500); // 19.5 mm: 2.5 mm per division, in micrometres

@@ -96,6 +96,7 @@ protected:
     std::unique_ptr<TGraphForm> MakeForm(std::int32_t id, bool distance = false) {
         auto form = std::make_unique<TGraphForm>(id, QString(" Graph %1").arg(id), &Receiver,
                                                  Dialogs, Mover);
+        Receiver.Watch(*form);
         form->resize(520, 380);
         form->Scope().SetXAxis(distance ? Results::TAxisKind::Distance : Results::TAxisKind::Time);
         FillPlot(form->Scope());
@@ -661,7 +662,7 @@ TEST_F(GraphForm, NodeDropIsPassedToTheMainWindowWithItsValues) {
 TEST_F(GraphForm, ClosingTellsTheMainWindowOnceBeforeItGoes) {
     auto form = MakeForm(70000);
     form->close();
-    // Sent, not posted: it is there without running the event loop.
+    // A direct call: it is there without running the event loop.
     ASSERT_EQ(Receiver.Messages.size(), 1u);
     EXPECT_EQ(Receiver.Messages[0].Kind, TGraphMessageKind::Closed);
     EXPECT_EQ(Receiver.Messages[0].GraphId, 70000);
@@ -675,6 +676,7 @@ TEST_F(GraphForm, InASubWindowClosingAndTheCaptionReachTheMainWindow) {
     area.resize(900, 700);
     area.show();
     auto* form = new TGraphForm(8, " Graph 8", &Receiver, Dialogs, Mover);
+    Receiver.Watch(*form);
     QMdiSubWindow* sub = TGraphForm::AddToMdiArea(area, form);
     sub->show();
     EXPECT_EQ(sub->size(), QSize(520, 380));

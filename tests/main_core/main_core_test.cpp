@@ -9,37 +9,42 @@
 
 using namespace Main;
 
+// The rules by the commands that use them (the window's command table names one per command).
+constexpr TEnableRule NewProject = TEnableRule::Always;
+constexpr TEnableRule SaveProject = TEnableRule::ProjectOpen;
+constexpr TEnableRule Count = TEnableRule::ProjectModel;
+constexpr TEnableRule NewStudy = TEnableRule::ProjectModel;
+constexpr TEnableRule CompareCalcs = TEnableRule::ProjectOpen;
+constexpr TEnableRule EditModel = TEnableRule::ModelIdle;
+constexpr TEnableRule SaveModel = TEnableRule::ModelAlive;
+constexpr TEnableRule WindowCascade = TEnableRule::HasChildren;
+constexpr TEnableRule RenameCalc = TEnableRule::CalcFree;
+constexpr TEnableRule LeafShowGraph = TEnableRule::ColumnSelected;
+constexpr TEnableRule NodeShowGraphs = TEnableRule::FileSelected;
+constexpr TEnableRule ExpandAll = TEnableRule::ResultsShown;
+
 TEST(MainEnabled, ProjectCommandsAndCountNeedAnOpenProject) {
     TMainState s;
-    TMainEnabled e = MainEnabled(s);
-    EXPECT_FALSE(e.SaveProject);
-    EXPECT_FALSE(e.CloseProject);
-    EXPECT_FALSE(e.Count);
-    EXPECT_FALSE(e.CompareCalcs);
-    EXPECT_TRUE(e.NewProject);
-    EXPECT_TRUE(e.LoadProject);
-    EXPECT_TRUE(e.EditModel);
+    EXPECT_FALSE(IsEnabled(SaveProject, s));
+    EXPECT_FALSE(IsEnabled(Count, s));
+    EXPECT_FALSE(IsEnabled(CompareCalcs, s));
+    EXPECT_TRUE(IsEnabled(NewProject, s));
+    EXPECT_TRUE(IsEnabled(EditModel, s));
     s.ProjectOpen = true;
-    e = MainEnabled(s);
-    EXPECT_TRUE(e.SaveProject);
-    EXPECT_TRUE(e.CloseProject);
-    EXPECT_TRUE(e.Count);
-    EXPECT_TRUE(e.CompareCalcs); // with no calculation selected too: the window has its list
+    EXPECT_TRUE(IsEnabled(SaveProject, s));
+    EXPECT_TRUE(IsEnabled(Count, s));
+    EXPECT_TRUE(IsEnabled(CompareCalcs, s)); // with no calculation selected too
     // While running, count aborts: it stays enabled; the model is not replaced under the run.
     s.CalcRunning = true;
-    e = MainEnabled(s);
-    EXPECT_TRUE(e.Count);
-    EXPECT_FALSE(e.NewModel);
-    EXPECT_FALSE(e.LoadModel);
-    EXPECT_FALSE(e.EditModel);
-    EXPECT_TRUE(e.SaveModel);
-    EXPECT_TRUE(e.CompareCalcs); // results of finished calculations are read, nothing written
+    EXPECT_TRUE(IsEnabled(Count, s));
+    EXPECT_FALSE(IsEnabled(EditModel, s));
+    EXPECT_TRUE(IsEnabled(SaveModel, s));
+    EXPECT_TRUE(IsEnabled(CompareCalcs, s)); // results of finished calculations are read
     // Without the model object (shutting down) nothing touches it.
     s.ModelAlive = false;
-    e = MainEnabled(s);
-    EXPECT_FALSE(e.Count);
-    EXPECT_FALSE(e.SaveModel);
-    EXPECT_FALSE(e.Params);
+    EXPECT_FALSE(IsEnabled(Count, s));
+    EXPECT_FALSE(IsEnabled(SaveModel, s));
+    EXPECT_TRUE(IsEnabled(NewProject, s));
 }
 
 TEST(MainEnabled, AStudyNeedsAnOpenProjectAndMayStartBesideACalculation) {
@@ -57,20 +62,16 @@ TEST(MainEnabled, AStudyNeedsAnOpenProjectAndMayStartBesideACalculation) {
         s.ProjectOpen = r.project;
         s.CalcRunning = r.running;
         s.ModelAlive = r.model;
-        EXPECT_EQ(MainEnabled(s).NewStudy, r.enabled)
+        EXPECT_EQ(IsEnabled(NewStudy, s), r.enabled)
             << r.project << " " << r.running << " " << r.model;
     }
 }
 
 TEST(MainEnabled, WindowCommandsFollowTheChildren) {
     TMainState s;
-    EXPECT_FALSE(MainEnabled(s).WindowCascade);
+    EXPECT_FALSE(IsEnabled(WindowCascade, s));
     s.HasChildren = true;
-    const TMainEnabled e = MainEnabled(s);
-    EXPECT_TRUE(e.WindowCascade);
-    EXPECT_TRUE(e.WindowTileHorizontal);
-    EXPECT_TRUE(e.WindowTileVertical);
-    EXPECT_TRUE(e.ChildrenClose);
+    EXPECT_TRUE(IsEnabled(WindowCascade, s));
 }
 
 TEST(MainEnabled, RenameAndDeleteOnlyForASelectedCalculationThatIsNotComputing) {
@@ -89,9 +90,7 @@ TEST(MainEnabled, RenameAndDeleteOnlyForASelectedCalculationThatIsNotComputing) 
         s.SelectedIsRunning = c.SelectedRunning;
         s.CalcRunning = c.Running;
         s.Renaming = c.Renaming;
-        const TMainEnabled e = MainEnabled(s);
-        EXPECT_EQ(e.RenameCalc, c.Expected);
-        EXPECT_EQ(e.DelCalc, c.Expected);
+        EXPECT_EQ(IsEnabled(RenameCalc, s), c.Expected);
     }
 }
 
@@ -100,16 +99,13 @@ TEST(MainEnabled, GraphCommandsFollowTheResultsTreeSelection) {
     s.ProjectOpen = true;
     s.ResultsShown = true;
     s.ColumnNodeSelected = true;
-    TMainEnabled e = MainEnabled(s);
-    EXPECT_TRUE(e.LeafShowGraph);
-    EXPECT_FALSE(e.NodeShowGraphs);
-    EXPECT_TRUE(e.ExpandAll);
+    EXPECT_TRUE(IsEnabled(LeafShowGraph, s));
+    EXPECT_FALSE(IsEnabled(NodeShowGraphs, s));
+    EXPECT_TRUE(IsEnabled(ExpandAll, s));
     s.ColumnNodeSelected = false;
     s.FileNodeSelected = true;
-    e = MainEnabled(s);
-    EXPECT_FALSE(e.LeafShowGraph);
-    EXPECT_TRUE(e.NodeShowGraphs);
-    EXPECT_TRUE(e.AllCurvesInOneGraph);
+    EXPECT_FALSE(IsEnabled(LeafShowGraph, s));
+    EXPECT_TRUE(IsEnabled(NodeShowGraphs, s));
 }
 
 TEST(CfgFileNameRule, ExtensionOfTheFileNamePartOnly) {

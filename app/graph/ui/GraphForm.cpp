@@ -5,7 +5,6 @@
 #include "graph/ScaleMath.h"
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphFiles.h"
-#include "graph/ui/GraphMessages.h"
 #include "graph/ui/PngSizeForm.h"
 #include "model/ui/Dialogs.h"
 #include "results/ResultReader.h"
@@ -258,11 +257,10 @@ void TGraphForm::showEvent(QShowEvent*) {
 void TGraphForm::closeEvent(QCloseEvent* e) {
     Closing = true;
     CloseLegendEditor();
-    if (!ClosedSent && Receiver) {
+    if (!ClosedSent) {
         ClosedSent = true;
-        // Sent, not posted: the main window drops the graph's record before the window goes.
-        TGraphMessage closed(TGraphMessageKind::Closed, Id, 0);
-        QCoreApplication::sendEvent(Receiver, &closed);
+        // A direct call: the main window drops the graph's record before the window goes.
+        emit Closed(Id);
     }
     e->accept();
 }
@@ -325,13 +323,9 @@ void TGraphForm::DeleteActiveCurve() {
     const int key = ActCurve;
     Plot.RemoveCurve(key);
     DrawAndPaint();
-    // Posted with -1 too when nothing was selected: the main window then removes nothing.
-    Post(std::make_unique<TGraphMessage>(TGraphMessageKind::CurveDeleted, Id, key));
+    // Told with -1 too when nothing was selected: the main window then removes nothing.
+    emit CurveDeleted(Id, key);
     ActCurve = -1;
-}
-
-void TGraphForm::Post(std::unique_ptr<TGraphMessage> message) const {
-    if (Receiver) QCoreApplication::postEvent(Receiver, message.release());
 }
 
 // ---- Keys --------------------------------------------------------------------------------------
@@ -487,9 +481,7 @@ void TGraphForm::CommitLegendEditor() {
     const int key = ActCurve;
     if (Plot.Curves().count(key)) {
         Plot.SetLegend(key, LegendEditor->text().toStdString());
-        auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::LegendChanged, Id, key);
-        message->Legend = QString::fromStdString(Plot.GetLegend(key));
-        Post(std::move(message));
+        emit LegendChanged(Id, key, QString::fromStdString(Plot.GetLegend(key)));
     }
     CloseLegendEditor();
     DrawAndPaint();
@@ -782,9 +774,7 @@ void TGraphForm::dropEvent(QDropEvent* e) {
     if (mime->hasFormat(ResultNodeMimeType)) {
         const auto node = DecodeResultNode(mime->data(ResultNodeMimeType));
         if (!node) return;
-        auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::NodeDropped, Id, 0);
-        message->Node = *node;
-        Post(std::move(message));
+        emit NodeDropped(Id, *node);
         return;
     }
     if (const auto curve = DecodeCurve(mime->data(GraphCurveMimeType))) DropCurve(*curve);
@@ -800,9 +790,7 @@ void TGraphForm::DropCurve(const TCurveDrag& curve) {
         Plot.SetXAxis(curve.XAxis);
         Plot.FitXScale(key, 0);
     }
-    auto message = std::make_unique<TGraphMessage>(TGraphMessageKind::CurveCopied, Id, key);
-    message->Legend = QString::fromStdString(Plot.GetLegend(key));
-    Post(std::move(message));
+    emit CurveCopied(Id, key, QString::fromStdString(Plot.GetLegend(key)));
     DrawAndPaint();
 }
 
@@ -866,7 +854,7 @@ void TGraphForm::LoadDataFile() {
     setWindowTitle(CaptionFromFileName(*path));
     ActCurve = Plot.FirstActive();
     // The plot is no longer what the project last saved.
-    Post(std::make_unique<TGraphMessage>(TGraphMessageKind::LegendChanged, Id, -1));
+    emit LegendChanged(Id, -1, QString());
     DrawAndPaint();
 }
 

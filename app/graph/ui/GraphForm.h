@@ -3,18 +3,21 @@
 // operations. Keys: Delete deletes the active curve; Up and Down make the next or the previous
 // curve active; Shift+F10 and the Menu key open the curve menu of the active curve, or the file
 // menu when none is active; Tab and Shift+Tab move on to the next pane or graph window. Every
-// change the project must record is told to the main window by the messages of
-// GraphMessages.h, posted to the receiver given at construction.
+// change the project must record is told to the main window by the form's signals (Closed,
+// CurveDeleted, NodeDropped, CurveCopied, LegendChanged); the readout goes to the receiver given
+// at construction as a status tip.
 //
 // Mouse: a drag pans, Ctrl + drag zooms to the box drawn (Escape drops it), the wheel zooms X
 // and Shift + wheel zooms Y about the pointer.
 //
 // TGraphForm is the content widget; the main window puts it into a QMdiSubWindow (AddToMdiArea
 // does that with the window's initial 520 x 380 size and 240 x 150 minimum). Closing the
-// sub-window closes the form, which sends WM_GRAPH_CLOSED once, before it goes.
+// sub-window closes the form, which emits Closed once, before it goes.
 //
 // Usage recipe for the main window (which owns the graph records):
 //     auto* form = new Graph::TGraphForm(id, caption, this /*receiver*/, dialogs, cursorMover);
+//     connect(form, &Graph::TGraphForm::Closed, this, ...);       // direct: before the form goes
+//     connect(form, &Graph::TGraphForm::CurveDeleted, this, ..., Qt::QueuedConnection);
 //     QMdiSubWindow* sub = Graph::TGraphForm::AddToMdiArea(*mdiArea, form);
 //     int key = form->AddCurveFromColumn(file, column, name); // OpenGraph: key 0, X axis fitted
 //     key = form->AddCurveFromColumn(file, column, name);     // AddCurveToGraph: next free key
@@ -25,8 +28,9 @@
 //     sub->geometry() / sub->setGeometry(...)      // the record's Top, Left, Width, Height
 //     form->Scope().GetLegend(key)                 // legend of a copied curve
 //     qobject_cast<Graph::TGraphForm*>(sub->widget()) ... ->GraphId()   // FindGraphWindow
-// The main window handles the messages of GraphMessages.h in its event(); WM_GRAPH_CLOSED
-// arrives from inside the sub-window's close, the others are posted.
+// Closed comes from inside the sub-window's close; the main window takes the others queued, after
+// the form's own handler has finished. Every signal carries its values by value, so they stay
+// valid when the window or the tree item they came from is gone by the time they are handled.
 #pragma once
 
 #include "graph/Scope.h"
@@ -64,9 +68,8 @@ public:
     static constexpr int MinimumWidth = 240; // outer minimum, pixels
     static constexpr int MinimumHeight = 150;
 
-    // `receiver` gets the graph messages (it must outlive the window or be a QPointer-safe
-    // QObject: messages to a deleted receiver are dropped). `dialogs` and `cursorMover` must
-    // outlive the window.
+    // `receiver` gets the readout as status tips (a deleted receiver gets none). `dialogs` and
+    // `cursorMover` must outlive the window.
     TGraphForm(std::int32_t graphId, const QString& caption, QObject* receiver,
                Model::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent = nullptr);
     ~TGraphForm() override;
@@ -157,6 +160,19 @@ signals:
     // running the menu's own loop).
     void MenuRequested(QMenu* menu, QPoint global);
 
+    // What the project's graph records follow. Closed: the window closes (once, emitted inside
+    // its close, before it goes).
+    void Closed(std::int32_t graphId);
+    // The active curve `curveKey` was deleted (-1: nothing was selected).
+    void CurveDeleted(std::int32_t graphId, int curveKey);
+    // A results-tree node was dropped on the window: the main window adds its columns.
+    void NodeDropped(std::int32_t graphId, const Graph::TResultNodeDrag& node);
+    // A curve was copied in under `curveKey` with `legend`.
+    void CurveCopied(std::int32_t graphId, int curveKey, const QString& legend);
+    // The plot changed so the project must be saved again: the legend of `curveKey` renamed,
+    // or (curveKey -1) a whole graph file loaded into the window.
+    void LegendChanged(std::int32_t graphId, int curveKey, const QString& legend);
+
 private:
     enum class TZone { None, Legend, Plot };
     void BuildButtons();
@@ -191,7 +207,6 @@ private:
     void CloseLegendEditor();
     void CommitLegendEditor();
     void FitLegendEditor();
-    void Post(std::unique_ptr<class TGraphMessage> message) const;
     bool AskOverwrite(const QString& path);
     void ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result);
     std::optional<QString> AskSavePath(const QString& filter, const QString& suffix,

@@ -1,10 +1,10 @@
 // Which commands of the main window may be used, as a pure function of what the program is
-// doing. The main window gathers its state into TMainState and applies the answer to its
-// actions in one place (TMainForm::updateMenus), so no handler sets an enabled flag itself.
+// doing. Each command of the window's command table names one rule; the window gathers its state
+// into TMainState and applies every command's rule in one loop (TMainForm::updateMenus), so no
+// handler sets an enabled flag itself.
 //
 //     TMainState s;  s.ProjectOpen = config.Opened;  s.CalcRunning = model.IsRunning();  ...
-//     const TMainEnabled e = MainEnabled(s);
-//     saveProjectAction->setEnabled(e.SaveProject);
+//     saveProjectAction->setEnabled(IsEnabled(TEnableRule::ProjectOpen, s));
 #pragma once
 
 namespace Main {
@@ -22,34 +22,19 @@ struct TMainState {
     bool ResultsShown = false;       // the results tree has nodes
 };
 
-struct TMainEnabled {
-    bool NewProject = true;
-    bool LoadProject = true;
-    bool SaveProject = false;
-    bool CloseProject = false;
-    bool Exit = true;
-    bool NewModel = true;
-    bool SaveModel = true;
-    bool LoadModel = true;
-    bool EditModel = true;
-    bool Count = false;
-    bool Params = true;
-    bool WindowCascade = false;
-    bool WindowTileHorizontal = false;
-    bool WindowTileVertical = false;
-    bool ChildrenClose = false;
-    bool RenameCalc = false;
-    bool DelCalc = false;
-    bool ExpandAll = false;
-    bool CollapseAll = false;
-    bool LeafShowGraph = false;
-    bool NodeShowGraphs = false;
-    bool AllCurvesInOneGraph = false;
-    bool NewStudy = false;
-    bool CompareCalcs = false;
-    bool operator==(const TMainEnabled&) const = default;
+enum class TEnableRule {
+    Always,         // new and load project, exit, about, help
+    ModelAlive,     // save model, settings: the model object exists
+    ModelIdle,      // new, load and edit model: not replaced under a running calculation
+    ProjectOpen,    // save and close project, compare calculations
+    ProjectModel,   // count (aborts while running), new study: a project and the model
+    HasChildren,    // the window commands
+    CalcFree,       // rename and delete: a selected calculation that is not computing
+    ResultsShown,   // expand all, collapse all
+    ColumnSelected, // a column of the results tree into a new graph
+    FileSelected,   // a result file's columns into graphs
 };
 
-TMainEnabled MainEnabled(const TMainState& state);
+bool IsEnabled(TEnableRule rule, const TMainState& state);
 
 } // namespace Main
