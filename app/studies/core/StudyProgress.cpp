@@ -1,6 +1,8 @@
 #include "studies/core/StudyProgress.h"
 
+#include "project/study/StudyCluster.h"
 #include "project/study/StudySlurm.h"
+#include "project/study/StudyStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +10,12 @@
 namespace Studies {
 
 using Project::EPointState;
+
+bool CanResume(const Project::TStudy& study) {
+    Project::TStudy planned = study;
+    const Project::TResumePlan plan = Project::PlanResume(planned);
+    return !Project::NotInQueue(planned, plan.Run).empty();
+}
 
 QString PointStateText(EPointState state) {
     switch (state) {
