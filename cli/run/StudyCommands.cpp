@@ -292,8 +292,11 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const std:
         Error("cannot tell where this kelvaro-run is, which runs the points");
         return ExitBadInput;
     }
-    setup.RunnerOptions = {"--engine", args.EngineChoice == 0 ? "alt" : "eng", "--priority",
-                           std::to_string(args.PriorityIndex)};
+    setup.RunnerOptions = {"--engine", args.EngineChoice == 0 ? "alt" : "eng"};
+    // A cluster's tasks run at the priority its scheduler gives them.
+    if (!args.Slurm)
+        setup.RunnerOptions.insert(setup.RunnerOptions.end(),
+                                   {"--priority", std::to_string(args.PriorityIndex)});
     setup.Cpus = args.Jobs > 0 ? args.Jobs : std::max(1, int(std::thread::hardware_concurrency()));
     setup.ForCluster = args.Slurm;
     model.EngineChoice = args.EngineChoice;
@@ -319,10 +322,7 @@ int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const std:
                     study.Points.size());
     for (const TPointRefusal& r : took.Refused)
         Error("point " + std::to_string(r.Index) + " (" + r.Changes + ") refused: " + r.Reason);
-    if (args.Slurm) {
-        TStudy submitted = study;
-        return SubmitToSlurm(args, studyDir, projectDir, submitted, queue.BaseParams());
-    }
+    if (args.Slurm) return SubmitToSlurm(args, studyDir, queue);
     if (stopSignal == 0) RunQueue(queue, stopSignal);
     PrintTable(queue.Study(), projectDir);
     std::printf("Study %s: %s\n", studyDir.c_str(), CountsText(queue.Study()).c_str());

@@ -330,13 +330,10 @@ TEST_F(MainStudies, AWindowFollowsAnOwnerThatTookTheStudyLaterAndIsFreeOnceItEnd
     Project::TStudy study = made.Study;
     study.Points[0].State = Project::EPointState::Finished;
     ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
-    ASSERT_TRUE(f.WaitFor(
-        [&] {
-            return s->header()->text().contains("только просмотр") &&
-                   StudyColumn(*s, "Состояние")[0] == "завершен";
-        },
-        5000))
-        << s->header()->text().toStdString();
+    ASSERT_TRUE(f.WaitFor([&] {
+        return s->header()->text().contains("только просмотр") &&
+               StudyColumn(*s, "Состояние")[0] == "завершен";
+    })) << s->header()->text().toStdString();
     EXPECT_TRUE(s->header()->text().contains("Готово: 1")) << s->header()->text().toStdString();
     EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
 
@@ -351,7 +348,7 @@ TEST_F(MainStudies, AWindowFollowsAnOwnerThatTookTheStudyLaterAndIsFreeOnceItEnd
         << refusal.toStdString();
 
     theirs.reset();
-    ASSERT_TRUE(f.WaitFor([&] { return !s->header()->text().contains("только просмотр"); }, 5000));
+    ASSERT_TRUE(f.WaitFor([&] { return !s->header()->text().contains("только просмотр"); }));
     EXPECT_FALSE(s->readOnly());
     EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();

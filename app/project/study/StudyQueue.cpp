@@ -102,6 +102,12 @@ TTakeUp TStudyQueue::TakeUp(const TPointCheck& check) {
     return took;
 }
 
+TSubmitted TStudyQueue::SubmitToCluster(const std::vector<std::string>& sbatchWords) {
+    return SubmitStudy(
+        {Setup.ProjectDir, Setup.StudyDir, Setup.RunnerPath, Setup.RunnerOptions, sbatchWords},
+        State, Base);
+}
+
 void TStudyQueue::AdoptRunning() {
     const std::string host = TProjectLock::HostName();
     for (const TStudyPoint& point : State.Points) {
@@ -142,6 +148,18 @@ bool TStudyQueue::FollowAdopted() {
         *point = one.Points.front();
     }
     return ended;
+}
+
+void TStudyQueue::ChooseMore() {
+    if (!Setup.Chooser || Stopping || Remaining() > 0) return;
+    const std::vector<std::vector<double>> values = Setup.Chooser->Next(State);
+    if (values.empty()) return;
+    if (std::string why = AddPoints(State, values); !why.empty()) {
+        if (FailureText.empty()) FailureText = "the points chosen could not be added: " + why;
+        Stop();
+        return;
+    }
+    Save();
 }
 
 void TStudyQueue::SignalAdopted(int signal) const {
@@ -230,6 +248,7 @@ std::vector<TPointChange> TStudyQueue::Step(int maxStarts) {
     const bool reaped = ReapEnded();
     if (FollowAdopted() || reaped) Save();
     KillOverdue();
+    ChooseMore();
     int started = 0;
     for (TStudyPoint& point : State.Points) {
         if (Stopping || int(Runs.size() + Adoptees.size()) >= Setup.Cpus || started >= maxStarts)
@@ -239,7 +258,9 @@ std::vector<TPointChange> TStudyQueue::Step(int maxStarts) {
         ++started;
     }
     std::vector<TPointChange> changes;
-    for (std::size_t i = 0; i < before.size() && i < State.Points.size(); ++i)
+    // Points chosen in this step were waiting before it.
+    before.resize(State.Points.size(), EPointState::Waiting);
+    for (std::size_t i = 0; i < State.Points.size(); ++i)
         if (State.Points[i].State != before[i])
             changes.push_back({State.Points[i].Index, before[i], State.Points[i].State});
     return changes;

@@ -37,12 +37,16 @@
 //     }
 //     if (!queue.Failure().empty()) ... the study was stopped for it ...
 //
+// On a cluster the steps are the cluster's: after TakeUp (with ForCluster set) SubmitToCluster
+// sends the waiting points, and the study's lock goes with the queue.
+//
 // Tests and callers that hold the lock themselves give the study and base to the constructor.
 #pragma once
 
 #include "model/ModelParams.h"
 #include "project/calcdir/CountDir.h"
 #include "project/study/PointProgress.h"
+#include "project/study/StudyCluster.h"
 #include "project/study/StudyFile.h"
 #include "project/study/StudyFolder.h"
 #include "project/study/StudyStates.h"
@@ -51,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
@@ -67,6 +72,9 @@ struct TQueueSetup {
     std::vector<std::string> RunnerOptions; // passed to every point ("--engine", "alt", ...)
     int Cpus = 1;                           // points at once, and the threads they share
     int KillAfterMs = -1; // a point still running this long after Stop() is killed; < 0: never
+    // Chooses points as the study goes (a search): asked whenever no point waits or runs, what
+    // it gives is added as a set and run. None: the study's points are all it runs.
+    std::shared_ptr<TPointChooser> Chooser = nullptr;
     // A take-up for a cluster submission: points that wait in a cluster's queue are left to it.
     // Without it such points refuse the take-up, as they would run twice.
     bool ForCluster = false;
@@ -133,6 +141,10 @@ public:
     // the study file is an error too. check may be empty: nothing is refused then.
     TTakeUp TakeUp(const TPointCheck& check);
 
+    // Sends the study's waiting points to a Slurm cluster instead (SubmitStudy: each set of
+    // points added at once as its own job array), under the lock TakeUp took.
+    TSubmitted SubmitToCluster(const std::vector<std::string>& sbatchWords);
+
     // Reads the progress lines, takes in the points that ended (its own and the adopted ones),
     // starts waiting points while there is room, at most maxStarts of them. Never blocks; a
     // start writes to the disk (the point's directory, the study file), so an event loop starts
@@ -170,6 +182,8 @@ private:
     // Takes in the adopted points whose processes ended; whether one did.
     bool FollowAdopted();
     void SignalAdopted(int signal) const;
+    // Adds the points the chooser gives once nothing waits or runs.
+    void ChooseMore();
     void StartPoint(TStudyPoint& point);
     bool Spawn(TRunningPoint& run, std::string& error);
     void ReadProgress(TRunningPoint& run);

@@ -1,8 +1,7 @@
 #include "studies/core/StudyProgress.h"
 
-#include "project/study/StudyCluster.h"
 #include "project/study/StudySlurm.h"
-#include "project/study/StudyStates.h"
+#include "studies/core/ClusterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +11,10 @@ namespace Studies {
 using Project::EPointState;
 
 bool CanResume(const Project::TStudy& study) {
-    Project::TStudy planned = study;
-    const Project::TResumePlan plan = Project::PlanResume(planned);
-    return !Project::NotInQueue(planned, plan.Run).empty();
+    const std::vector<int> sent = PointsToResend(study);
+    return std::any_of(sent.begin(), sent.end(), [&](int i) {
+        return study.Points[std::size_t(i)].State != EPointState::Refused;
+    });
 }
 
 QString PointStateText(EPointState state) {

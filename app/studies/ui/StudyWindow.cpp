@@ -603,14 +603,18 @@ void TStudyWindow::submitToCluster(const QString& sbatchOptions) {
 }
 
 bool TStudyWindow::resumeOnCluster() {
-    if (ReadOnly || Cluster->busy()) return false;
+    if (ReadOnly) {
+        emit failed(heldText());
+        return false;
+    }
+    if (Cluster->busy()) return false;
     const TWordSplit words = SplitOptionWords(SbatchEdit->text().toStdString());
     if (!words.Error.empty()) {
         emit failed(QStringLiteral("Параметры sbatch не разобраны: ") + S(words.Error));
         return false;
     }
-    // The points to send again are checked here, as a resume on this machine checks them; the
-    // worker applies the check to the study as it reads it under the lock.
+    // The points to send again are checked here, as a resume on this machine checks them; off the
+    // GUI thread the queue takes the study up with these refusals and submits it.
     const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
     if (!base.Params) {
         emit failed(S(base.Error));
@@ -669,7 +673,7 @@ void TStudyWindow::doClusterWish() {
     }
     if (wish == EClusterWish::Stop && OnCluster(State))
         cancelOnCluster();
-    else if (wish == EClusterWish::Resume && !PointsToResend(State).empty())
+    else if (wish == EClusterWish::Resume && CanResume(State))
         resumeOnCluster();
     updateButtons();
 }
