@@ -87,8 +87,11 @@ TTakeUp TStudyQueue::TakeUp(const TPointCheck& check) {
                       "--slurm, or --cancel them first");
     toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
     std::sort(toCheck.begin(), toCheck.end());
-    if (check) took.Refused = check(study, toCheck, *base.Params);
-    ApplyCheck(study, toCheck, took.Refused);
+    // Without a check the points stand as checked when the study was made: refused ones stay.
+    if (check) {
+        took.Refused = check(study, toCheck, *base.Params);
+        ApplyCheck(study, toCheck, took.Refused);
+    }
     took.ToRun = int(toCheck.size());
     State = std::move(study);
     Base = *base.Params;

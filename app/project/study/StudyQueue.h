@@ -138,7 +138,8 @@ public:
 
     // Takes the study up as its owner (see the top): after it the steps run what it planned.
     // Nothing is written when the lock, the file or the base cannot be had; a failed write of
-    // the study file is an error too. check may be empty: nothing is refused then.
+    // the study file is an error too. Without a check (a new study, checked as it was made) the
+    // points stand as they are: refused ones stay refused.
     TTakeUp TakeUp(const TPointCheck& check);
 
     // Sends the study's waiting points to a Slurm cluster instead (SubmitStudy: each set of
