@@ -187,54 +187,42 @@ std::string QueueLine(const TStudyQueue& queue, std::chrono::steady_clock::durat
     return line;
 }
 
-// Lines for the points that started or ended since the last look.
-void ReportChanges(const TStudy& study, std::vector<EPointState>& seen,
-                   const std::vector<TRunningPoint>& running, bool redraw) {
-    for (const TStudyPoint& p : study.Points) {
-        EPointState& was = seen[std::size_t(p.Index)];
-        if (p.State == was) continue;
+// Lines for the points that started or ended in the last step.
+void ReportChanges(const TStudyQueue& queue, const std::vector<TPointChange>& changes,
+                   bool redraw) {
+    const std::vector<TRunningPoint>& running = queue.Running();
+    for (const TPointChange& c : changes) {
+        if (c.Index < 0 || c.Index >= int(queue.Study().Points.size())) continue;
+        const TStudyPoint& p = queue.Study().Points[std::size_t(c.Index)];
         std::string line;
-        if (p.State == EPointState::Running) {
+        if (c.Now == EPointState::Running) {
             const auto r = std::find_if(running.begin(), running.end(),
                                         [&](const TRunningPoint& x) { return x.Index == p.Index; });
             line = PointLabel(p) + " started in " + p.CalcDir +
                    (r != running.end() ? " (" + std::to_string(r->Threads) + " thread" +
                                              (r->Threads == 1 ? ")" : "s)")
                                        : std::string());
-        } else if (was == EPointState::Running || p.State != EPointState::Waiting) {
-            line = PointLabel(p) + " " + PointStateWord(p.State) +
+        } else if (c.Was == EPointState::Running || c.Now != EPointState::Waiting) {
+            line = PointLabel(p) + " " + PointStateWord(c.Now) +
                    (p.Reason.empty() ? std::string() : ": " + p.Reason);
         }
-        was = p.State;
         if (line.empty()) continue;
         std::printf("%s%s\n", redraw ? "\r\033[K" : "", line.c_str());
     }
 }
 
-// Runs the queue until every point ended or the study was stopped; the study as it ended.
-TStudy RunQueue(const TRunnerArgs& args, const TOpenedStudy& opened, const TStudy& study,
-                const Model::TModelParams& base, const volatile std::sig_atomic_t& stopSignal,
-                std::string& failure) {
-    TQueueSetup setup;
-    setup.ProjectDir = opened.ProjectDir;
-    setup.StudyDir = opened.Dir;
-    setup.RunnerPath = RunnerPath();
-    if (setup.RunnerPath.empty()) {
-        failure = "cannot tell where this kelvaro-run is, which runs the points";
-        return study;
-    }
-    setup.RunnerOptions = {"--engine", args.EngineChoice == 0 ? "alt" : "eng", "--priority",
-                           std::to_string(args.PriorityIndex)};
-    setup.Cpus = args.Jobs > 0 ? args.Jobs : std::max(1, int(std::thread::hardware_concurrency()));
-    std::printf("Running the study's points on %d CPU%s\n", setup.Cpus, setup.Cpus == 1 ? "" : "s");
+// Drives the queue until every point ended or the study was stopped.
+void RunQueue(TStudyQueue& queue, const volatile std::sig_atomic_t& stopSignal) {
+    std::printf("Running the study's points on %d CPU%s\n", queue.Cpus(),
+                queue.Cpus() == 1 ? "" : "s");
+    for (const TAdoptedPoint& a : queue.Adopted())
+        std::printf("%s still runs in process %lld: followed until it ends\n",
+                    PointLabel(queue.Study().Points[std::size_t(a.Index)]).c_str(),
+                    static_cast<long long>(a.Pid));
     std::fflush(stdout);
     const bool redraw = isatty(fileno(stdout)) != 0;
     const auto start = std::chrono::steady_clock::now();
     auto lastPlain = start;
-    std::vector<EPointState> seen;
-    for (const TStudyPoint& p : study.Points)
-        seen.push_back(p.State);
-    TStudyQueue queue(study, base, setup);
     bool stopAsked = false;
     for (;;) {
         if (stopSignal != 0 && !stopAsked) {
@@ -242,8 +230,7 @@ TStudy RunQueue(const TRunnerArgs& args, const TOpenedStudy& opened, const TStud
             std::printf("%sStopping the running points...\n", redraw ? "\r\033[K" : "");
             queue.Stop();
         }
-        queue.Step();
-        ReportChanges(queue.Study(), seen, queue.Running(), redraw);
+        ReportChanges(queue, queue.Step(), redraw);
         const auto now = std::chrono::steady_clock::now();
         if (redraw) {
             std::printf("\r\033[K%s", QueueLine(queue, now - start).c_str());
@@ -263,8 +250,6 @@ TStudy RunQueue(const TRunnerArgs& args, const TOpenedStudy& opened, const TStud
     }
     std::printf("%s%s\n", redraw ? "\r\033[K" : "",
                 QueueLine(queue, std::chrono::steady_clock::now() - start).c_str());
-    failure = queue.Failure();
-    return queue.Study();
 }
 
 // The key figures of every point, the varied values and the state first.
@@ -294,74 +279,76 @@ void PrintTable(const TStudy& study, const std::string& projectDir) {
     std::printf("\n%s", Results::FormatKeyFigureTable(rows, lead, leadCells).c_str());
 }
 
-// Checks the points to run, then runs them: the owner's part of --vary and --resume.
-int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const TOpenedStudy& opened,
-                  TStudy study, const std::vector<int>& toCheck,
+// The owner's part of --vary and --resume: the queue takes the study up (lock, plan, checks,
+// study file), then runs its points here or submits them to the cluster.
+int RunOwnedStudy(const TRunnerArgs& args, Model::TBurstModel& model, const std::string& studyDir,
+                  const std::string& projectDir, bool resuming,
                   const volatile std::sig_atomic_t& stopSignal) {
-    const Model::TModelParams base = model.Params;
-    const std::vector<TPointRefusal> refused = CheckPoints(
-        model, study, toCheck, [](const TLaunchRefusal& r, const Model::TModelParams& params) {
-            return RunnerRefusalText(r, params.Grid);
-        });
-    ApplyCheck(study, toCheck, refused);
-    for (const TPointRefusal& r : refused)
-        Error("point " + std::to_string(r.Index) + " (" + r.Changes + ") refused: " + r.Reason);
-    if (const std::string why = SaveStudyFile(opened.Dir, study); !why.empty()) {
-        Error(why);
-        return ExitWriteFailed;
+    TQueueSetup setup;
+    setup.ProjectDir = projectDir;
+    setup.StudyDir = studyDir;
+    setup.RunnerPath = RunnerPath();
+    if (setup.RunnerPath.empty() && !args.Slurm) {
+        Error("cannot tell where this kelvaro-run is, which runs the points");
+        return ExitBadInput;
     }
-    if (args.Slurm) return SubmitToSlurm(args, opened.Dir, opened.ProjectDir, study, base);
-    std::string failure;
-    if (stopSignal == 0) study = RunQueue(args, opened, study, base, stopSignal, failure);
-    PrintTable(study, opened.ProjectDir);
-    std::printf("Study %s: %s\n", opened.Dir.c_str(), CountsText(study).c_str());
-    if (!failure.empty()) {
-        Error("the study was stopped: " + failure);
+    setup.RunnerOptions = {"--engine", args.EngineChoice == 0 ? "alt" : "eng"};
+    // A cluster's tasks run at the priority its scheduler gives them.
+    if (!args.Slurm)
+        setup.RunnerOptions.insert(setup.RunnerOptions.end(),
+                                   {"--priority", std::to_string(args.PriorityIndex)});
+    setup.Cpus = args.Jobs > 0 ? args.Jobs : std::max(1, int(std::thread::hardware_concurrency()));
+    setup.ForCluster = args.Slurm;
+    model.EngineChoice = args.EngineChoice;
+    model.PriorityIndex = args.PriorityIndex;
+    TStudyQueue queue(setup);
+    const TTakeUp took = queue.TakeUp(
+        [&](const TStudy& study, const std::vector<int>& indexes, const Model::TModelParams& base) {
+            model.Params = base;
+            return CheckPoints(model, study, indexes,
+                               [](const TLaunchRefusal& r, const Model::TModelParams& params) {
+                                   return RunnerRefusalText(r, params.Grid);
+                               });
+        });
+    for (const std::string& warning : took.Warnings)
+        Error(warning);
+    if (!took.Ok) {
+        Error(took.Error);
+        return took.NotWritten ? ExitWriteFailed : ExitBadInput;
+    }
+    const TStudy& study = queue.Study();
+    if (resuming)
+        std::printf("Resuming study %s: %d of %zu points to run\n", study.Name.c_str(), took.ToRun,
+                    study.Points.size());
+    for (const TPointRefusal& r : took.Refused)
+        Error("point " + std::to_string(r.Index) + " (" + r.Changes + ") refused: " + r.Reason);
+    if (args.Slurm) return SubmitToSlurm(args, studyDir, queue);
+    if (stopSignal == 0) RunQueue(queue, stopSignal);
+    PrintTable(queue.Study(), projectDir);
+    std::printf("Study %s: %s\n", studyDir.c_str(), CountsText(queue.Study()).c_str());
+    if (!queue.Failure().empty()) {
+        Error("the study was stopped: " + queue.Failure());
         return ExitWriteFailed;
     }
     if (stopSignal != 0) return 128 + stopSignal;
     const bool allFinished =
-        std::all_of(study.Points.begin(), study.Points.end(),
+        std::all_of(queue.Study().Points.begin(), queue.Study().Points.end(),
                     [](const TStudyPoint& p) { return p.State == EPointState::Finished; });
     return allFinished ? ExitFinished : ExitPointsFailed;
 }
 
 int RunResume(const TRunnerArgs& args, Model::TBurstModel& model,
               const volatile std::sig_atomic_t& stopSignal) {
-    TStudyLock lock;
-    std::optional<TOpenedStudy> opened = OpenStudy(args.ResumeDir, &lock, false);
-    if (!opened) return ExitBadInput;
     if (const std::string why = args.Slurm ? SlurmProblem(args) : ""; !why.empty()) {
         Error(why);
         return ExitBadInput;
     }
-    const TBaseRead base = ReadStudyBase(opened->Dir, opened->Study);
-    if (!base.Params) {
-        Error(base.Error);
+    const std::optional<std::string> project = ProjectOfStudy(args.ResumeDir);
+    if (!project) {
+        Error(args.ResumeDir + ": not a study folder (PROJECT/" + StudiesDirName + "/NAME)");
         return ExitBadInput;
     }
-    TStudy study = opened->Study;
-    if (const std::string warning =
-            UpdateStudyStates(study, opened->ProjectDir, EUpdateFor::Resume);
-        !warning.empty())
-        Error(warning);
-    for (const std::string& problem : RemoveUnstartedDirs(study, opened->ProjectDir, opened->Dir))
-        Error(problem);
-    const TResumePlan plan = PlanResume(study);
-    // Points still in a cluster's queue run when their tasks start, not again here.
-    std::vector<int> toCheck = NotInQueue(study, plan.Run);
-    if (!args.Slurm && toCheck.size() < plan.Run.size()) {
-        Error("points of this study still wait in the cluster's queue: resume it with --slurm, "
-              "or --cancel them first");
-        return ExitBadInput;
-    }
-    toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
-    std::printf("Resuming study %s: %zu of %zu points to run\n", study.Name.c_str(), toCheck.size(),
-                study.Points.size());
-    model.Params = *base.Params;
-    model.EngineChoice = args.EngineChoice;
-    model.PriorityIndex = args.PriorityIndex;
-    return RunOwnedStudy(args, model, *opened, std::move(study), toCheck, stopSignal);
+    return RunOwnedStudy(args, model, args.ResumeDir, *project, true, stopSignal);
 }
 
 } // namespace
@@ -417,20 +404,11 @@ int RunNewStudy(const TRunnerArgs& args, Model::TBurstModel& model,
         return ExitBadInput;
     }
     KeepProjectFile(args.ProjectDir);
-    TStudyLock lock;
-    if (const std::string why = lock.Acquire(made.Dir); !why.empty()) {
-        Error(why);
-        return ExitBadInput;
-    }
     std::printf("Study %s in %s: %zu points\n", name.c_str(), made.Dir.c_str(),
                 made.Study.Points.size());
-    std::vector<int> all;
-    for (const TStudyPoint& p : made.Study.Points)
-        all.push_back(p.Index);
     const std::optional<std::string> project = ProjectOfStudy(made.Dir);
-    return RunOwnedStudy(args, model,
-                         TOpenedStudy{made.Dir, project.value_or(args.ProjectDir), {}, {}},
-                         made.Study, all, stopSignal);
+    return RunOwnedStudy(args, model, made.Dir, project.value_or(args.ProjectDir), false,
+                         stopSignal);
 }
 
 } // namespace Cli

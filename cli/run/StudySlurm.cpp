@@ -3,6 +3,7 @@
 #include "cli/run/Runner.h"
 #include "project/study/StudyCluster.h"
 #include "project/study/StudyFolder.h"
+#include "project/study/StudyQueue.h"
 #include "project/study/StudySlurm.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ std::string SlurmProblem(const TRunnerArgs& args) {
     return {};
 }
 
-int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
-                  const std::string& projectDir, TStudy& study, const Model::TModelParams& base) {
+int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir, TStudyQueue& queue) {
+    const TStudy& study = queue.Study();
     TWordSplit words = SplitOptionWords(args.SlurmOpt);
     if (!words.Error.empty()) {
         Error("--slurm-opt: " + words.Error);
@@ -46,12 +47,7 @@ int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
         std::printf("sbatch options kept with the study: %s\n",
                     OptionWordsText(words.Words).c_str());
     }
-    const TSubmitted sent = SubmitStudy({projectDir,
-                                         studyDir,
-                                         RunnerPath(),
-                                         {"--engine", args.EngineChoice == 0 ? "alt" : "eng"},
-                                         words.Words},
-                                        study, base);
+    const TSubmitted sent = queue.SubmitToCluster(words.Words);
     for (const std::string& e : sent.Errors)
         Error(e);
     switch (sent.End) {
@@ -72,7 +68,9 @@ int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
     }
     std::printf("Submitted study %s to Slurm as job %s: %zu points (%s)\n", study.Name.c_str(),
                 sent.JobId.c_str(), sent.Indexes.size(), ArrayIndices(sent.Indexes).c_str());
-    std::printf("Job %s\n", sent.JobId.c_str());
+    // Points added at once go as one array: one line per array job sent.
+    for (const std::string& job : sent.JobIds)
+        std::printf("Job %s\n", job.c_str());
     // One word for the shell whatever the path holds (blanks, quotes), to be pasted as it is.
     std::printf("kelvaro-run --status %s shows how they stand\n",
                 ShellQuoted(fs::absolute(studyDir).lexically_normal().string()).c_str());

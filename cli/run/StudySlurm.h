@@ -1,13 +1,12 @@
 // kelvaro-run's side of a study's folder and its cluster: the study opened under its lock,
-// --slurm submits the points to run as one Slurm job array (each task runs kelvaro-run
-// --study-point on its point), and --cancel takes a study's tasks (or one point's) off the
-// cluster. The work itself is the study core's, which the desktop program shares; this prints
-// the runner's messages and gives its exit statuses.
+// --slurm submits the points to run as Slurm job arrays, one per set of points added at once
+// (each task runs kelvaro-run --study-point on its point), and --cancel takes a study's tasks (or
+// one point's) off the cluster. The work itself is the study core's, which the desktop program
+// shares; this prints the runner's messages and gives its exit statuses.
 //
-//     TStudyLock lock;
-//     std::optional<TOpenedStudy> opened = OpenStudy(args.ResumeDir, &lock, false);
-//     ... its points checked, the study file written ...
-//     if (args.Slurm) return SubmitToSlurm(args, dir, projectDir, study, base);
+//     TStudyQueue queue(setup);                       // ForCluster: the queue is the owner
+//     if (!queue.TakeUp(check).Ok) ...;               // its points checked, the study file written
+//     if (args.Slurm) return SubmitToSlurm(args, studyDir, queue);
 //
 //     if (!args.CancelDir.empty()) return RunCancel(args);
 #pragma once
@@ -16,6 +15,7 @@
 #include "model/ModelParams.h"
 #include "project/study/StudyFile.h"
 #include "project/study/StudyFolder.h"
+#include "project/study/StudyQueue.h"
 
 #include <optional>
 #include <string>
@@ -43,12 +43,11 @@ std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Project::TStu
 // args.SlurmOpt, or without it those the study kept from its last submission): makes each one's
 // calculation directory (as the count command does) unless it has one, writes the job script into
 // the study folder, runs sbatch with those words, records the job id per point and writes the study
-// file. Prints the job id. ExitFinished once submitted; ExitBadInput when there is no sbatch or
-// sbatch refused; ExitWriteFailed when a directory or file could not be made. The caller holds the
-// study lock.
+// file. Prints the job ids. ExitFinished once submitted; ExitBadInput when there is no sbatch or
+// sbatch refused; ExitWriteFailed when a directory or file could not be made. The queue took the
+// study up (its lock, plan and checks).
 int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
-                  const std::string& projectDir, Project::TStudy& study,
-                  const Model::TModelParams& base);
+                  Project::TStudyQueue& queue);
 
 // --cancel DIR/.studies/NAME [--index N]: scancel of the study's tasks still waiting or
 // running (or of point N's); the points that had not started are marked stopped, the running

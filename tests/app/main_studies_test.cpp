@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace Main;
 using Model::TMsgButton;
@@ -310,6 +311,47 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), written) << "a watcher writes nothing";
+}
+
+TEST_F(MainStudies, AWindowFollowsAnOwnerThatTookTheStudyLaterAndIsFreeOnceItEnds) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    std::string error;
+    const Project::TStudyMade made =
+        Project::CreateStudy(w.config().Path, "later", "m.cfg", w.model()->Params,
+                             {*Project::ParseVary("gen.U=1e4,2e4", error)});
+    ASSERT_EQ(made.Error, "");
+    TStudyWindow* s = w.studies().open("later");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+
+    // Another process takes the study up, as the runner does, and finishes a point.
+    auto theirs = std::make_unique<Project::TStudyLock>();
+    ASSERT_EQ(theirs->Acquire(made.Dir), "");
+    Project::TStudy study = made.Study;
+    study.Points[0].State = Project::EPointState::Finished;
+    ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
+    ASSERT_TRUE(f.WaitFor([&] {
+        return s->header()->text().contains("только просмотр") &&
+               StudyColumn(*s, "Состояние")[0] == "завершен";
+    })) << s->header()->text().toStdString();
+    EXPECT_TRUE(s->header()->text().contains("Готово: 1")) << s->header()->text().toStdString();
+    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+
+    // Продолжить asked meanwhile is refused in the program's words, naming the owner.
+    f.Dialogs.Answers.push_back(TMsgButton::Ok);
+    EXPECT_FALSE(s->resume());
+    ASSERT_FALSE(f.Dialogs.Messages.empty());
+    const QString refusal = f.Dialogs.Messages.back().Text;
+    EXPECT_TRUE(refusal.startsWith("Серию выполняет ")) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(
+        QString::fromStdString(Project::LockHolderText(*Project::StudyOwner(made.Dir)))))
+        << refusal.toStdString();
+
+    theirs.reset();
+    ASSERT_TRUE(f.WaitFor([&] { return !s->header()->text().contains("только просмотр"); }));
+    EXPECT_FALSE(s->readOnly());
+    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
 TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYes) {

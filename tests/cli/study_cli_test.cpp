@@ -2,6 +2,7 @@
 // runner processes, the files they leave and the exit statuses. Points run the default model
 // cut short (a few microseconds of model time), except where a point must still be running.
 #include "model/CfgFile.h"
+#include "model/ProcessIdentity.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/study/PointProgress.h"
@@ -300,6 +301,35 @@ TEST_F(StudyCliTest, InterruptStopsTheRunningPointsAndAResumeFinishesThem) {
         EXPECT_NE(done.Points[std::size_t(i)].CalcDir, stopped.Points[std::size_t(i)].CalcDir);
         EXPECT_TRUE(fs::exists(project / stopped.Points[std::size_t(i)].CalcDir / "run-state.txt"));
     }
+}
+
+TEST_F(StudyCliTest, AResumeAfterAKilledOwnerWaitsForThePointsStillRunning) {
+    // Two points run for a while on the two jobs, two short ones wait behind them.
+    const pid_t owner =
+        Spawn(Vary("orphans", {"--jobs", "2", "--vary", "time.EndTime=2.5e-5,2.5e-5,4e-6,4e-6"}));
+    std::optional<TRunStateRecord> first, second;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (first = RunningPoint("orphans", 0)) && (second = RunningPoint("orphans", 1));
+    }));
+    const std::string firstDir = Study("orphans").Points[0].CalcDir;
+    // The owner dies at once; its points' processes run on, each in its own process group.
+    ASSERT_EQ(kill(owner, SIGKILL), 0);
+    Wait(owner);
+
+    const TRun resumed = Run({"--resume", StudyPath("orphans").string(), "--jobs", "2"});
+    EXPECT_EQ(resumed.Status, 0) << resumed.Out << resumed.Err;
+    const TStudy done = Study("orphans");
+    for (const TStudyPoint& p : done.Points)
+        EXPECT_EQ(p.State, EPointState::Finished) << p.Index << " " << p.Reason;
+    // The running points were read where they ran, not run a second time.
+    EXPECT_EQ(done.Points[0].CalcDir, firstDir);
+    int calcDirs = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(project))
+        calcDirs += e.is_directory() && !e.path().filename().string().starts_with(".");
+    EXPECT_EQ(calcDirs, 4);
+    // Whatever the outcome, no point of this test is left running.
+    for (const auto& r : {first, second})
+        if (Model::ProcessStartTime(r->Pid) == r->ProcessStart) kill(pid_t(r->Pid), SIGKILL);
 }
 
 TEST_F(StudyCliTest, ADamagedStudyIsRefusedAndNothingIsTouched) {

@@ -35,11 +35,12 @@ one_node_slurm_on_failure() {
 # Each study state check runs the runner: once a second is often enough.
 ONS_POLL_S=1
 
-# The state of point INDEX in the study file (tab-separated: index, values, changes, calculation,
-# state, reason, job).
-field() { # STUDY INDEX COLUMN-FROM-THE-END (0 job, 1 reason, 2 state, 3 calculation)
-    awk -F'\t' -v i="$2" -v c="$3" 'f && $1 == i { print $(NF - c) } $1 == "index" { f = 1 }' \
-        "$1/study.txt"
+# A field of point INDEX in the study file (tab-separated: index, values, changes, calculation,
+# state, reason, job, set), counted back from the job column, found by its name.
+field() { # STUDY INDEX COLUMNS-BEFORE-THE-JOB (0 job, 1 reason, 2 state, 3 calculation)
+    awk -F'\t' -v i="$2" -v c="$3" '
+        j && $1 == i { print $(j - c) }
+        $1 == "index" { for (k = 1; k <= NF; ++k) if ($k == "job") j = k }' "$1/study.txt"
 }
 point_state() { field "$1" "$2" 2; }
 # --status brings the study file up to date; true when every listed point has the state.

@@ -89,3 +89,39 @@ TEST(StudyProgress, DurationsReadAsHoursMinutesSeconds) {
     EXPECT_EQ(DurationText(3900), QStringLiteral("1 ч 05 мин"));
     EXPECT_EQ(PointStateText(EPointState::BrokenOff), QStringLiteral("прерван"));
 }
+
+TEST(StudyProgress, ResumeNeedsAPointThatWouldRunNotOnlyRefusedOnes) {
+    using S = EPointState;
+    struct Case {
+        const char* name;
+        std::vector<S> states;
+        bool resumable;
+    };
+    const Case cases[] = {
+        {"only refused left", {S::Finished, S::Refused, S::Refused}, false},
+        {"all finished", {S::Finished, S::Finished}, false},
+        {"refused and stopped", {S::Refused, S::Stopped}, true},
+        {"a waiting point", {S::Finished, S::Waiting}, true},
+        {"lost", {S::Lost, S::Refused}, true},
+        {"failed", {S::Failed}, true},
+        {"broken off and missing stay", {S::BrokenOff, S::Missing, S::Refused}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project::TStudy study;
+        for (const S s : c.states) {
+            Project::TStudyPoint p;
+            p.Index = int(study.Points.size());
+            p.State = s;
+            study.Points.push_back(p);
+        }
+        EXPECT_EQ(CanResume(study), c.resumable);
+    }
+    // A waiting point in a cluster's queue runs when its task starts: nothing to send again.
+    Project::TStudy queued;
+    queued.Points.resize(2);
+    queued.Points[0].State = S::Refused;
+    queued.Points[1].Index = 1;
+    queued.Points[1].JobId = "4711_1";
+    EXPECT_FALSE(CanResume(queued));
+}

@@ -105,6 +105,25 @@ TEST_F(StudyCluster, SubmitSendsTheWaitingPointsAndRecordsTheirTasks) {
 }
 
 // What is left after a submission that did not happen, and that a later try goes on from it.
+// Points added to the study at once go as one job array of their own, each array with its job id.
+TEST_F(StudyCluster, EachSetOfPointsAddedAtOnceGoesAsItsOwnArray) {
+    const std::string arrays = ShellQuoted((fakes / "arrays").string());
+    const std::string count = ShellQuoted((fakes / "count").string());
+    // The stand-in's own tools come from the system; PATH holds only the stand-ins.
+    Fake("sbatch", "PATH=/usr/bin:/bin\ngrep '^#SBATCH --array' slurm-job.sh >> " + arrays +
+                       "\nn=$(cat " + count + " 2>/dev/null || echo 4711)\necho $((n + 1)) > " +
+                       count + "\necho \"Submitted batch job $n\"");
+    TStudy study = made.Study;
+    ASSERT_EQ(AddPoints(study, {{1.5e4}, {2.5e4}}), "");
+    const TSubmitted sent = SubmitStudy(Setup(), study, base);
+    ASSERT_EQ(sent.End, ESubmitEnd::Submitted) << ::testing::PrintToString(sent.Errors);
+    EXPECT_EQ(sent.JobIds, (std::vector<std::string>{"4711", "4712"}));
+    EXPECT_EQ(ReadText(fakes / "arrays"), "#SBATCH --array=0-2\n#SBATCH --array=3-4\n");
+    EXPECT_EQ(study.Points[2].JobId, "4711_2");
+    EXPECT_EQ(study.Points[3].JobId, "4712_3");
+    EXPECT_EQ(OnDisk(), study);
+}
+
 TEST_F(StudyCluster, ARefusedSubmissionLeavesThePointsWaitingForALaterTry) {
     struct Case {
         const char* What;

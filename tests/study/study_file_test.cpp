@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 using namespace Project;
@@ -45,16 +47,17 @@ TEST(StudyFile, ReadsBackExactlyAndCutsIntoColumnsByTabs) {
     EXPECT_EQ(read.Study->Points[3].Values[1], 1e-7);
 
     // For people and scripts: the version first, a header, one line per point.
-    EXPECT_EQ(text.substr(0, text.find('\n')), "kelvaro study 1");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "kelvaro study 2");
     EXPECT_NE(text.find("\nhash\tfnv1a64:00f0e1d2c3b4a596\n"), std::string::npos);
     EXPECT_NE(text.find("\nvary\tgen.C\t1e-07,3e-04,2.2e-06\n"), std::string::npos);
-    EXPECT_NE(text.find("\nindex\tgen.U\tgen.C\tchanges\tcalculation\tstate\treason\tjob\n"
-                        "0\t10000\t1e-07\tgen.U=10000 gen.C=1e-07\t12.12.2026_10.00\tfinished\t\t\n"
-                        "1\t10000\t3e-04\tgen.U=10000 gen.C=3e-04\tcalc with blanks/sub\tfailed\t"
-                        "a result file could not be written:\\t301.dat\\nNo space \\\\ left\t\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\nindex\tgen.U\tgen.C\tchanges\tcalculation\tstate\treason\tjob\tset\n"
+                  "0\t10000\t1e-07\tgen.U=10000 gen.C=1e-07\t12.12.2026_10.00\tfinished\t\t\t0\n"
+                  "1\t10000\t3e-04\tgen.U=10000 gen.C=3e-04\tcalc with blanks/sub\tfailed\t"
+                  "a result file could not be written:\\t301.dat\\nNo space \\\\ left\t\t0\n"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("\n3\t0.1\t1e-07\tgen.U=0.1 gen.C=1e-07\t\tbroken off\t\t4711_3\n"),
+    EXPECT_NE(text.find("\n3\t0.1\t1e-07\tgen.U=0.1 gen.C=1e-07\t\tbroken off\t\t4711_3\t0\n"),
               std::string::npos);
 
     // On disk through the whole-file writer, and back.
@@ -132,9 +135,6 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
     std::string bigList = "vary\tgen.U\t1";
     for (int i = 0; i < 1000; ++i)
         bigList += ",1";
-    std::string manyValues = "vary\tgen.U\t1";
-    for (int i = 1; i < 500; ++i)
-        manyValues += ",1";
     struct Case {
         const char* What;
         std::string Text;
@@ -142,21 +142,33 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
     };
     const Case cases[] = {
         {"empty", "", "the file is empty"},
-        {"wrong version", replace("kelvaro study 1", "kelvaro study 2"),
+        {"wrong version", replace("kelvaro study 2", "kelvaro study 3"),
          "line 1: not a study file of this version"},
         {"cut in the middle of a point", good.substr(0, good.size() - 10),
          "the file ends in the middle of a line"},
         {"cut after a whole point", good.substr(0, good.find("\n2\t") + 1),
          "the file ends after 2 of 6 points"},
         {"the point count lies", replace("points\t6", "points\t5"),
-         "line 7: the file says 5 points, its values make 6"},
+         "line 14: more lines than the 5 points"},
+        {"a count beyond what a study holds, refused before anything is kept",
+         replace("points\t6", "points\t99999999999"),
+         "line 7: the file says 99999999999 points; at most 1000 are allowed"},
+        {"a negative count", replace("points\t6", "points\t-1"), "line 7: the file says -1"},
         {"more points than values", good + good.substr(good.rfind("\n5\t") + 1),
          "line 15: more lines than the 6 points"},
         {"a bad state word", replace("\tfinished\t", "\tdone\t"), "line 9: unknown state 'done'"},
         {"an index out of order", replace("\n3\t0.1", "\n4\t0.1"),
          "line 12: point '4' where point 3 was expected"},
-        {"a value not of its index", replace("\n3\t0.1\t1e-07", "\n3\t0.2\t1e-07"),
-         "line 12: the value '0.2' is not gen.U of point 3 (0.1)"},
+        {"a value not that of its changes", replace("\n3\t0.1\t1e-07", "\n3\t0.2\t1e-07"),
+         "line 12: the changes 'gen.U=0.1 gen.C=1e-07' are not those of the values"},
+        {"a value that is not a number", replace("\n3\t0.1\t1e-07", "\n3\tnan\t1e-07"),
+         "line 12: the value 'nan' of gen.U is not a finite number"},
+        {"a value with a decimal comma", replace("\n3\t0.1\t1e-07", "\n3\t0,1\t1e-07"),
+         "line 12: the value '0,1' of gen.U"},
+        {"a set before the one of the point before", replace("\t4711_3\t0\n", "\t4711_3\t-1\n"),
+         "line 12: the set '-1' of point 3"},
+        {"a set left out", replace("\t4711_3\t0\n", "\t4711_3\t2\n"),
+         "line 12: the set '2' of point 3"},
         {"changes not those of the values", replace("gen.U=0.1 gen.C=1e-07", "gen.U=0.1 gen.R=1"),
          "line 12: the changes"},
         {"a directory outside the project", replace("12.12.2026_10.00", "../elsewhere"),
@@ -173,7 +185,7 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
         {"a task without its job", replace("4711_3", "_3"), "line 12: the job id '_3'"},
         {"a job without its task", replace("4711_3", "4711_"), "line 12: the job id '4711_'"},
         {"a field too few", replace("\tbroken off\t\t4711_3", "\tbroken off\t4711_3"),
-         "line 12: 7 fields where a point has 8"},
+         "line 12: 8 fields where a point has 9"},
         {"a bad hash", replace("fnv1a64:00f0e1d2c3b4a596", "fnv1a64:00F0E1D2C3B4A596"),
          "line 4: expected hash"},
         {"an unknown parameter", replace("vary\tgen.C", "vary\tgen.X"), "line 6: expected vary"},
@@ -181,8 +193,6 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
          "line 6: gen.U is varied twice"},
         {"too many values, counted before they are kept",
          replace("vary\tgen.U\t10000,0.1", bigList), "line 5: more than 1000 values"},
-        {"more points than allowed", replace("vary\tgen.U\t10000,0.1", manyValues),
-         "line 7: the values make 1500 points; at most 1000 are allowed"},
         {"oversized", good + std::string(MaxStudyFileBytes, '#'),
          "larger than a study file can be"},
     };
@@ -192,6 +202,84 @@ TEST(StudyFile, ADamagedFileIsRefusedWithItsLineAndFault) {
         EXPECT_FALSE(read.Study);
         EXPECT_NE(read.Error.find(c.Error), std::string::npos) << read.Error;
     }
+}
+
+// A file of the first version, whose points are the grid of its vary lines and carry no set, is
+// read as one set and written back in today's version; its points must still be those of the
+// grid.
+TEST(StudyFile, AFirstVersionFileIsReadAsOneSet) {
+    std::ifstream in(std::string(STUDY_DATA_DIR) + "/two_params.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(text.substr(0, text.find('\n')), "kelvaro study 1");
+    const TStudyRead read = ParseStudy(text);
+    ASSERT_TRUE(read.Study) << read.Error;
+    const TStudy& study = *read.Study;
+    ASSERT_EQ(study.Points.size(), 4u);
+    EXPECT_EQ(study.Points[2].Values, (std::vector<double>{20000, 1e-7}));
+    EXPECT_EQ(study.Points[2].JobId, "4711_3");
+    EXPECT_EQ(study.Points[3].State, EPointState::Lost);
+    for (const TStudyPoint& p : study.Points)
+        EXPECT_EQ(p.Set, 0);
+    const TStudyRead again = ParseStudy(FormatStudy(study));
+    ASSERT_TRUE(again.Study) << again.Error;
+    EXPECT_EQ(*again.Study, study);
+
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        const auto at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return t.replace(at, from.size(), to);
+    };
+    std::string manyValues = "vary\tgen.U\t1";
+    for (int i = 1; i < 501; ++i)
+        manyValues += ",1";
+    const struct {
+        const char* What;
+        std::string Text;
+        const char* Error;
+    } cases[] = {
+        {"the point count lies", replace("points\t4", "points\t3"),
+         "line 7: the file says 3 points, its values make 4"},
+        {"a value not of its index", replace("\n2\t20000\t1e-07", "\n2\t20001\t1e-07"),
+         "line 11: the value '20001' is not gen.U of point 2 (20000)"},
+        {"more points than allowed", replace("vary\tgen.U\t10000,20000", manyValues),
+         "line 7: the values make 1002 points; at most 1000"},
+        {"a set column", replace("\tjob\n", "\tjob\tset\n"), "line 8: expected the column names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TStudyRead bad = ParseStudy(c.Text);
+        EXPECT_FALSE(bad.Study);
+        EXPECT_NE(bad.Error.find(c.Error), std::string::npos) << bad.Error;
+    }
+}
+
+// Points added to a study that exists come as a new set with their own values, up to four
+// parameters; what cannot be added leaves the study as it was.
+TEST(StudyFile, PointsAddedLaterAreANewSetThatReadsBack) {
+    TStudy study =
+        NewStudy("search", "model.cfg", 7,
+                 {{"gen.U", {1e4, 2e4}}, {"gen.C", {1e-7}}, {"gen.L", {2e-6}}, {"gen.R", {0.01}}});
+    ASSERT_EQ(study.Points.size(), 2u);
+    ASSERT_EQ(AddPoints(study, {{1.5e4, 2e-7, 3e-6, 0.02}, {1.25e4, 1e-7, 2e-6, 0.015}}), "");
+    ASSERT_EQ(study.Points.size(), 4u);
+    EXPECT_EQ(study.Points[1].Set, 0);
+    EXPECT_EQ(study.Points[2].Set, 1);
+    EXPECT_EQ(study.Points[3].Index, 3);
+    EXPECT_EQ(ChangesText(study.Points[3].Changes),
+              "gen.U=12500 gen.C=1e-07 gen.L=2e-06 gen.R=0.015");
+    const TStudyRead read = ParseStudy(FormatStudy(study));
+    ASSERT_TRUE(read.Study) << read.Error;
+    EXPECT_EQ(*read.Study, study);
+
+    const TStudy before = study;
+    EXPECT_NE(AddPoints(study, {{1e4, 1e-7, 2e-6}}).find("3 values"), std::string::npos);
+    EXPECT_NE(AddPoints(study, {{1e4, 1e-7, 2e-6, std::nan("")}}).find("not a finite"),
+              std::string::npos);
+    EXPECT_NE(AddPoints(study, std::vector<std::vector<double>>(997, {1e4, 1e-7, 2e-6, 0.01}))
+                  .find("at most 1000 points"),
+              std::string::npos);
+    EXPECT_EQ(study, before);
 }
 
 // A cluster study keeps the sbatch options that choose where and how long its tasks run, in

@@ -206,3 +206,46 @@ TEST(StudyQueue, KillNowGivesUpOnAPointItCannotReapAndMarksItKilled) {
             << read.Study->Points[i].Reason;
     }
 }
+
+namespace {
+
+// Adds two points once the four first ones have ended, as a search chooses from what it saw.
+class TTwoMore final : public TPointChooser {
+public:
+    std::vector<std::vector<double>> Next(const TStudy& study) override {
+        if (study.Points.size() != 4) return {};
+        return {{2.5e4}, {3.5e4}};
+    }
+};
+
+} // namespace
+
+// Points chosen while the study runs join it as a set of their own and run like the others; each
+// step says which points it changed.
+TEST(StudyQueue, PointsAChooserAddsAsTheStudyGoesRunAsANewSet) {
+    TScratchDir project;
+    const std::string studyDir = project.Path + "/.studies/cores";
+    std::filesystem::create_directories(studyDir);
+    const std::string quick = project.Path + "/quick.sh";
+    std::ofstream(quick) << "#!/bin/sh\nexit 0\n";
+    ::chmod(quick.c_str(), 0755);
+    TQueueSetup setup{project.Path, studyDir, quick, {}, 2};
+    setup.Chooser = std::make_shared<TTwoMore>();
+    TStudyQueue queue(FourPoints(), Model::DefaultDialogModel(), setup);
+    int started = 0;
+    for (int i = 0; i < 1000 && !queue.Done(); ++i) {
+        for (const TPointChange& c : queue.Step())
+            started += c.Now == EPointState::Running;
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(queue.Done());
+    EXPECT_EQ(started, 6);
+    const TStudyRead read = ReadStudyFile(studyDir);
+    ASSERT_TRUE(read.Study) << read.Error;
+    ASSERT_EQ(read.Study->Points.size(), 6u);
+    EXPECT_EQ(read.Study->Points[3].Set, 0);
+    EXPECT_EQ(read.Study->Points[4].Set, 1);
+    EXPECT_EQ(read.Study->Points[5].Values, std::vector<double>{3.5e4});
+    for (const TStudyPoint& p : read.Study->Points)
+        EXPECT_FALSE(p.CalcDir.empty()) << p.Index << " ran";
+}

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -140,29 +141,42 @@ TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TM
     const bool made = MakePointDirs(setup.ProjectDir, study, sent.Indexes, base, sent.Errors);
     // The directories made are recorded even when one failed: a resume runs in them.
     if (!WriteStudy(setup.StudyDir, study, sent.Errors) || !made) return sent;
-    const std::string script = (fs::path(setup.StudyDir) / SlurmScriptName).string();
-    if (const Model::TFileWriteResult r = Model::WriteWholeFile(
-            script, JobArrayScript(sent.Indexes, setup.RunnerPath, setup.RunnerOptions, absStudy));
-        !r) {
-        sent.Errors.push_back("cannot write " + script + ": " + r.Reason());
-        return sent;
-    }
-    const TCommandResult sbatch = RunCommand(SbatchArgs(study.Name, setup.SbatchWords), absStudy);
-    const std::optional<std::string> job =
-        sbatch.Started && sbatch.Status == 0 ? ParseSubmittedJobId(sbatch.Output) : std::nullopt;
-    if (!job) {
-        sent.End = ESubmitEnd::NotSubmitted;
-        sent.Errors.push_back("sbatch did not submit the study: " +
-                              CommandProblem("sbatch", sbatch));
-        return sent;
-    }
-    sent.JobId = *job;
+    // Each set of points added at once goes as its own job array.
+    std::map<int, std::vector<int>> sets;
     for (const int i : sent.Indexes)
-        study.Points[std::size_t(i)].JobId = TaskJobId(*job, i);
+        sets[study.Points[std::size_t(i)].Set].push_back(i);
+    const std::string script = (fs::path(setup.StudyDir) / SlurmScriptName).string();
+    for (const auto& [set, indexes] : sets) {
+        if (const Model::TFileWriteResult r = Model::WriteWholeFile(
+                script, JobArrayScript(indexes, setup.RunnerPath, setup.RunnerOptions, absStudy));
+            !r) {
+            sent.Errors.push_back("cannot write " + script + ": " + r.Reason());
+            if (!sent.JobIds.empty()) WriteStudy(setup.StudyDir, study, sent.Errors);
+            return sent;
+        }
+        const TCommandResult sbatch =
+            RunCommand(SbatchArgs(study.Name, setup.SbatchWords), absStudy);
+        const std::optional<std::string> job = sbatch.Started && sbatch.Status == 0
+                                                   ? ParseSubmittedJobId(sbatch.Output)
+                                                   : std::nullopt;
+        if (!job) {
+            sent.End = ESubmitEnd::NotSubmitted;
+            sent.Errors.push_back("sbatch did not submit the study: " +
+                                  CommandProblem("sbatch", sbatch));
+            // The sets sent before keep their tasks.
+            if (!sent.JobIds.empty()) WriteStudy(setup.StudyDir, study, sent.Errors);
+            return sent;
+        }
+        for (const int i : indexes)
+            study.Points[std::size_t(i)].JobId = TaskJobId(*job, i);
+        sent.JobIds.push_back(*job);
+    }
+    sent.JobId = sent.JobIds.front();
+    const std::string& job = sent.JobId;
     // What chose the tasks' partition, account and time goes with the study for a resubmission.
     study.SbatchWords = KeptSbatchWords(setup.SbatchWords);
     if (!WriteStudy(setup.StudyDir, study, sent.Errors)) {
-        sent.Errors.push_back("job " + *job + " was submitted all the same; scancel " + *job +
+        sent.Errors.push_back("job " + job + " was submitted all the same; scancel " + job +
                               " takes it back");
         return sent;
     }

@@ -48,13 +48,15 @@ enum class ESubmitEnd {
 struct TSubmitted {
     ESubmitEnd End = ESubmitEnd::NothingWaits;
     std::string JobId;               // also when only the study file failed after sbatch
+    std::vector<std::string> JobIds; // one array job per set of points sent, the first JobId
     std::vector<int> Indexes;        // the points sent
     std::vector<std::string> Errors; // in the order they happened
 };
 
 // Sends the study's waiting points that have no task yet: makes each one's calculation directory
 // (as the count command does) unless it has one, writes the job script into the study folder,
-// runs sbatch there with the setup's words, records each point's task and the kept ones of those
+// runs sbatch there with the setup's words (once per set of points added at once: each set is
+// its own job array), records each point's task and the kept ones of those
 // words (KeptSbatchWords) and writes the study file.
 // The directories made are recorded even when sbatch refuses, so a later try runs in them.
 TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TModelParams& base);

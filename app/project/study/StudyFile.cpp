@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -17,7 +18,7 @@ namespace {
 constexpr const char* StateWords[] = {"waiting", "running", "finished", "stopped", "broken off",
                                       "failed",  "refused", "lost",     "missing"};
 constexpr const char* HashPrefix = "fnv1a64:";
-constexpr int FixedColumns = 6; // index, changes, calculation, state, reason, job
+constexpr int FixedColumns = 6; // index, changes, calculation, state, reason, job (+ set in 2)
 
 std::string Escape(std::string_view text) {
     std::string out;
@@ -82,11 +83,11 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     }
 }
 
-std::string HeaderLine(const std::vector<TVariedParam>& varied) {
+std::string HeaderLine(const std::vector<TVariedParam>& varied, int version = 2) {
     std::string line = "index";
     for (const TVariedParam& p : varied)
         line += "\t" + p.Name;
-    return line + "\tchanges\tcalculation\tstate\treason\tjob";
+    return line + "\tchanges\tcalculation\tstate\treason\tjob" + (version == 1 ? "" : "\tset");
 }
 
 std::string HashText(std::uint64_t hash) {
@@ -166,7 +167,9 @@ public:
     TStudyRead Parse() {
         std::string_view line;
         if (!Take(line)) return Failed("the file is empty");
-        if (line != StudyFileVersion)
+        if (line == StudyFileVersion1)
+            Version = 1;
+        else if (line != StudyFileVersion)
             return Failed("not a study file of this version (expected '" +
                           std::string(StudyFileVersion) + "')");
         std::string_view value;
@@ -184,6 +187,8 @@ public:
 private:
     TLineReader Lines;
     TStudy Study;
+    int Version = 2;
+    int Count = 0;            // the points the file says it has, checked
     std::string_view Pending; // a line read ahead of its turn
     bool HasPending = false;
 
@@ -265,7 +270,8 @@ private:
             if (std::count(f[2].begin(), f[2].end(), ',') >= MaxStudyPoints)
                 return "more than " + std::to_string(MaxStudyPoints) + " values";
             std::string_view list = f[2];
-            for (;;) {
+            // Points chosen one by one (a search) need no grid: the list may be empty.
+            for (; Version == 1 || !list.empty();) {
                 const std::size_t comma = list.find(',');
                 double v = 0;
                 if (!ParseFiniteNumber(list.substr(0, comma), v))
@@ -277,57 +283,87 @@ private:
             Study.Varied.push_back(std::move(p));
         }
         if (Study.Varied.empty()) return "expected vary<TAB>NAME<TAB>V1,V2,...";
-        const long long count = PointCount(Study.Varied);
         long long said = 0;
         if (line.substr(0, 7) != "points\t" || !ParseWhole(line.substr(7), said))
             return "expected points<TAB>COUNT";
+        if (Version > 1) {
+            if (said < 0 || said > MaxStudyPoints)
+                return "the file says " + std::string(line.substr(7)) + " points; at most " +
+                       std::to_string(MaxStudyPoints) + " are allowed";
+            Count = int(said);
+            return {};
+        }
+        const long long count = PointCount(Study.Varied);
         if (count > MaxStudyPoints)
             return "the values make " + std::to_string(count) + " points; at most " +
                    std::to_string(MaxStudyPoints) + " are allowed";
         if (said != count)
             return "the file says " + std::string(line.substr(7)) + " points, its values make " +
                    std::to_string(count);
+        Count = int(count);
         return {};
     }
 
     TStudyRead ParsePoints() {
         std::string_view line;
-        if (!Take(line) || line != HeaderLine(Study.Varied))
-            return Failed("expected the column names: " + HeaderLine(Study.Varied));
-        const auto count = static_cast<int>(PointCount(Study.Varied));
-        Study.Points.reserve(count);
-        for (int index = 0; index < count; ++index) {
+        const std::string header = HeaderLine(Study.Varied, Version);
+        if (!Take(line) || line != header) return Failed("expected the column names: " + header);
+        Study.Points.reserve(std::size_t(Count));
+        for (int index = 0; index < Count; ++index) {
             if (!Take(line))
                 return Failed("the file ends after " + std::to_string(index) + " of " +
-                              std::to_string(count) + " points");
+                              std::to_string(Count) + " points");
             TStudyPoint point;
             if (std::string why = ParsePoint(line, index, point); !why.empty()) return Failed(why);
             Study.Points.push_back(std::move(point));
         }
         if (!Lines.AtEnd()) {
             Lines.Next();
-            return Failed("more lines than the " + std::to_string(count) + " points");
+            return Failed("more lines than the " + std::to_string(Count) + " points");
         }
         return {std::move(Study), {}};
+    }
+
+    // A point's values: those of its index in the grid (version 1), else its own.
+    std::string ParseValues(const std::vector<std::string_view>& f, int index,
+                            TStudyPoint& point) const {
+        const std::size_t nv = Study.Varied.size();
+        if (Version == 1) point.Values = PointValues(Study.Varied, index);
+        for (std::size_t k = 0; k < nv; ++k) {
+            double v = 0;
+            const bool number = ParseFiniteNumber(f[1 + k], v);
+            if (Version == 1 && (!number || v != point.Values[k]))
+                return "the value '" + std::string(f[1 + k]) + "' is not " + Study.Varied[k].Name +
+                       " of point " + std::to_string(index) + " (" +
+                       RoundTripText(point.Values[k]) + ")";
+            if (!number)
+                return "the value '" + std::string(f[1 + k]) + "' of " + Study.Varied[k].Name +
+                       " is not a finite number";
+            if (Version > 1) point.Values.push_back(v);
+        }
+        return {};
+    }
+
+    // The set column of version 2: the sets come in order, from 0, none left out.
+    std::string ParseSet(std::string_view text, int index, TStudyPoint& point) const {
+        const int last = index == 0 ? -1 : Study.Points.back().Set;
+        if (!ParseWhole(text, point.Set) || point.Set < std::max(0, last) || point.Set > last + 1)
+            return "the set '" + std::string(text) + "' of point " + std::to_string(index) +
+                   " is not " + (index == 0 ? "0" : "that of the point before or the next one");
+        return {};
     }
 
     std::string ParsePoint(std::string_view line, int index, TStudyPoint& point) const {
         const std::vector<std::string_view> f = SplitTabs(line);
         const std::size_t nv = Study.Varied.size();
-        if (f.size() != FixedColumns + nv)
+        const std::size_t columns = FixedColumns + nv + (Version > 1 ? 1 : 0);
+        if (f.size() != columns)
             return std::to_string(f.size()) + " fields where a point has " +
-                   std::to_string(FixedColumns + nv);
+                   std::to_string(columns);
         if (!ParseWhole(f[0], point.Index) || point.Index != index)
             return "point '" + std::string(f[0]) + "' where point " + std::to_string(index) +
                    " was expected";
-        point.Values = PointValues(Study.Varied, index);
-        for (std::size_t k = 0; k < nv; ++k) {
-            double v = 0;
-            if (!ParseFiniteNumber(f[1 + k], v) || v != point.Values[k])
-                return "the value '" + std::string(f[1 + k]) + "' is not " + Study.Varied[k].Name +
-                       " of point " + std::to_string(index) + " (" +
-                       RoundTripText(point.Values[k]) + ")";
-        }
+        if (std::string why = ParseValues(f, index, point); !why.empty()) return why;
         point.Changes = PointChanges(Study.Varied, point.Values);
         const auto changes = ParseChanges(f[1 + nv]);
         if (!changes || *changes != point.Changes)
@@ -344,6 +380,7 @@ private:
             return "the job id '" + std::string(f[5 + nv]) +
                    "' is not a Slurm job id (digits, or digits_task)";
         point.JobId = std::string(f[5 + nv]);
+        if (Version > 1) return ParseSet(f[6 + nv], index, point);
         return {};
     }
 };
@@ -480,17 +517,43 @@ std::optional<EPointState> PointStateFromWord(std::string_view word) {
     return std::nullopt;
 }
 
+std::string AddPoints(TStudy& study, const std::vector<std::vector<double>>& values) {
+    if (values.size() > std::size_t(MaxStudyPoints) ||
+        study.Points.size() + values.size() > std::size_t(MaxStudyPoints))
+        return "a study has at most " + std::to_string(MaxStudyPoints) + " points";
+    for (const std::vector<double>& v : values) {
+        if (v.size() != study.Varied.size())
+            return "a point has " + std::to_string(v.size()) + " values where the study varies " +
+                   std::to_string(study.Varied.size()) + " parameters";
+        if (!std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
+            return "a point's value is not a finite number";
+    }
+    const int set = study.Points.empty() ? 0 : study.Points.back().Set + 1;
+    for (const std::vector<double>& v : values) {
+        TStudyPoint point;
+        point.Index = int(study.Points.size());
+        point.Values = v;
+        point.Changes = PointChanges(study.Varied, point.Values);
+        point.Set = set;
+        study.Points.push_back(std::move(point));
+    }
+    return {};
+}
+
+std::vector<std::vector<double>> TGridChooser::Next(const TStudy& study) {
+    std::vector<std::vector<double>> values;
+    const long long count = PointCount(study.Varied);
+    if (!study.Points.empty() || count > MaxStudyPoints) return values;
+    for (int i = 0; i < int(count); ++i)
+        values.push_back(PointValues(study.Varied, i));
+    return values;
+}
+
 TStudy NewStudy(std::string name, std::string baseFile, std::uint64_t baseHash,
                 std::vector<TVariedParam> varied) {
     TStudy study{std::move(name), std::move(baseFile), baseHash, std::move(varied), {}, {}};
-    const auto count = static_cast<int>(PointCount(study.Varied));
-    for (int i = 0; i < count; ++i) {
-        TStudyPoint point;
-        point.Index = i;
-        point.Values = PointValues(study.Varied, i);
-        point.Changes = PointChanges(study.Varied, point.Values);
-        study.Points.push_back(std::move(point));
-    }
+    TGridChooser grid;
+    AddPoints(study, grid.Next(study));
     return study;
 }
 
@@ -522,7 +585,8 @@ std::string FormatStudy(const TStudy& study) {
         for (const double v : p.Values)
             out += "\t" + RoundTripText(v);
         out += "\t" + ChangesText(p.Changes) + "\t" + Escape(p.CalcDir) + "\t" +
-               PointStateWord(p.State) + "\t" + Escape(p.Reason) + "\t" + Escape(p.JobId) + "\n";
+               PointStateWord(p.State) + "\t" + Escape(p.Reason) + "\t" + Escape(p.JobId) + "\t" +
+               std::to_string(p.Set) + "\n";
     }
     return out;
 }

@@ -137,6 +137,18 @@ std::string TStudyLock::Acquire(const std::string& studyDir) {
     return "cannot take the study's lock in " + studyDir + ": the directory takes no new files";
 }
 
+std::optional<TLockInfo> StudyOwner(const std::string& studyDir) {
+    std::ifstream in(fs::path(studyDir) / LockFileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(MaxLockFileBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    if (std::size_t(in.gcount()) > MaxLockFileBytes) return std::nullopt;
+    text.resize(std::size_t(in.gcount()));
+    std::optional<TLockInfo> owner = ParseLock(text);
+    if (owner && IsStale(*owner, TProjectLock::HostName())) return std::nullopt;
+    return owner;
+}
+
 TStudyOpen OpenStudyLocked(const std::string& studyDir, TStudyLock& lock, bool mayWatch) {
     TStudyOpen open;
     // A folder without a study file is told as such, not as a lock not taken in it.

@@ -64,6 +64,11 @@ TBaseRead ReadStudyBase(const std::string& studyDir, const TStudy& study);
 // "<user>@<host>, process <pid>, since <yyyy-mm-dd hh:mm>" in local time.
 std::string StudyLockHolderText(const TLockInfo& info);
 
+// The live owner of studyDir as its lock names it, without taking the lock: a watcher looks
+// every second, and a lock taken and released that often could refuse a real owner. Nothing
+// when no lock is there, when it cannot be read, or when its owner is gone.
+std::optional<TLockInfo> StudyOwner(const std::string& studyDir);
+
 // The study lock: one owner of a study at a time.
 class TStudyLock {
 public:

@@ -1,4 +1,4 @@
-// The varied parameters of a study and its points. A study varies one or two parameters of a
+// The varied parameters of a study and its points. A study varies one to four parameters of a
 // base model, each named as the runner's --set names it and in its units (SI; grid lengths in
 // micrometres), over values given as FROM:TO:COUNT with linear or logarithmic steps, or as a
 // list. Its points are every combination, the first parameter varying slowest; a point changes
@@ -31,7 +31,7 @@
 namespace Project {
 
 inline constexpr int MaxStudyPoints = 1000;
-inline constexpr int MaxVariedParams = 2;
+inline constexpr int MaxVariedParams = 4;
 
 struct TVariedParam {
     TVariedParam() = default;
@@ -62,7 +62,7 @@ const Model::TParamInfo* DialogLinkedParam(std::string_view name);
 std::string VariedNameText(const TVariedParam& p);
 std::optional<TVariedParam> ParseVariedName(std::string_view text);
 
-// Why these parameters cannot make a study (none, more than two, one of them twice or also set
+// Why these parameters cannot make a study (none, more than four, one of them twice or also set
 // by the other's link, a link the dialog does not make, more than MaxStudyPoints points); empty
 // when they can.
 std::string CheckVaried(const std::vector<TVariedParam>& varied);

@@ -1,6 +1,9 @@
 #include "project/study/StudyQueue.h"
 
+#include "model/ProcessIdentity.h"
 #include "project/ProjectLock.h"
+#include "project/calcdir/RunStateFile.h"
+#include "project/study/StudyCluster.h"
 #include "project/study/StudyStates.h"
 
 #include <fcntl.h>
@@ -46,9 +49,126 @@ int PointThreads(int cpus, int remaining) {
     return std::min(MaxThreads, cpus / remaining);
 }
 
+TStudyQueue::TStudyQueue(TQueueSetup setup) : Setup(std::move(setup)) {
+    Setup.Cpus = std::max(1, Setup.Cpus);
+}
+
 TStudyQueue::TStudyQueue(TStudy study, Model::TModelParams base, TQueueSetup setup)
     : State(std::move(study)), Base(base), Setup(std::move(setup)) {
     Setup.Cpus = std::max(1, Setup.Cpus);
+    AdoptRunning();
+}
+
+TTakeUp TStudyQueue::TakeUp(const TPointCheck& check) {
+    TTakeUp took;
+    const auto refuse = [&](std::string why) {
+        Lock.Release();
+        took.Error = std::move(why);
+        return took;
+    };
+    TStudyOpen open = OpenStudyLocked(Setup.StudyDir, Lock, false);
+    if (!open.Study) {
+        if (!Lock.Held()) took.Holder = Lock.Holder();
+        return refuse(open.Error);
+    }
+    TStudy study = std::move(*open.Study);
+    const TBaseRead base = ReadStudyBase(Setup.StudyDir, study);
+    if (!base.Params) return refuse(base.Error);
+    if (std::string warning = UpdateStudyStates(study, Setup.ProjectDir, EUpdateFor::Resume);
+        !warning.empty())
+        took.Warnings.push_back(std::move(warning));
+    for (std::string& problem : RemoveUnstartedDirs(study, Setup.ProjectDir, Setup.StudyDir))
+        took.Warnings.push_back(std::move(problem));
+    const TResumePlan plan = PlanResume(study);
+    // Points still in a cluster's queue run when their tasks start, not again here.
+    std::vector<int> toCheck = NotInQueue(study, plan.Run);
+    if (!Setup.ForCluster && toCheck.size() < plan.Run.size())
+        return refuse("points of this study still wait in the cluster's queue: resume it with "
+                      "--slurm, or --cancel them first");
+    toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
+    std::sort(toCheck.begin(), toCheck.end());
+    // Without a check the points stand as checked when the study was made: refused ones stay.
+    if (check) {
+        took.Refused = check(study, toCheck, *base.Params);
+        ApplyCheck(study, toCheck, took.Refused);
+    }
+    took.ToRun = int(toCheck.size());
+    State = std::move(study);
+    Base = *base.Params;
+    if (std::string why = SaveStudyFile(Setup.StudyDir, State); !why.empty()) {
+        took.NotWritten = true;
+        return refuse(std::move(why));
+    }
+    AdoptRunning();
+    took.Adopted = int(Adoptees.size());
+    took.Ok = true;
+    return took;
+}
+
+TSubmitted TStudyQueue::SubmitToCluster(const std::vector<std::string>& sbatchWords) {
+    return SubmitStudy(
+        {Setup.ProjectDir, Setup.StudyDir, Setup.RunnerPath, Setup.RunnerOptions, sbatchWords},
+        State, Base);
+}
+
+void TStudyQueue::AdoptRunning() {
+    const std::string host = TProjectLock::HostName();
+    for (const TStudyPoint& point : State.Points) {
+        if (point.State != EPointState::Running || !point.JobId.empty() || point.CalcDir.empty())
+            continue;
+        const auto ours = [&](const auto& r) { return r.Index == point.Index; };
+        if (std::any_of(Runs.begin(), Runs.end(), ours) ||
+            std::any_of(Adoptees.begin(), Adoptees.end(), ours))
+            continue;
+        const std::optional<TRunStateRecord> record =
+            ReadRunState((fs::path(Setup.ProjectDir) / point.CalcDir).string());
+        // Only this host's processes can be looked at, and so waited for.
+        if (!record || record->State != TRunStateKind::Running || record->Host != host ||
+            Model::WriterGone(record->Host, record->Pid, record->ProcessStart, host))
+            continue;
+        Adoptees.push_back({point.Index, record->Pid, record->ProcessStart});
+    }
+}
+
+bool TStudyQueue::FollowAdopted() {
+    const std::string host = TProjectLock::HostName();
+    bool ended = false;
+    for (std::size_t i = 0; i < Adoptees.size();) {
+        const TAdoptedPoint a = Adoptees[i];
+        if (!Model::WriterGone(host, a.Pid, a.Start, host)) {
+            ++i;
+            continue;
+        }
+        Adoptees.erase(Adoptees.begin() + std::ptrdiff_t(i));
+        ended = true;
+        const auto point = std::find_if(State.Points.begin(), State.Points.end(),
+                                        [&](const TStudyPoint& p) { return p.Index == a.Index; });
+        if (point == State.Points.end()) continue;
+        // Its record tells how it ended; one still saying running is a run that died (lost).
+        TStudy one;
+        one.Points = {*point};
+        UpdateStates(one, Setup.ProjectDir, host, EUpdateFor::Resume);
+        *point = one.Points.front();
+    }
+    return ended;
+}
+
+void TStudyQueue::ChooseMore() {
+    if (!Setup.Chooser || Stopping || Remaining() > 0) return;
+    const std::vector<std::vector<double>> values = Setup.Chooser->Next(State);
+    if (values.empty()) return;
+    if (std::string why = AddPoints(State, values); !why.empty()) {
+        if (FailureText.empty()) FailureText = "the points chosen could not be added: " + why;
+        Stop();
+        return;
+    }
+    Save();
+}
+
+void TStudyQueue::SignalAdopted(int signal) const {
+    // The pid came from a file: it is signalled only while it is still that process.
+    for (const TAdoptedPoint& a : Adoptees)
+        if (Model::ProcessStartTime(a.Pid) == a.Start) ::kill(pid_t(a.Pid), signal);
 }
 
 TStudyQueue::~TStudyQueue() {
@@ -61,29 +181,36 @@ void TStudyQueue::SignalRuns(int signal) const {
 }
 
 void TStudyQueue::KillNow() {
-    if (Runs.empty()) return;
+    if (Runs.empty() && Adoptees.empty()) return;
     Stopping = true;
     SignalRuns(SIGKILL);
+    SignalAdopted(SIGKILL);
     // A killed process normally ends at once; one stuck in the kernel (a hung network disk)
     // ends only when the kernel lets it go. Its close is not waited for beyond a moment: it is
     // left to end as a zombie, marked lost as any killed point.
     const auto until = std::chrono::steady_clock::now() + ReapWithin;
     for (;;) {
         ReapEnded();
-        if (Runs.empty() || std::chrono::steady_clock::now() >= until) break;
+        FollowAdopted();
+        if ((Runs.empty() && Adoptees.empty()) || std::chrono::steady_clock::now() >= until) break;
         ::usleep(ReapPauseUs);
     }
     for (TRunningPoint& run : Runs)
         EndUnreaped(run);
     Runs.clear();
+    for (const TAdoptedPoint& a : Adoptees)
+        for (TStudyPoint& p : State.Points)
+            if (p.Index == a.Index) MarkSignalled(p, SIGKILL);
+    Adoptees.clear();
     Save();
 }
 
 void TStudyQueue::KillOverdue() {
-    if (!Stopping || Killed || Runs.empty() || Setup.KillAfterMs < 0) return;
+    if (!Stopping || Killed || (Runs.empty() && Adoptees.empty()) || Setup.KillAfterMs < 0) return;
     if (std::chrono::steady_clock::now() - StoppedAt < std::chrono::milliseconds(Setup.KillAfterMs))
         return;
     SignalRuns(SIGKILL);
+    SignalAdopted(SIGKILL);
     Killed = true;
 }
 
@@ -91,7 +218,7 @@ int TStudyQueue::Remaining() const {
     const auto waiting =
         std::count_if(State.Points.begin(), State.Points.end(),
                       [](const TStudyPoint& p) { return p.State == EPointState::Waiting; });
-    return int(waiting) + int(Runs.size());
+    return int(waiting) + int(Runs.size()) + int(Adoptees.size());
 }
 
 void TStudyQueue::SetCpus(int cpus) {
@@ -99,7 +226,7 @@ void TStudyQueue::SetCpus(int cpus) {
 }
 
 bool TStudyQueue::Done() const {
-    return Runs.empty() && (Stopping || Remaining() == 0);
+    return Runs.empty() && Adoptees.empty() && (Stopping || Remaining() == 0);
 }
 
 std::vector<int> TStudyQueue::Fds() const {
@@ -112,20 +239,34 @@ std::vector<int> TStudyQueue::Fds() const {
 void TStudyQueue::Stop() {
     if (Stopping) return;
     SignalRuns(SIGTERM);
+    SignalAdopted(SIGTERM);
     Stopping = true;
     StoppedAt = std::chrono::steady_clock::now();
 }
 
-void TStudyQueue::Step(int maxStarts) {
-    if (ReapEnded()) Save();
+std::vector<TPointChange> TStudyQueue::Step(int maxStarts) {
+    std::vector<EPointState> before;
+    for (const TStudyPoint& point : State.Points)
+        before.push_back(point.State);
+    const bool reaped = ReapEnded();
+    if (FollowAdopted() || reaped) Save();
     KillOverdue();
+    ChooseMore();
     int started = 0;
     for (TStudyPoint& point : State.Points) {
-        if (Stopping || int(Runs.size()) >= Setup.Cpus || started >= maxStarts) break;
+        if (Stopping || int(Runs.size() + Adoptees.size()) >= Setup.Cpus || started >= maxStarts)
+            break;
         if (point.State != EPointState::Waiting) continue;
         StartPoint(point);
         ++started;
     }
+    std::vector<TPointChange> changes;
+    // Points chosen in this step were waiting before it.
+    before.resize(State.Points.size(), EPointState::Waiting);
+    for (std::size_t i = 0; i < State.Points.size(); ++i)
+        if (State.Points[i].State != before[i])
+            changes.push_back({State.Points[i].Index, before[i], State.Points[i].State});
+    return changes;
 }
 
 bool TStudyQueue::ReapEnded() {

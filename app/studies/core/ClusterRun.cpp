@@ -2,6 +2,7 @@
 
 #include "project/study/StudyCluster.h"
 #include "project/study/StudyFolder.h"
+#include "project/study/StudyQueue.h"
 #include "project/study/StudySlurm.h"
 
 #include <QCoreApplication>
@@ -93,33 +94,31 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
                                   const std::vector<TPointRefusal>& refused) {
     TClusterAnswer a;
     a.Job = EClusterJob::Submit;
-    TStudyLock lock;
-    if (!OpenLocked(setup, lock, false, a)) return a;
-    TStudy& study = *a.Study;
-    const TBaseRead base = ReadStudyBase(setup.StudyDir, study);
-    if (!base.Params) {
-        a.Problems.push_back(base.Error);
-        return a;
-    }
-    if (resume) {
-        if (const std::string w = UpdateStudyStates(study, setup.ProjectDir, EUpdateFor::Resume);
-            !w.empty())
-            a.Problems.push_back(w);
-        // Before the plan forgets the directories of the points to send again.
-        for (std::string& p : RemoveUnstartedDirs(study, setup.ProjectDir, setup.StudyDir))
-            a.Problems.push_back(std::move(p));
-        const TResumePlan plan = PlanResume(study);
-        const std::vector<int> checked = Resent(study, plan);
-        std::vector<TPointRefusal> stillRefused;
+    TQueueSetup owner;
+    owner.ProjectDir = setup.ProjectDir;
+    owner.StudyDir = setup.StudyDir;
+    owner.RunnerPath = setup.RunnerPath;
+    owner.RunnerOptions = setup.RunnerOptions;
+    owner.ForCluster = true;
+    TStudyQueue queue(owner);
+    // The points were checked on the GUI thread; the queue takes the refusals of those it
+    // plans to send. A new study's points were checked when it was made.
+    const TPointCheck check = [&](const TStudy&, const std::vector<int>& checked,
+                                  const Model::TModelParams&) {
+        std::vector<TPointRefusal> still;
         for (const TPointRefusal& r : refused)
             if (std::find(checked.begin(), checked.end(), r.Index) != checked.end())
-                stillRefused.push_back(r);
-        ApplyCheck(study, checked, stillRefused);
-        if (!Write(setup, study, a)) return a;
+                still.push_back(r);
+        return still;
+    };
+    const TTakeUp took = queue.TakeUp(resume ? check : TPointCheck());
+    a.Problems = took.Warnings;
+    if (!took.Ok) {
+        a.Problems.push_back(took.Error);
+        return a;
     }
-    const TSubmitted sent = SubmitStudy(
-        {setup.ProjectDir, setup.StudyDir, setup.RunnerPath, setup.RunnerOptions, sbatchWords},
-        study, *base.Params);
+    const TSubmitted sent = queue.SubmitToCluster(sbatchWords);
+    a.Study = queue.Study();
     a.Problems.insert(a.Problems.end(), sent.Errors.begin(), sent.Errors.end());
     a.JobId = sent.JobId;
     a.Ok = sent.End == ESubmitEnd::Submitted || sent.End == ESubmitEnd::NothingWaits;

@@ -1,6 +1,7 @@
 #include "studies/core/StudyProgress.h"
 
 #include "project/study/StudySlurm.h"
+#include "studies/core/ClusterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,13 @@
 namespace Studies {
 
 using Project::EPointState;
+
+bool CanResume(const Project::TStudy& study) {
+    const std::vector<int> sent = PointsToResend(study);
+    return std::any_of(sent.begin(), sent.end(), [&](int i) {
+        return study.Points[std::size_t(i)].State != EPointState::Refused;
+    });
+}
 
 QString PointStateText(EPointState state) {
     switch (state) {

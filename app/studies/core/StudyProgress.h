@@ -37,6 +37,11 @@ struct TStudyCounts {
 };
 TStudyCounts CountPoints(const Project::TStudy& study);
 
+// Whether a resume has a point to run: one waiting (not in a cluster's queue, where it runs when
+// its task starts), stopped, lost or failed. Refused points are checked again on a resume, but
+// the same base refuses them again: they alone leave Продолжить nothing to do.
+bool CanResume(const Project::TStudy& study);
+
 // "Готово: 3, выполняется: 2, ожидает: 5", and ", не завершено: 1" when points ended without
 // finishing: a stopped point is not done, though a resume is what runs it again.
 QString CountsText(const TStudyCounts& counts);

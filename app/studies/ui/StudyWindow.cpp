@@ -121,19 +121,12 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     Timer = new QTimer(this);
     connect(Timer, &QTimer::timeout, this, &TStudyWindow::tick);
 
-    // Who owns the study now: a live other owner leaves it to be watched only.
-    if (Lock.Acquire(Dir.toStdString()).empty()) {
-        if (std::optional<TStudy> read = readFromDisk()) {
-            UpdateStates(*read, ProjectDir.toStdString(), TProjectLock::HostName(),
-                         EUpdateFor::Resume);
-            adopt(std::move(*read));
-        }
-        Lock.Release();
-    } else {
-        ReadOnly = Lock.Holder().has_value();
-        if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
-        if (ReadOnly) Timer->start(ViewerTickMs);
-    }
+    // Who owns the study now: a live other owner leaves it to be watched only. The timer looks
+    // again every second, so the window follows owners that take the study up or end later.
+    Holder = StudyOwner(Dir.toStdString());
+    ReadOnly = Holder.has_value();
+    if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
+    Timer->start(ViewerTickMs);
     // Points with a cluster's task: the study is followed there, its states asked for at once.
     if (std::any_of(State.Points.begin(), State.Points.end(),
                     [](const TStudyPoint& p) { return !p.JobId.empty(); })) {
@@ -160,9 +153,9 @@ std::optional<TStudy> TStudyWindow::readFromDisk() {
         Header->setText(QStringLiteral("Файл серии не прочитан: ") + S(read.Error));
         return std::nullopt;
     }
-    if (ReadOnly)
-        UpdateStates(*read.Study, ProjectDir.toStdString(), TProjectLock::HostName(),
-                     EUpdateFor::Running);
+    // Without an owner a point still marked running is one whose run left no record.
+    UpdateStates(*read.Study, ProjectDir.toStdString(), TProjectLock::HostName(),
+                 ReadOnly ? EUpdateFor::Running : EUpdateFor::Resume);
     return std::move(read.Study);
 }
 
@@ -369,8 +362,8 @@ void TStudyWindow::showStates() {
     if (Cluster)
         text = QStringLiteral("На кластере (Slurm).   ") + text +
                (ClusterNote.isEmpty() ? QString() : QStringLiteral("\n") + ClusterNote);
-    if (ReadOnly && Lock.Holder())
-        text = QStringLiteral("Серию выполняет ") + S(LockHolderText(*Lock.Holder())) +
+    if (ReadOnly && Holder)
+        text = QStringLiteral("Серию выполняет ") + S(LockHolderText(*Holder)) +
                QStringLiteral(" — только просмотр.\n") + text;
     Header->setText(text);
     updateButtons();
@@ -384,12 +377,7 @@ void TStudyWindow::updateButtons() {
                              (!Cluster->busy() || ClusterJob == EClusterJob::Refresh);
     StopButton->setEnabled(owner &&
                            ((Queue && !Queue->Done()) || (clusterFree && OnCluster(State))));
-    const bool resumable =
-        Cluster ? !PointsToResend(State).empty()
-                : std::any_of(State.Points.begin(), State.Points.end(), [](const TStudyPoint& p) {
-                      return ResumeAction(p.State) != EResumeAction::Keep;
-                  });
-    ResumeButton->setEnabled(owner && !Queue && resumable && (!Cluster || clusterFree));
+    ResumeButton->setEnabled(owner && !Queue && CanResume(State) && (!Cluster || clusterFree));
     OpenButton->setEnabled(!selectedCalc().isEmpty());
     CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
                                           [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
@@ -401,21 +389,7 @@ QString TStudyWindow::selectedCalc() const {
     return S(State.Points[std::size_t(row)].CalcDir);
 }
 
-bool TStudyWindow::takeLock() {
-    if (const std::string why = Lock.Acquire(Dir.toStdString()); !why.empty()) {
-        emit failed(S(why));
-        return false;
-    }
-    return true;
-}
-
-bool TStudyWindow::runQueue() {
-    const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
-    if (!base.Params) {
-        Lock.Release();
-        emit failed(S(base.Error));
-        return false;
-    }
+TQueueSetup TStudyWindow::queueSetup() const {
     TQueueSetup setup;
     setup.ProjectDir = ProjectDir.toStdString();
     setup.StudyDir = Dir.toStdString();
@@ -424,7 +398,37 @@ bool TStudyWindow::runQueue() {
         setup.RunnerOptions.push_back(o.toStdString());
     setup.Cpus = std::max(1, Services.Cpus);
     setup.KillAfterMs = Services.KillAfterMs;
-    Queue = std::make_unique<TStudyQueue>(State, *base.Params, setup);
+    return setup;
+}
+
+QString TStudyWindow::heldText() const {
+    return QStringLiteral("Серию выполняет ") +
+           (Holder ? S(LockHolderText(*Holder)) : QStringLiteral("другая программа")) +
+           QStringLiteral(": продолжить ее можно, когда она закончится.");
+}
+
+bool TStudyWindow::takeUp(const TPointCheck& check) {
+    if (ReadOnly) {
+        emit failed(heldText());
+        return false;
+    }
+    if (Queue) return false;
+    auto queue = std::make_unique<TStudyQueue>(queueSetup());
+    const TTakeUp took = queue->TakeUp(check);
+    if (!took.Ok) {
+        if (took.Holder) {
+            // Another owner took the study since the last look: the window follows it.
+            Holder = took.Holder;
+            ReadOnly = true;
+            showStates();
+            emit failed(heldText());
+        } else {
+            emit failed(took.NotWritten ? QStringLiteral("Файл серии не записан.") : S(took.Error));
+        }
+        return false;
+    }
+    adopt(queue->Study());
+    Queue = std::move(queue);
     DoneAtStart = CountPoints(State).Ended();
     PointClocks.clear();
     Clock.start();
@@ -435,8 +439,8 @@ bool TStudyWindow::runQueue() {
 }
 
 bool TStudyWindow::start() {
-    if (ReadOnly || Queue || !takeLock()) return false;
-    return runQueue();
+    // A new study's points were checked when it was made: its refused points stay refused.
+    return takeUp({});
 }
 
 bool TStudyWindow::resume() {
@@ -448,32 +452,7 @@ bool TStudyWindow::resume() {
         }
         return resumeOnCluster();
     }
-    if (ReadOnly || Queue || !takeLock()) return false;
-    // An unreadable file leaves the study as it was last read.
-    std::optional<TStudy> read = readFromDisk();
-    TStudy study = read ? std::move(*read) : State;
-    UpdateStates(study, ProjectDir.toStdString(), TProjectLock::HostName(), EUpdateFor::Resume);
-    const TResumePlan plan = PlanResume(study);
-    const TBaseRead base = ReadStudyBase(Dir.toStdString(), study);
-    if (!base.Params) {
-        Lock.Release();
-        emit failed(S(base.Error));
-        return false;
-    }
-    std::vector<int> toCheck = plan.Run;
-    toCheck.insert(toCheck.end(), plan.Check.begin(), plan.Check.end());
-    std::sort(toCheck.begin(), toCheck.end());
-    const std::vector<TPointRefusal> refused = Services.Check
-                                                   ? Services.Check(study, toCheck, *base.Params)
-                                                   : std::vector<TPointRefusal>{};
-    ApplyCheck(study, toCheck, refused);
-    adopt(std::move(study));
-    if (const Model::TFileWriteResult w = WriteStudyFile(Dir.toStdString(), State); !w) {
-        Lock.Release();
-        emit failed(QStringLiteral("Файл серии не записан."));
-        return false;
-    }
-    return runQueue();
+    return takeUp(Services.Check);
 }
 
 void TStudyWindow::stop() {
@@ -532,10 +511,23 @@ void TStudyWindow::tick() {
         adopt(Queue->Study());
         updateNotifiers();
         if (Queue->Done()) ended();
-    } else if (ReadOnly && !Cluster) {
-        if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
+    } else if (!Cluster) {
+        follow();
     }
     showStates();
+}
+
+void TStudyWindow::follow() {
+    const bool wasHeld = ReadOnly;
+    Holder = StudyOwner(Dir.toStdString());
+    ReadOnly = Holder.has_value();
+    // The file changes only while someone owns the study, and once more as its owner ends; the
+    // states of points whose processes outlived their owner change as those end.
+    const bool anyRunning =
+        std::any_of(State.Points.begin(), State.Points.end(),
+                    [](const TStudyPoint& p) { return p.State == EPointState::Running; });
+    if (!ReadOnly && !wasHeld && !anyRunning) return;
+    if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
 }
 
 void TStudyWindow::updateNotifiers() {
@@ -562,8 +554,8 @@ void TStudyWindow::ended() {
     ElapsedBefore += Clock.elapsed() / 1000.0;
     Queue.reset();
     updateNotifiers();
-    Lock.Release();
-    Timer->stop();
+    // The window goes on following the study: another owner may take it up later.
+    Timer->start(ViewerTickMs);
     emit runningChanged(false);
     if (!failure.isEmpty()) emit failed(failure);
     if (CloseWhenEnded) {
@@ -611,14 +603,18 @@ void TStudyWindow::submitToCluster(const QString& sbatchOptions) {
 }
 
 bool TStudyWindow::resumeOnCluster() {
-    if (ReadOnly || Cluster->busy()) return false;
+    if (ReadOnly) {
+        emit failed(heldText());
+        return false;
+    }
+    if (Cluster->busy()) return false;
     const TWordSplit words = SplitOptionWords(SbatchEdit->text().toStdString());
     if (!words.Error.empty()) {
         emit failed(QStringLiteral("Параметры sbatch не разобраны: ") + S(words.Error));
         return false;
     }
-    // The points to send again are checked here, as a resume on this machine checks them; the
-    // worker applies the check to the study as it reads it under the lock.
+    // The points to send again are checked here, as a resume on this machine checks them; off the
+    // GUI thread the queue takes the study up with these refusals and submits it.
     const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
     if (!base.Params) {
         emit failed(S(base.Error));
@@ -638,6 +634,7 @@ void TStudyWindow::clusterAnswered(const TClusterAnswer& answer) {
     if (answer.Study && answer.Study->Points.size() == State.Points.size()) {
         adopt(*answer.Study);
         ReadOnly = answer.ReadOnly;
+        Holder = ReadOnly ? StudyOwner(Dir.toStdString()) : std::nullopt;
     }
     QStringList problems;
     for (const std::string& p : answer.Problems)
@@ -676,7 +673,7 @@ void TStudyWindow::doClusterWish() {
     }
     if (wish == EClusterWish::Stop && OnCluster(State))
         cancelOnCluster();
-    else if (wish == EClusterWish::Resume && !PointsToResend(State).empty())
+    else if (wish == EClusterWish::Resume && CanResume(State))
         resumeOnCluster();
     updateButtons();
 }

@@ -4,10 +4,13 @@
 //
 // The window owns the study while it runs here: it holds the study lock and drives the queue
 // from the GUI thread with a timer and a notifier per progress pipe, so the program never waits
-// on a point. "Стоп" stops the running points (the waiting ones stay), "Продолжить" resumes the
-// study (the stopped, lost and failed points again, each point checked first). A study whose
-// lock another live owner holds is shown read-only: its states are read again on a timer and
-// nothing is written.
+// on a point. The queue is the study's owner: it plans, checks and keeps the study file; the
+// window drives it and shows what it reports. "Стоп" stops the running points (the waiting ones
+// stay), "Продолжить" resumes the study (the stopped, lost and failed points again, each point
+// checked first). A study whose lock another live owner holds is shown read-only: its states
+// are read again every second and nothing is written. The window looks at the lock every second,
+// so it follows an owner that takes the study up after it opened, and is its own again (the
+// banner gone, Продолжить free) once that owner ends.
 //
 // Closing the window while its points run asks first (TServices::ConfirmStop). On yes the points
 // are stopped and the window hides: it goes on stepping the queue until every point has recorded
@@ -138,8 +141,13 @@ private:
     void updateNotifiers();
     void ended();
     void updateButtons();
-    bool takeLock();
-    bool runQueue();
+    // Looks at who owns the study and, while someone does or just did, reads its states.
+    void follow();
+    Project::TQueueSetup queueSetup() const;
+    // The refusal while another owner holds the study, naming it as the banner does.
+    QString heldText() const;
+    // The queue takes the study up (lock, plan, checks, study file) and the window drives it.
+    bool takeUp(const Project::TPointCheck& check);
     void makeClusterRun();
     bool resumeOnCluster();
     void clusterAnswered(const TClusterAnswer& answer);
@@ -152,7 +160,7 @@ private:
     TServices Services;
     Project::TStudy State;
     bool ReadOnly = false;
-    Project::TStudyLock Lock;
+    std::optional<Project::TLockInfo> Holder; // the other owner the window follows
     std::unique_ptr<Project::TStudyQueue> Queue;
     std::map<int, QSocketNotifier*> Notifiers;   // by descriptor
     std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
