@@ -31,12 +31,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,7 +51,37 @@ namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
 
-constexpr int StatusPanelWidths[3] = {300, 300, 200};
+// The status bar's panels share its width in these parts (hint, model, project): at a large
+// scale on a small screen they narrow together instead of pushing the last one off.
+constexpr int StatusPanelParts[3] = {3, 3, 2};
+constexpr int StatusPanelMinWidth = 40; // px
+
+// A status panel whose text is cut with "…" to its width: a long path never paints over the
+// next panel, and the whole text is in the tool tip when it does not fit.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(StatusPanelMinWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect room = contentsRect().adjusted(margin() + 2, 0, -margin() - 2, 0);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        p.drawText(room, int(Qt::AlignVCenter | Qt::AlignLeft), shown);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && toolTip().isEmpty() &&
+            fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 4) {
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+            return true;
+        }
+        return QLabel::event(e);
+    }
+};
 
 // The bold caption above the calculations list.
 QLabel* Heading(const QString& text) {
@@ -275,13 +307,12 @@ void TMainForm::createWorkArea() {
 
 void TMainForm::createStatusBar() {
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel;
+        auto* label = new TStatusPanel;
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        label->setFixedWidth(StatusPanelWidths[i]);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         StatusPanels[i] = label;
-        statusBar()->addWidget(label);
+        statusBar()->addWidget(label, StatusPanelParts[i]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "model/ui/BusyCursor.h"
 #include "model/ui/Dialogs.h"
 #include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
 #include "studies/ui/CompareWindow.h"
 #include "studies/ui/StudyDialog.h"
 
@@ -93,6 +94,11 @@ void TStudyCommands::newStudy() {
         {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
     Studies::ProbeClusterAsync(
         &dialog, [d = &dialog](const Studies::TClusterAvailability& a) { d->setCluster(a); });
+    // The dialog starts from the project's last study: its file keeps the parameters, values
+    // and sbatch options, also of a study the runner made.
+    if (const std::optional<TStudy> last = Studies::LastStudy(project.Path))
+        if (const auto choice = Studies::ChoiceOfStudy(*last, dialog.locale()))
+            dialog.setChoice(*choice);
     dialog.setCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
@@ -209,10 +215,11 @@ bool TStudyCommands::localRunning() const {
 }
 
 bool TStudyCommands::askStop() {
+    // Да/Нет, with Нет on Enter and Escape: a stray key leaves the study running.
     const Model::TMsgButton answer =
-        Dialogs.Message(&W, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
-                                                   QString::fromUtf8(StudyCaption)));
-    return answer == Model::TMsgButton::Ok;
+        Dialogs.Message(&W, Model::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                                QString::fromUtf8(StudyCaption)));
+    return answer == Model::TMsgButton::Yes;
 }
 
 bool TStudyCommands::queryStop() {
@@ -221,7 +228,12 @@ bool TStudyCommands::queryStop() {
     if (std::none_of(list.begin(), list.end(),
                      [](TStudyWindow* w) { return w->running() && !w->stopping(); }))
         return true;
-    return askStop();
+    if (!askStop()) return false;
+    // The answer stops the points at once: the questions that may follow (the project, the
+    // model) run their own event loops, where a waiting point would otherwise still start.
+    for (TStudyWindow* w : list)
+        if (w->running() && !w->onCluster()) w->stop();
+    return true;
 }
 
 void TStudyCommands::stopAll() {

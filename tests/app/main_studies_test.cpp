@@ -232,7 +232,7 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
 
     // The project's own question, then the study's: Отмена keeps both.
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Cancel};
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::No};
     EXPECT_FALSE(w.projectCommands().close());
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_EQ(f.Dialogs.Messages[1].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -240,7 +240,7 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     EXPECT_TRUE(w.config().Opened);
     EXPECT_TRUE(s->running());
 
-    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes};
     EXPECT_TRUE(w.projectCommands().close());
     EXPECT_FALSE(w.config().Opened);
     const Project::TStudyRead read = Project::ReadStudyFile(dir.toStdString());
@@ -322,7 +322,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
 
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Cancel};
+    f.Dialogs.Answers = {TMsgButton::No};
     frame->close();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -334,7 +334,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     // Yes: the running points stop and the window goes out of sight at once; opened again from
     // the studies menu before they have ended, it stays.
     std::vector<pid_t> pids = Pids(*s);
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     frame->close();
     EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(frame->isHidden());
@@ -352,7 +352,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     ASSERT_TRUE(s->resume());
     ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     pids = Pids(*s);
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     frame->close();
     ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
     EXPECT_FALSE(AnyAlive(pids));
@@ -372,7 +372,7 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     const QString dir = s->studyDir();
 
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     EXPECT_TRUE(w.close());
     ASSERT_GE(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -380,6 +380,39 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
     std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
     EXPECT_EQ(FileStates(dir), expected);
+}
+
+// The close question is Да/Нет, and Да stops the study there and then: the questions that may
+// follow (the project, the model) wait for the user with the event loop running, and no waiting
+// point may start meanwhile.
+TEST_F(MainStudies, YesToTheCloseQuestionStopsTheStudyBeforeAnyOtherQuestion) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    const int atOnce = std::min(4, QThread::idealThreadCount());
+    QStringList volts;
+    for (int k = 0; k <= atOnce; ++k)
+        volts << QString::number(10 + k);
+    TStudyWindow* s = StartStudy(w, "answer", volts.join("; "));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return int(Pids(*s).size()) == atOnce; }, 10000));
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::No};
+    EXPECT_FALSE(w.studies().queryStop());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    const Model::TMessageRequest& asked = f.Dialogs.Messages[0];
+    EXPECT_EQ(asked.Buttons, (std::vector<TMsgButton>{TMsgButton::Yes, TMsgButton::No}));
+    EXPECT_EQ(asked.Escape, TMsgButton::No);
+    EXPECT_FALSE(s->stopping()) << "Нет leaves the study running";
+
+    f.Dialogs.Answers = {TMsgButton::Yes};
+    EXPECT_TRUE(w.studies().queryStop());
+    EXPECT_TRUE(s->stopping());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
+    std::vector<Project::EPointState> expected(std::size_t(atOnce) + 1,
+                                               Project::EPointState::Stopped);
+    expected.back() = Project::EPointState::Waiting;
+    EXPECT_EQ(FileStates(s->studyDir()), expected) << "the waiting point never started";
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
 // A study file that cannot be read is named with its line and fault, as the runner names it,

@@ -87,7 +87,17 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     whereLayout->addWidget(Cluster);
     whereLayout->addLayout(sbatchRow);
     connect(Cluster, &QRadioButton::toggled, Sbatch, &QLineEdit::setEnabled);
+    connect(Here, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) WantCluster = false;
+    });
     top->addWidget(where);
+
+    // What Ok starts: the number of points and each parameter's values, as they are typed.
+    Preview = new QLabel(this);
+    Preview->setObjectName(QStringLiteral("StudyPreview"));
+    Preview->setWordWrap(true);
+    Preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(Preview);
 
     Error = new QLabel(this);
     Error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -114,6 +124,7 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
     updateRow(0);
     updateRow(1);
+    updatePreview();
     FitToScreen(*this, *scroll);
 }
 
@@ -185,6 +196,7 @@ void TStudyDialog::updateRow(int k) {
 }
 
 void TStudyDialog::inputChanged() {
+    updatePreview();
     Checked = false;
     Refused.clear();
     Ok->setText(QStringLiteral("Ok"));
@@ -197,6 +209,8 @@ void TStudyDialog::inputChanged() {
 void TStudyDialog::setCluster(const TClusterAvailability& cluster) {
     if (!cluster.Available && Cluster->isChecked()) Here->setChecked(true);
     Cluster->setEnabled(cluster.Available);
+    // The last study ran on the cluster: chosen again once the cluster is known to answer.
+    if (cluster.Available && WantCluster) Cluster->setChecked(true);
     Cluster->setToolTip(cluster.Why);
 }
 
@@ -215,6 +229,12 @@ bool TStudyDialog::readStudy(QString& error) {
         return false;
     }
     std::vector<TVariedParam> varied;
+    if (!readVaried(varied, error)) return false;
+    Made = NewStudy(name, {}, 0, std::move(varied));
+    return true;
+}
+
+bool TStudyDialog::readVaried(std::vector<TVariedParam>& varied, QString& error) const {
     for (int k = 0; k < 2; ++k) {
         const TParamRow& r = Rows[k];
         const int field = r.Field->currentData().toInt();
@@ -242,8 +262,34 @@ bool TStudyDialog::readStudy(QString& error) {
         error = QStringLiteral("В серии больше %1 точек.").arg(MaxStudyPoints);
         return false;
     }
-    Made = NewStudy(name, {}, 0, std::move(varied));
     return true;
+}
+
+void TStudyDialog::updatePreview() {
+    std::vector<TVariedParam> varied;
+    QString error;
+    // Values that cannot be read yet show nothing: the error is told at Ok, not while typing.
+    Preview->setText(readVaried(varied, error) ? StudyPreviewText(varied, locale()) : QString());
+}
+
+void TStudyDialog::setChoice(const TStudyChoice& choice) {
+    for (int k = 0; k < 2; ++k) {
+        const TRowChoice& c = choice.Rows[k];
+        TParamRow& r = Rows[k];
+        const int at = r.Field->findData(c.Field);
+        if (at < 0) continue;
+        r.Field->setCurrentIndex(at);
+        r.Steps->setCurrentIndex(int(c.Steps));
+        r.From->setText(c.From);
+        r.To->setText(c.To);
+        r.Count->setValue(c.Count);
+        r.List->setText(c.List);
+        updateRow(k);
+    }
+    if (!choice.Sbatch.isEmpty()) Sbatch->setText(choice.Sbatch);
+    if (choice.OnCluster && Cluster->isEnabled()) Cluster->setChecked(true);
+    WantCluster = choice.OnCluster;
+    inputChanged();
 }
 
 void TStudyDialog::okClicked() {
