@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -276,6 +277,43 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
     EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
     EXPECT_TRUE(StudyColumn(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
+}
+
+// Before Ok the dialog shows how many points it would start and their values; a new study
+// starts from the choices of the project's last one.
+TEST_F(MainStudies, TheDialogShowsThePointsBeforeOkAndStartsFromTheLastStudy) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    TStudyWindow* first = StartStudy(w, "first", "10; 12,5");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return !first->running(); }));
+
+    struct {
+        int Steps = -1;
+        QString From, To, Preview, Edited;
+        int Count = 0;
+    } seen;
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        const Studies::TStudyDialog::TParamRow& row = s.paramRow(0);
+        seen.Steps = row.Steps->currentIndex();
+        seen.From = row.From->text();
+        seen.To = row.To->text();
+        seen.Count = row.Count->value();
+        seen.Preview = s.previewLabel()->text();
+        row.Count->setValue(4);
+        seen.Edited = s.previewLabel()->text();
+        return int(QDialog::Rejected);
+    });
+    w.action("NewStudyAction")->trigger();
+    EXPECT_EQ(seen.Steps, int(Studies::EStepKind::Linear));
+    EXPECT_EQ(seen.From, "10");
+    EXPECT_EQ(seen.To, "12,5");
+    EXPECT_EQ(seen.Count, 2);
+    EXPECT_EQ(seen.Preview, "Точек: 2\nЗарядное напряжение, кВ: 10; 12,5")
+        << seen.Preview.toStdString();
+    EXPECT_EQ(seen.Edited, "Точек: 4\nЗарядное напряжение, кВ: 10; 10,8333; 11,6667; 12,5")
+        << seen.Edited.toStdString();
+    EXPECT_EQ(w.studies().windows().size(), 1) << "cancelled, nothing started";
 }
 
 TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {

@@ -44,6 +44,12 @@ QString Shown(double value, const QLocale& locale) {
     return Model::FormNumberText(value, locale).value_or(QStringLiteral("?"));
 }
 
+// Six significant digits, as the study window shows the values, without group separators.
+QString Brief(double value, QLocale locale) {
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 6);
+}
+
 QString NumberProblem(const QString& what) {
     return QStringLiteral("%1: введите число.").arg(what);
 }
@@ -213,8 +219,7 @@ QString StudyPreviewText(const std::vector<TVariedParam>& varied, const QLocale&
                 values << QStringLiteral("…");
                 i = v.Values.size() - ShownEnds;
             }
-            values << (f ? Shown(ShownValue(f->Field, v.Values[i]), locale)
-                         : QString::fromStdString(RoundTripText(v.Values[i])));
+            values << Brief(f ? ShownValue(f->Field, v.Values[i]) : v.Values[i], locale);
         }
         const QString name = f ? ParamNameOf(f->Field).Heading() : QString::fromStdString(v.Name);
         lines << name + QStringLiteral(": ") + values.join(QStringLiteral("; "));
