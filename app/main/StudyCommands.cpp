@@ -42,6 +42,48 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Puts a new child in front once more when its main window is activated again: a window manager
+// gives the activation back only after the dialog that asked for the child has gone, and Qt then
+// gives the focus back to the child that had it before the dialog, which comes to the front.
+class TFrontKeeper : public QObject {
+public:
+    TFrontKeeper(QWidget& top, QMdiSubWindow& sub) : QObject(&top), Sub(&sub) {
+        top.installEventFilter(this);
+        // A window manager answers within a moment; an activation long after is the user's own.
+        QTimer::singleShot(KeepFrontMs, this, &QObject::deleteLater);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && Sub)
+            // After the focus is given back, which happens in the same activation.
+            QTimer::singleShot(0, this, [this] {
+                if (Sub && Sub->isVisible()) BringToFront(*Sub);
+                deleteLater();
+            });
+        return false;
+    }
+    static void BringToFront(QMdiSubWindow& sub) {
+        if (QMdiArea* area = sub.mdiArea()) area->setActiveSubWindow(&sub);
+        sub.raise();
+        if (QWidget* w = sub.widget()) w->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    static constexpr int KeepFrontMs = 3000;
+    QPointer<QMdiSubWindow> Sub;
+};
+
+// The new child in front of the others and active. With the active child maximised it opens
+// maximised too: a normal one would open behind it, out of sight.
+void ShowInFront(QMdiArea& area, QMdiSubWindow& sub) {
+    const QMdiSubWindow* active = area.activeSubWindow();
+    if (active && active != &sub && active->isMaximized() && active->isVisible())
+        sub.showMaximized();
+    else
+        sub.show();
+    TFrontKeeper::BringToFront(sub);
+    if (!area.window()->isActiveWindow()) new TFrontKeeper(*area.window(), sub);
+}
+
 } // namespace
 
 TStudyCommands::TStudyCommands(TMainForm& window, Model::TDialogs& dialogs)
@@ -203,9 +245,8 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     QMdiSubWindow* sub = W.mdiArea()->addSubWindow(w);
     // Wholly in view like every new window; its table scrolls when the area is narrower.
     PlaceNewWindow(*W.mdiArea(), *sub, {900, 420}, {400, 300});
-    sub->show();
     // Opened from a dialog, the window the dialog came back to would otherwise stay in front.
-    W.mdiArea()->setActiveSubWindow(sub);
+    ShowInFront(*W.mdiArea(), *sub);
     return w;
 }
 

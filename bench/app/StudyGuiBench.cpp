@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -172,6 +174,16 @@ void Shot(QWidget& w, const QString& dir, const char* name) {
     Bench::Shot(&w, dir, name);
 }
 
+// The whole screen as the window manager stacks the windows (under xcb; offscreen: blank).
+void ScreenShot(const QString& dir, const char* name) {
+    Settle(300);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QString file = dir + "/" + name;
+        if (!screen->grabWindow(0).save(file))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -206,6 +218,7 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
     const auto ended = [&] { return !study->running(); };
     if (!WaitUntil(progress, 60000)) return failed("no point showed its progress in a minute");
     Shot(window, dir, "study-running.png");
+    ScreenShot(dir, "screen-study-running.png");
     study->stop();
     if (!WaitUntil(ended, 20000)) return failed("the points did not stop in 20 s");
     Shot(window, dir, "study-stopped.png");
@@ -213,6 +226,16 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
     if (!WaitUntil(ended, 600000)) return failed("the study did not end in 10 min");
     Shot(window, dir, "study-finished.png");
     Shot(*study->parentWidget(), dir, "study-finished-window.png");
+    study->button(QStringLiteral("CompareButton"))->click();
+    Shot(window, dir, "compare.png");
+    ScreenShot(dir, "screen-compare.png");
+    window.showHelp();
+    if (auto* help = window.findChild<QWidget*>(QStringLiteral("HelpWindow"))) {
+        ScreenShot(dir, "screen-help.png");
+        std::printf("help window %dx%d at %d,%d on a screen of %dx%d\n", help->width(),
+                    help->height(), help->x(), help->y(), help->screen()->size().width(),
+                    help->screen()->size().height());
+    }
     window.close();
     return 0;
 }

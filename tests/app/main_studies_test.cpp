@@ -224,6 +224,44 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     EXPECT_TRUE(QFileInfo::exists(w.session().calcDir(firstDir))) << "the old one stays";
 }
 
+// The dialog takes the activation from the main window; a window manager gives it back only
+// after the dialog has gone, when the study window is already open. The new study comes to the
+// front and stays there, also over a maximised window with the focus in it.
+TEST_F(MainStudies, ANewStudyWindowStaysInFrontWhenTheMainWindowIsActivatedAgain) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(f.WaitFor([&] { return w.isActiveWindow(); }, 5000));
+    auto* edit = new QLineEdit;
+    QMdiSubWindow* other = w.mdiArea()->addSubWindow(edit);
+    other->showMaximized();
+    w.mdiArea()->setActiveSubWindow(other);
+    edit->setFocus();
+
+    QWidget dialogStandIn; // the dialog's own window, active while it is open
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        dialogStandIn.show();
+        dialogStandIn.activateWindow();
+        f.WaitFor([&] { return dialogStandIn.isActiveWindow(); }, 5000);
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+        s.paramRow(0).List->setText("10");
+        s.okButton()->click();
+        dialogStandIn.hide();
+        return dialog.result();
+    });
+    w.action("NewStudyAction")->trigger();
+    ASSERT_EQ(w.studies().windows().size(), 1);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w.studies().windows()[0]->parentWidget());
+    w.activateWindow(); // the window manager, a moment later
+    ASSERT_TRUE(f.WaitFor([&] { return w.isActiveWindow(); }, 5000));
+    f.WaitFor([] { return false; }, 100);
+    EXPECT_EQ(w.mdiArea()->activeSubWindow(), sub);
+    EXPECT_EQ(w.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), sub);
+    EXPECT_TRUE(sub->isMaximized()) << "over the maximised window, not behind it";
+    ASSERT_TRUE(f.WaitFor([&] { return !w.studies().windows()[0]->running(); }));
+}
+
 TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     TMainForm& w = OpenWith(ESpeed::Long);
     TStudyWindow* s = StartStudy(w, "long", "10");
