@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
@@ -222,6 +223,19 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
               (QStringList{"завершен", "завершен", "завершен", "завершен"}));
     EXPECT_NE(StudyColumn(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
     EXPECT_TRUE(QFileInfo::exists(w.session().calcDir(firstDir))) << "the old one stays";
+
+    // As large as the work area of an 800x600 main window: the key figures in sight, whole,
+    // without a horizontal scroll bar; the names are cut instead.
+    s->parentWidget()->resize(560, 400);
+    f.WaitFor([] { return false; }, 100);
+    QTableWidget* table = s->table();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* cell = table->item(0, c);
+        if (!cell || !(cell->textAlignment() & Qt::AlignRight)) continue;
+        EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(cell->text()))
+            << table->horizontalHeaderItem(c)->text().toStdString();
+    }
 }
 
 // The dialog takes the activation from the main window; a window manager gives it back only

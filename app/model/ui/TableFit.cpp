@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <numeric>
@@ -12,8 +13,10 @@ namespace Model {
 
 namespace {
 
-// The narrowest a text column gets, in average characters: enough to tell names apart.
-constexpr int LeastTextChars = 7;
+// The narrowest a text column gets, in average characters: enough to tell names apart; and
+// what is left of a heading cut short.
+constexpr int LeastTextChars = 3;
+constexpr int LeastHeadingChars = 4;
 
 bool NumbersOnly(const QTableWidget& table, int column) {
     bool any = false;
@@ -32,10 +35,14 @@ public:
         table.viewport()->installEventFilter(this);
     }
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Resize && !Fitting) {
-            Fitting = true; // the widths may bring or take the vertical scroll bar
-            FitColumns(Table, Most);
-            Fitting = false;
+        // Once the resizes of a layout pass are over: a fit may itself bring or take the
+        // vertical scroll bar, and the width it leaves is fitted again.
+        if (e->type() == QEvent::Resize && !Queued) {
+            Queued = true;
+            QTimer::singleShot(0, this, [this] {
+                Queued = false;
+                FitColumns(Table, Most);
+            });
         }
         return false;
     }
@@ -43,7 +50,7 @@ public:
 private:
     QTableWidget& Table;
     int Most = 0;
-    bool Fitting = false;
+    bool Queued = false;
 };
 
 } // namespace
@@ -72,18 +79,26 @@ std::vector<int> FitWidths(const std::vector<int>& wanted, const std::vector<int
 std::vector<int> FitColumns(QTableWidget& table, int mostPx) {
     const int columns = table.columnCount();
     QHeaderView& header = *table.horizontalHeader();
-    const int leastText = table.fontMetrics().averageCharWidth() * LeastTextChars;
-    std::vector<int> wanted(std::size_t(columns), 0);
+    const int chars = table.fontMetrics().averageCharWidth();
+    // Each column whole (cells and heading), with its cells whole and the heading cut to a few
+    // characters, and at its narrowest.
+    std::vector<int> whole(std::size_t(columns), 0);
+    std::vector<int> cells(std::size_t(columns), 0);
     std::vector<int> least(std::size_t(columns), 0);
     for (int c = 0; c < columns; ++c) {
         if (header.isSectionHidden(c)) continue;
+        const std::size_t i = std::size_t(c);
         // The table's own measure of its cells (public through the base class).
-        const int cells = static_cast<const QAbstractItemView&>(table).sizeHintForColumn(c);
-        const int want = std::min(std::max(cells, header.sectionSizeHint(c)), mostPx);
-        wanted[std::size_t(c)] = want;
-        least[std::size_t(c)] = std::min(want, NumbersOnly(table, c) ? cells : leastText);
+        const int body = static_cast<const QAbstractItemView&>(table).sizeHintForColumn(c);
+        whole[i] = std::min(std::max(body, header.sectionSizeHint(c)), mostPx);
+        cells[i] = std::min(std::max(body, chars * LeastHeadingChars), whole[i]);
+        least[i] = std::min(cells[i], NumbersOnly(table, c) ? body : chars * LeastTextChars);
     }
-    const std::vector<int> widths = FitWidths(wanted, least, table.viewport()->width());
+    const int room = table.viewport()->width();
+    // The headings are cut before any cell is.
+    const long long cellsSum = std::accumulate(cells.begin(), cells.end(), 0LL);
+    const std::vector<int> widths =
+        cellsSum <= room ? FitWidths(whole, cells, room) : FitWidths(cells, least, room);
     for (int c = 0; c < columns; ++c) {
         if (header.isSectionHidden(c)) continue;
         header.resizeSection(c, widths[std::size_t(c)]);
@@ -92,11 +107,15 @@ std::vector<int> FitColumns(QTableWidget& table, int mostPx) {
             head->setToolTip(widths[std::size_t(c)] < header.sectionSizeHint(c) ? head->text()
                                                                                 : QString());
     }
-    return wanted;
+    return whole;
 }
 
 void KeepColumnsFitted(QTableWidget& table, int mostPx) {
     table.setTextElideMode(Qt::ElideMiddle);
+    // The style's least section is wider than a short number or a dash needs.
+    QHeaderView& header = *table.horizontalHeader();
+    header.setMinimumSectionSize(
+        std::min(header.minimumSectionSize(), table.fontMetrics().averageCharWidth() * 2));
     new TWidthWatch(table, mostPx);
     FitColumns(table, mostPx);
 }

@@ -44,6 +44,7 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 // Rows as wide as the list itself: a name longer than the list is shortened in the middle, where
 // the date and number of a calculation's name keep both ends, instead of running off the side.
 constexpr int MostColumnPx = 220; // px, the widest a column of the table gets
+constexpr int RowMarginPx = 2;    // px above and below a check box in the list
 
 class TFitWidthDelegate : public QStyledItemDelegate {
 public:
@@ -51,6 +52,11 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setWidth(1);
+        // Each row as tall as its check box and a little margin: with the style's text height
+        // alone, the boxes of neighbouring rows touch.
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const int box = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+        size.setHeight(std::max(size.height(), box + 2 * RowMarginPx));
         return size;
     }
 };
