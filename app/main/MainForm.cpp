@@ -131,6 +131,7 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     createLeftPanel();
     createWorkArea();
     createStatusBar();
+    fitLeastSizeToScreen();
     setUpGraphs();
     readSettings();
     startUp();
@@ -314,6 +315,21 @@ void TMainForm::createStatusBar() {
         StatusPanels[i] = label;
         statusBar()->addWidget(label, StatusPanelParts[i]);
     }
+}
+
+void TMainForm::fitLeastSizeToScreen() {
+    // A screen smaller than the window's least size (a large scale on a small screen): the least
+    // size and the lists' least heights give way, so the window fits with its frame and its
+    // status bar stays in sight.
+    const QScreen* s = screen();
+    if (!s) return;
+    const QSize room = s->availableGeometry().size() * 9 / 10;
+    const QSize least(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
+    if (least.boundedTo(room) == least) return;
+    setMinimumSize(least.boundedTo(room));
+    const int lists = std::min(TAppSettings::MinCalcsTreeHeight, room.height() / 5);
+    Calcs->tree().setMinimumHeight(lists);
+    ResultsTree->setMinimumHeight(lists);
 }
 
 void TMainForm::setUpGraphs() {

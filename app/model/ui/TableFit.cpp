@@ -85,11 +85,13 @@ std::vector<int> FitColumns(QTableWidget& table, int mostPx) {
     std::vector<int> whole(std::size_t(columns), 0);
     std::vector<int> cells(std::size_t(columns), 0);
     std::vector<int> least(std::size_t(columns), 0);
+    std::vector<int> bodies(std::size_t(columns), 0);
     for (int c = 0; c < columns; ++c) {
         if (header.isSectionHidden(c)) continue;
         const std::size_t i = std::size_t(c);
         // The table's own measure of its cells (public through the base class).
         const int body = static_cast<const QAbstractItemView&>(table).sizeHintForColumn(c);
+        bodies[i] = std::min(body, mostPx);
         whole[i] = std::min(std::max(body, header.sectionSizeHint(c)), mostPx);
         cells[i] = std::min(std::max(body, chars * LeastHeadingChars), whole[i]);
         least[i] = std::min(cells[i], NumbersOnly(table, c) ? body : chars * LeastTextChars);
@@ -107,11 +109,12 @@ std::vector<int> FitColumns(QTableWidget& table, int mostPx) {
             head->setToolTip(widths[std::size_t(c)] < header.sectionSizeHint(c) ? head->text()
                                                                                 : QString());
     }
-    return whole;
+    return bodies;
 }
 
 void KeepColumnsFitted(QTableWidget& table, int mostPx) {
     table.setTextElideMode(Qt::ElideMiddle);
+    table.horizontalHeader()->setTextElideMode(Qt::ElideRight);
     // The style's least section is wider than a short number or a dash needs.
     QHeaderView& header = *table.horizontalHeader();
     header.setMinimumSectionSize(

@@ -19,8 +19,8 @@ namespace Model {
 std::vector<int> FitWidths(const std::vector<int>& wanted, const std::vector<int>& least, int room);
 
 // Sets the table's column widths as above, no column wider than mostPx; a column whose cells
-// are all right-aligned holds numbers and keeps its cells' width. Gives the width each column
-// wanted (px), so a caller can tell when a new text wants more.
+// are all right-aligned holds numbers and keeps its cells' width. Gives the width the cells of
+// each column wanted (px, at most mostPx), so a caller can tell when a new text wants more.
 std::vector<int> FitColumns(QTableWidget& table, int mostPx);
 // FitColumns now and at each change of the view's width.
 void KeepColumnsFitted(QTableWidget& table, int mostPx);

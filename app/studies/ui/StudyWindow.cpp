@@ -36,6 +36,12 @@ namespace {
 // A cell's text margin on each side, as the item views draw it.
 constexpr int CellPaddingPx = 3; // px
 
+// The widest a column gets: a stop's or a refusal's first words; the whole text is the cell's
+// tooltip.
+int MostColumnPx(const QWidget& table) {
+    return table.fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60;
+}
+
 constexpr int OwnerTickMs = 200;
 constexpr int ViewerTickMs = 1000;
 // The cluster is asked this often: squeue and scontrol are a load on its controller.
@@ -106,7 +112,7 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // In a narrow window the columns narrow and names are cut in the middle: the key figures
     // stay in sight without a horizontal scroll bar.
-    Model::KeepColumnsFitted(*Table, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
+    Model::KeepColumnsFitted(*Table, MostColumnPx(*Table));
     top->addWidget(Table, 1);
 
     connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::stop);
@@ -221,8 +227,7 @@ void TStudyWindow::buildTable() {
 
 void TStudyWindow::fitColumns() {
     FitQueued = false;
-    // A stop's or a refusal's first words at most; the whole text is the cell's tooltip.
-    Wanted = Model::FitColumns(*Table, fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
+    Wanted = Model::FitColumns(*Table, MostColumnPx(*Table));
 }
 
 void TStudyWindow::readFigures(int index) {
@@ -278,7 +283,8 @@ bool TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignme
 void TStudyWindow::wantWidth(int column, const QString& text) {
     // The columns are fitted again once, after the tick, when a text wants more than its column
     // was given room for.
-    const int width = Table->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx;
+    const int width = std::min(Table->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
+                               MostColumnPx(*Table));
     if (FitQueued || (std::size_t(column) < Wanted.size() && width <= Wanted[std::size_t(column)]))
         return;
     FitQueued = true;

@@ -169,7 +169,7 @@ private:
     QElapsedTimer Clock;
     double ElapsedBefore = 0;    // seconds run before the last start
     int DoneAtStart = 0;         // points already ended when the queue started
-    std::vector<int> Wanted;     // px by column, the widths asked for at the last fit
+    std::vector<int> Wanted;     // px by column, its cells' width at the last fit
     bool FitQueued = false;      // a fit waits for the tick's end
     bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
                                  // unless it is shown again by then
