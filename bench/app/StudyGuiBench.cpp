@@ -258,10 +258,12 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
 class TStudyDialogs : public Bench::TSilentDialogs {
 public:
     bool Real = false;
+    QString ShotDir; // the dialog's picture, as it opened, goes here
     int Exec(QDialog& dialog) override {
         auto* study = dynamic_cast<Studies::TStudyDialog*>(&dialog);
         if (!Real || !study) return 0;
-        QTimer::singleShot(700, study, [study] {
+        QTimer::singleShot(700, study, [this, study] {
+            Bench::Shot(study, ShotDir, "study-dialog.png");
             study->paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
             study->paramRow(0).List->setText(QStringLiteral("16"));
             study->okButton()->click();
@@ -275,6 +277,7 @@ public:
 // the window manager had its say.
 int CheckFront(Main::TMainForm& window, TStudyDialogs& dialogs, int tries, const QString& dir) {
     if (!dir.isEmpty()) QDir().mkpath(dir);
+    dialogs.ShotDir = dir;
     int front = 0;
     for (int i = 0; i < tries; ++i) {
         auto* other = window.mdiArea()->addSubWindow(new QLabel(QStringLiteral("Другое окно")));
