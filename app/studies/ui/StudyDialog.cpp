@@ -92,12 +92,14 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     });
     top->addWidget(where);
 
-    // What Ok starts: the number of points and each parameter's values, as they are typed.
+    // What Ok starts: the number of points and each parameter's values, as they are typed, with
+    // room for the count and two parameters from the start (the dialog is sized once).
     Preview = new QLabel(this);
     Preview->setObjectName(QStringLiteral("StudyPreview"));
     Preview->setWordWrap(true);
     Preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    top->addWidget(Preview);
+    Preview->setMinimumHeight(Preview->fontMetrics().lineSpacing() * 3);
+    Preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Error = new QLabel(this);
     Error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -120,6 +122,8 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     connect(Ok, &QPushButton::clicked, this, &TStudyDialog::okClicked);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    // Beside the buttons, out of the scrolled fields: in sight whenever Ok is.
+    outer->addWidget(Preview);
     outer->addLayout(row.Layout);
     connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
     updateRow(0);
