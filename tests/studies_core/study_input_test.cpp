@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -191,7 +193,9 @@ TEST(StudyChoice, ALastStudysValuesComeBackAsTheFieldsThatMakeThem) {
 }
 
 TEST(StudyChoice, TheLastStudyIsTheOneMadeLastAndThePreviewCountsItsPoints) {
-    const std::string project = ::testing::TempDir() + "study_choice_last";
+    // Of this process alone: the test runs in two locales at once.
+    const std::string project =
+        ::testing::TempDir() + "study_choice_last_" + std::to_string(::getpid());
     std::filesystem::remove_all(project);
     std::filesystem::create_directories(project);
     EXPECT_FALSE(LastStudy(project));
