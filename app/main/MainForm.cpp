@@ -30,12 +30,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -48,7 +50,37 @@ namespace {
 
 const QEvent::Type CalcTickEvent = static_cast<QEvent::Type>(Model::WM_CALC_TICK);
 
-constexpr int StatusPanelWidths[3] = {300, 300, 200};
+// The status bar's panels share its width in these parts (hint, model, project): at a large
+// scale on a small screen they narrow together instead of pushing the last one off.
+constexpr int StatusPanelParts[3] = {3, 3, 2};
+constexpr int StatusPanelMinWidth = 40; // px
+
+// A status panel whose text is cut with "…" to its width: a long path never paints over the
+// next panel, and the whole text is in the tool tip when it does not fit.
+class TStatusPanel : public QLabel {
+public:
+    TStatusPanel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(StatusPanelMinWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect room = contentsRect().adjusted(margin() + 2, 0, -margin() - 2, 0);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        p.drawText(room, int(Qt::AlignVCenter | Qt::AlignLeft), shown);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && toolTip().isEmpty() &&
+            fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 4) {
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+            return true;
+        }
+        return QLabel::event(e);
+    }
+};
 
 // The bold caption above the calculations list.
 QLabel* Heading(const QString& text) {
@@ -92,6 +124,7 @@ TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidge
     createLeftPanel();
     createWorkArea();
     createStatusBar();
+    fitLeastSizeToScreen();
     setUpGraphs();
     readSettings();
     startUp();
@@ -447,14 +480,28 @@ void TMainForm::createWorkArea() {
 
 void TMainForm::createStatusBar() {
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel;
+        auto* label = new TStatusPanel;
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        label->setFixedWidth(StatusPanelWidths[i]);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         StatusPanels[i] = label;
-        statusBar()->addWidget(label);
+        statusBar()->addWidget(label, StatusPanelParts[i]);
     }
+}
+
+void TMainForm::fitLeastSizeToScreen() {
+    // A screen smaller than the window's least size (a large scale on a small screen): the least
+    // size and the lists' least heights give way, so the window fits with its frame and its
+    // status bar stays in sight.
+    const QScreen* s = screen();
+    if (!s) return;
+    const QSize room = s->availableGeometry().size() * 9 / 10;
+    const QSize least(TAppSettings::MinFormWidth, TAppSettings::MinFormHeight);
+    if (least.boundedTo(room) == least) return;
+    setMinimumSize(least.boundedTo(room));
+    const int lists = std::min(TAppSettings::MinCalcsTreeHeight, room.height() / 5);
+    Calcs->tree().setMinimumHeight(lists);
+    ResultsTree->setMinimumHeight(lists);
 }
 
 void TMainForm::setUpGraphs() {

@@ -127,6 +127,7 @@ private:
     void createLeftPanel();
     void createWorkArea(); // the graph and progress windows' area beside the panel, the log below
     void createStatusBar();
+    void fitLeastSizeToScreen();
     void readSettings();
     void startUp();
     void writeSettings();

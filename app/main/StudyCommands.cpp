@@ -8,6 +8,7 @@
 #include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
 #include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
 #include "studies/ui/CompareWindow.h"
 #include "studies/ui/StudyDialog.h"
 
@@ -39,6 +40,48 @@ constexpr int StopWaitMs = KillAfterMs + 2000;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// Puts a new child in front once more when its main window is activated again: a window manager
+// gives the activation back only after the dialog that asked for the child has gone, and Qt then
+// gives the focus back to the child that had it before the dialog, which comes to the front.
+class TFrontKeeper : public QObject {
+public:
+    TFrontKeeper(QWidget& top, QMdiSubWindow& sub) : QObject(&top), Sub(&sub) {
+        top.installEventFilter(this);
+        // A window manager answers within a moment; an activation long after is the user's own.
+        QTimer::singleShot(KeepFrontMs, this, &QObject::deleteLater);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && Sub)
+            // After the focus is given back, which happens in the same activation.
+            QTimer::singleShot(0, this, [this] {
+                if (Sub && Sub->isVisible()) BringToFront(*Sub);
+                deleteLater();
+            });
+        return false;
+    }
+    static void BringToFront(QMdiSubWindow& sub) {
+        if (QMdiArea* area = sub.mdiArea()) area->setActiveSubWindow(&sub);
+        sub.raise();
+        if (QWidget* w = sub.widget()) w->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    static constexpr int KeepFrontMs = 3000;
+    QPointer<QMdiSubWindow> Sub;
+};
+
+// The new child in front of the others and active. With the active child maximised it opens
+// maximised too: a normal one would open behind it, out of sight.
+void ShowInFront(QMdiArea& area, QMdiSubWindow& sub) {
+    const QMdiSubWindow* active = area.activeSubWindow();
+    if (active && active != &sub && active->isMaximized() && active->isVisible())
+        sub.showMaximized();
+    else
+        sub.show();
+    TFrontKeeper::BringToFront(sub);
+    if (!area.window()->isActiveWindow()) new TFrontKeeper(*area.window(), sub);
 }
 
 } // namespace
@@ -97,6 +140,11 @@ void TStudyCommands::newStudy() {
         {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
     Studies::ProbeClusterAsync(
         &dialog, [d = &dialog](const Studies::TClusterAvailability& a) { d->setCluster(a); });
+    // The dialog starts from the project's last study: its file keeps the parameters, values
+    // and sbatch options, also of a study the runner made.
+    if (const std::optional<TStudy> last = Studies::LastStudy(project.Path))
+        if (const auto choice = Studies::ChoiceOfStudy(*last, dialog.locale()))
+            dialog.setChoice(*choice);
     dialog.setCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
@@ -201,9 +249,8 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     QMdiSubWindow* sub = Mdi.addSubWindow(w);
     // Wholly in view like every new window; its table scrolls when the area is narrower.
     PlaceNewWindow(Mdi, *sub, {900, 420}, {400, 300});
-    sub->show();
     // Opened from a dialog, the window the dialog came back to would otherwise stay in front.
-    Mdi.setActiveSubWindow(sub);
+    ShowInFront(Mdi, *sub);
     return w;
 }
 
@@ -213,10 +260,11 @@ bool TStudyCommands::localRunning() const {
 }
 
 bool TStudyCommands::askStop() {
+    // Да/Нет, with Нет on Enter and Escape: a stray key leaves the study running.
     const Model::TMsgButton answer = Dialogs.Message(
-        &Basics.Window, Model::ConfirmQuestion(QString::fromUtf8(StudyRunningQuestion),
-                                               QString::fromUtf8(StudyCaption)));
-    return answer == Model::TMsgButton::Ok;
+        &Basics.Window, Model::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                            QString::fromUtf8(StudyCaption)));
+    return answer == Model::TMsgButton::Yes;
 }
 
 bool TStudyCommands::queryStop() {
@@ -225,7 +273,12 @@ bool TStudyCommands::queryStop() {
     if (std::none_of(list.begin(), list.end(),
                      [](TStudyWindow* w) { return w->running() && !w->stopping(); }))
         return true;
-    return askStop();
+    if (!askStop()) return false;
+    // The answer stops the points at once: the questions that may follow (the project, the
+    // model) run their own event loops, where a waiting point would otherwise still start.
+    for (TStudyWindow* w : list)
+        if (w->running() && !w->onCluster()) w->stop();
+    return true;
 }
 
 void TStudyCommands::stopAll() {

@@ -67,7 +67,8 @@ public:
     // A study runs on this machine from this program.
     bool localRunning() const;
     // Before the project or the program closes: a study running here is stopped when the user
-    // agrees (its unfinished points stay for a resume). False: stay open.
+    // answers Да, from that moment on (its unfinished points stay for a resume). False: stay
+    // open, the study going on.
     bool queryStop();
     // Stops the local studies once a close is sure, giving their points a few seconds to
     // record where they stood; the event loop runs meanwhile. Nothing runs when it returns.

@@ -14,10 +14,13 @@
 //     thread did not get a core).
 //
 //     kelvaro-bench-study-gui [--calcs N] [--repeat N] [--model FILE.cfg] [--end-time SECONDS]
-//                             [--shots DIR]
+//                             [--shots DIR] [--front N]
 // Offscreen works (QT_QPA_PLATFORM=offscreen); the figures are medians and maxima. With --shots
 // nothing is timed: a five-point study runs instead, and the main window with its study window
-// is photographed while it runs, once stopped and once finished (run it under a display).
+// is photographed while it runs, once stopped and once finished (run it under a display). With
+// --front N a study is started N times from its dialog over another window of the work area
+// (every other time maximised), and each time whether its window came to the front is printed
+// (run it under a window manager: xvfb-run sh -c "openbox & kelvaro-bench-study-gui --front 7").
 #include "BenchApp.h"
 #include "main/CalcsList.h"
 #include "main/MainForm.h"
@@ -27,13 +30,22 @@
 #include "project/AppSettings.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/study/StudyFolder.h"
+#include "studies/core/StudyInput.h"
 #include "studies/core/StudyProgress.h"
+#include "studies/ui/StudyDialog.h"
 #include "studies/ui/StudyWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -106,6 +118,7 @@ struct TOptions {
     QString Model = QStringLiteral(KELVARO_BIN_DIR "/Models/DefModel.cfg");
     double EndTime = 0; // s; 0 keeps the model's
     QString Shots;
+    int Front = 0; // tries of a new study in front of another window; 0: none
 };
 
 bool ParseArgs(int argc, char** argv, TOptions& o) {
@@ -121,6 +134,8 @@ bool ParseArgs(int argc, char** argv, TOptions& o) {
             o.EndTime = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--shots") && more)
             o.Shots = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--front") && more)
+            o.Front = std::max(1, std::atoi(argv[++i]));
         else
             return false;
     }
@@ -172,6 +187,16 @@ void Shot(QWidget& w, const QString& dir, const char* name) {
     Bench::Shot(&w, dir, name);
 }
 
+// The whole screen as the window manager stacks the windows (under xcb; offscreen: blank).
+void ScreenShot(const QString& dir, const char* name) {
+    Settle(300);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QString file = dir + "/" + name;
+        if (!screen->grabWindow(0).save(file))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    }
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
@@ -206,6 +231,7 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
     const auto ended = [&] { return !study->running(); };
     if (!WaitUntil(progress, 60000)) return failed("no point showed its progress in a minute");
     Shot(window, dir, "study-running.png");
+    ScreenShot(dir, "screen-study-running.png");
     study->stop();
     if (!WaitUntil(ended, 20000)) return failed("the points did not stop in 20 s");
     Shot(window, dir, "study-stopped.png");
@@ -213,7 +239,80 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
     if (!WaitUntil(ended, 600000)) return failed("the study did not end in 10 min");
     Shot(window, dir, "study-finished.png");
     Shot(*study->parentWidget(), dir, "study-finished-window.png");
+    study->button(QStringLiteral("CompareButton"))->click();
+    Shot(window, dir, "compare.png");
+    ScreenShot(dir, "screen-compare.png");
+    window.showHelp();
+    if (auto* help = window.findChild<QWidget*>(QStringLiteral("HelpWindow"))) {
+        ScreenShot(dir, "screen-help.png");
+        std::printf("help window %dx%d at %d,%d on a screen of %dx%d\n", help->width(),
+                    help->height(), help->x(), help->y(), help->screen()->size().width(),
+                    help->screen()->size().height());
+    }
     window.close();
+    return 0;
+}
+
+// The study dialog shown for real when asked to, filled in and accepted a moment after it opens,
+// as a person would; every other form is cancelled.
+class TStudyDialogs : public Bench::TSilentDialogs {
+public:
+    bool Real = false;
+    QString ShotDir; // the dialog's picture, as it opened, goes here
+    int Exec(QDialog& dialog) override {
+        auto* study = dynamic_cast<Studies::TStudyDialog*>(&dialog);
+        if (!Real || !study) return 0;
+        QTimer::singleShot(700, study, [this, study] {
+            Bench::Shot(study, ShotDir, "study-dialog.png");
+            study->paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+            study->paramRow(0).List->setText(QStringLiteral("16"));
+            study->okButton()->click();
+        });
+        return dialog.exec();
+    }
+};
+
+// A new study from its dialog while another window of the work area is active (every other try
+// maximised): whether the study's window is then the active one and in front, a moment after
+// the window manager had its say.
+int CheckFront(Main::TMainForm& window, TStudyDialogs& dialogs, int tries, const QString& dir) {
+    if (!dir.isEmpty()) QDir().mkpath(dir);
+    dialogs.ShotDir = dir;
+    int front = 0;
+    for (int i = 0; i < tries; ++i) {
+        auto* other = window.mdiArea()->addSubWindow(new QLabel(QStringLiteral("Другое окно")));
+        other->setAttribute(Qt::WA_DeleteOnClose);
+        if (i % 2)
+            other->showMaximized();
+        else
+            other->show();
+        window.mdiArea()->setActiveSubWindow(other);
+        Settle(300);
+        const QList<Studies::TStudyWindow*> before = window.studies().windows();
+        dialogs.Real = true;
+        window.action(QStringLiteral("NewStudyAction"))->trigger();
+        dialogs.Real = false;
+        Settle(1500);
+        Studies::TStudyWindow* study = nullptr;
+        for (Studies::TStudyWindow* s : window.studies().windows())
+            if (!before.contains(s)) study = s;
+        QMdiSubWindow* sub = study ? qobject_cast<QMdiSubWindow*>(study->parentWidget()) : nullptr;
+        const bool inFront = sub && window.mdiArea()->activeSubWindow() == sub &&
+                             window.mdiArea()->subWindowList(QMdiArea::StackingOrder).last() == sub;
+        std::printf("try %d (%s): %s\n", i + 1, i % 2 ? "maximised" : "normal",
+                    inFront ? "in front" : "behind");
+        if (!dir.isEmpty())
+            ScreenShot(dir, qPrintable(QStringLiteral("screen-new-study-%1.png").arg(i + 1)));
+        front += inFront ? 1 : 0;
+        if (study) {
+            study->stop();
+            WaitUntil([study] { return !study->running(); }, 20000);
+            sub->close();
+        }
+        other->close();
+        Settle(1100); // the next study's default name is another second's
+    }
+    std::printf("a new study window in front %d of %d times\n", front, tries);
     return 0;
 }
 
@@ -258,7 +357,7 @@ int main(int argc, char** argv) {
     settings.FormHeight = 720;
     settings.Save(dir + "/Main.ini");
 
-    TSilentDialogs dialogs;
+    TStudyDialogs dialogs;
     Main::TMainForm window(dir, dialogs);
     QElapsedTimer opening;
     opening.start();
@@ -268,6 +367,7 @@ int main(int argc, char** argv) {
     Main::TCalcsList& calcs = window.calcs();
     std::printf("window opened with the project in %.1f ms; the list shows %d entries\n", windowMs,
                 calcs.tree().topLevelItemCount());
+    if (o.Front > 0) return CheckFront(window, dialogs, o.Front, o.Shots);
     if (!o.Shots.isEmpty()) return TakeShots(window, project, params, o.Shots);
 
     std::vector<double> same, anew;

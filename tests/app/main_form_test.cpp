@@ -16,18 +16,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -1225,6 +1230,39 @@ TEST(MainFormWindow, MenuBarWindowMenuTilingsHelpAndAbout) {
     });
     w.showAbout();
     EXPECT_EQ(f.Dialogs.FormTitles.size(), 1u);
+}
+
+// A large scale on a small screen: the window as wide as 1280 px at scale 2. The status panels
+// share the bar's width and a long message stays in its own panel; the help window fits the
+// screen with its frame's close box in reach.
+TEST(MainFormWindow, OnASmallScreenTheStatusBarIsWholeAndTheHelpFits) {
+    TMainFixture f;
+    TMainForm& w = f.Open();
+    w.resize(640, 400);
+    w.show();
+    QStatusTipEvent tip(
+        "Проект сохранен: /home/user/Projects/Разряд в граните/Разряд в граните.kvpr");
+    QCoreApplication::sendEvent(&w, &tip);
+    QCoreApplication::processEvents();
+    const QStatusBar* bar = w.statusBar();
+    int right = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto* panel = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        ASSERT_NE(panel, nullptr);
+        SCOPED_TRACE(i);
+        EXPECT_GE(panel->geometry().left(), right) << "panels do not overlap";
+        EXPECT_GT(panel->width(), 40);
+        right = panel->geometry().right();
+    }
+    EXPECT_LE(right, bar->width()) << "the last panel is whole";
+
+    w.showHelp();
+    auto* help = w.findChild<QDialog*>("HelpWindow");
+    ASSERT_NE(help, nullptr);
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help->frameGeometry()))
+        << help->frameGeometry().width() << "x" << help->frameGeometry().height() << " on "
+        << screen.width() << "x" << screen.height();
 }
 
 TEST(MainFormModel, SettingsCommandSetsEngineAndPriority) {

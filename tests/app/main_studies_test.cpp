@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QThread>
 #include <QTreeWidget>
@@ -222,6 +224,57 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
               (QStringList{"завершен", "завершен", "завершен", "завершен"}));
     EXPECT_NE(StudyColumn(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
     EXPECT_TRUE(QFileInfo::exists(w.session().calcDir(firstDir))) << "the old one stays";
+
+    // As large as the work area of an 800x600 main window: the key figures in sight, whole,
+    // without a horizontal scroll bar; the names are cut instead.
+    s->parentWidget()->resize(560, 400);
+    f.WaitFor([] { return false; }, 100);
+    QTableWidget* table = s->table();
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* cell = table->item(0, c);
+        if (!cell || !(cell->textAlignment() & Qt::AlignRight)) continue;
+        EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(cell->text()))
+            << table->horizontalHeaderItem(c)->text().toStdString();
+    }
+}
+
+// The dialog takes the activation from the main window; a window manager gives it back only
+// after the dialog has gone, when the study window is already open. The new study comes to the
+// front and stays there, also over a maximised window with the focus in it.
+TEST_F(MainStudies, ANewStudyWindowStaysInFrontWhenTheMainWindowIsActivatedAgain) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(f.WaitFor([&] { return w.isActiveWindow(); }, 5000));
+    auto* edit = new QLineEdit;
+    QMdiSubWindow* other = w.mdiArea()->addSubWindow(edit);
+    other->showMaximized();
+    w.mdiArea()->setActiveSubWindow(other);
+    edit->setFocus();
+
+    QWidget dialogStandIn; // the dialog's own window, active while it is open
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        dialogStandIn.show();
+        dialogStandIn.activateWindow();
+        f.WaitFor([&] { return dialogStandIn.isActiveWindow(); }, 5000);
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
+        s.paramRow(0).List->setText("10");
+        s.okButton()->click();
+        dialogStandIn.hide();
+        return dialog.result();
+    });
+    w.action("NewStudyAction")->trigger();
+    ASSERT_EQ(w.studies().windows().size(), 1);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w.studies().windows()[0]->parentWidget());
+    w.activateWindow(); // the window manager, a moment later
+    ASSERT_TRUE(f.WaitFor([&] { return w.isActiveWindow(); }, 5000));
+    f.WaitFor([] { return false; }, 100);
+    EXPECT_EQ(w.mdiArea()->activeSubWindow(), sub);
+    EXPECT_EQ(w.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), sub);
+    EXPECT_TRUE(sub->isMaximized()) << "over the maximised window, not behind it";
+    ASSERT_TRUE(f.WaitFor([&] { return !w.studies().windows()[0]->running(); }));
 }
 
 TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
@@ -233,7 +286,7 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
 
     // The project's own question, then the study's: Отмена keeps both.
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Cancel};
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::No};
     EXPECT_FALSE(w.projectCommands().close());
     ASSERT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_EQ(f.Dialogs.Messages[1].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -241,7 +294,7 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     EXPECT_TRUE(w.config().Opened);
     EXPECT_TRUE(s->running());
 
-    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes};
     EXPECT_TRUE(w.projectCommands().close());
     EXPECT_FALSE(w.config().Opened);
     const Project::TStudyRead read = Project::ReadStudyFile(dir.toStdString());
@@ -277,6 +330,43 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
     ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
     EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
     EXPECT_TRUE(StudyColumn(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
+}
+
+// Before Ok the dialog shows how many points it would start and their values; a new study
+// starts from the choices of the project's last one.
+TEST_F(MainStudies, TheDialogShowsThePointsBeforeOkAndStartsFromTheLastStudy) {
+    TMainForm& w = OpenWith(ESpeed::Fast);
+    TStudyWindow* first = StartStudy(w, "first", "10; 12,5");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return !first->running(); }));
+
+    struct {
+        int Steps = -1;
+        QString From, To, Preview, Edited;
+        int Count = 0;
+    } seen;
+    f.Dialogs.Forms.push_back([&](QDialog& dialog) {
+        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
+        const Studies::TStudyDialog::TParamRow& row = s.paramRow(0);
+        seen.Steps = row.Steps->currentIndex();
+        seen.From = row.From->text();
+        seen.To = row.To->text();
+        seen.Count = row.Count->value();
+        seen.Preview = s.previewLabel()->text();
+        row.Count->setValue(4);
+        seen.Edited = s.previewLabel()->text();
+        return int(QDialog::Rejected);
+    });
+    w.action("NewStudyAction")->trigger();
+    EXPECT_EQ(seen.Steps, int(Studies::EStepKind::Linear));
+    EXPECT_EQ(seen.From, "10");
+    EXPECT_EQ(seen.To, "12,5");
+    EXPECT_EQ(seen.Count, 2);
+    EXPECT_EQ(seen.Preview, "Точек: 2\nЗарядное напряжение, кВ: 10; 12,5")
+        << seen.Preview.toStdString();
+    EXPECT_EQ(seen.Edited, "Точек: 4\nЗарядное напряжение, кВ: 10; 10,8333; 11,6667; 12,5")
+        << seen.Edited.toStdString();
+    EXPECT_EQ(w.studies().windows().size(), 1) << "cancelled, nothing started";
 }
 
 TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
@@ -364,7 +454,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
 
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Cancel};
+    f.Dialogs.Answers = {TMsgButton::No};
     frame->close();
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -376,7 +466,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     // Yes: the running points stop and the window goes out of sight at once; opened again from
     // the studies menu before they have ended, it stays.
     std::vector<pid_t> pids = Pids(*s);
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     frame->close();
     EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(frame->isHidden());
@@ -394,7 +484,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     ASSERT_TRUE(s->resume());
     ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     pids = Pids(*s);
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     frame->close();
     ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
     EXPECT_FALSE(AnyAlive(pids));
@@ -414,7 +504,7 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     const QString dir = s->studyDir();
 
     f.Dialogs.Messages.clear();
-    f.Dialogs.Answers = {TMsgButton::Ok};
+    f.Dialogs.Answers = {TMsgButton::Yes};
     EXPECT_TRUE(w.close());
     ASSERT_GE(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
@@ -422,6 +512,39 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
     std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
     EXPECT_EQ(FileStates(dir), expected);
+}
+
+// The close question is Да/Нет, and Да stops the study there and then: the questions that may
+// follow (the project, the model) wait for the user with the event loop running, and no waiting
+// point may start meanwhile.
+TEST_F(MainStudies, YesToTheCloseQuestionStopsTheStudyBeforeAnyOtherQuestion) {
+    TMainForm& w = OpenWith(ESpeed::Long);
+    const int atOnce = std::min(4, QThread::idealThreadCount());
+    QStringList volts;
+    for (int k = 0; k <= atOnce; ++k)
+        volts << QString::number(10 + k);
+    TStudyWindow* s = StartStudy(w, "answer", volts.join("; "));
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(f.WaitFor([&] { return int(Pids(*s).size()) == atOnce; }, 10000));
+
+    f.Dialogs.Messages.clear();
+    f.Dialogs.Answers = {TMsgButton::No};
+    EXPECT_FALSE(w.studies().queryStop());
+    ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
+    const Model::TMessageRequest& asked = f.Dialogs.Messages[0];
+    EXPECT_EQ(asked.Buttons, (std::vector<TMsgButton>{TMsgButton::Yes, TMsgButton::No}));
+    EXPECT_EQ(asked.Escape, TMsgButton::No);
+    EXPECT_FALSE(s->stopping()) << "Нет leaves the study running";
+
+    f.Dialogs.Answers = {TMsgButton::Yes};
+    EXPECT_TRUE(w.studies().queryStop());
+    EXPECT_TRUE(s->stopping());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
+    std::vector<Project::EPointState> expected(std::size_t(atOnce) + 1,
+                                               Project::EPointState::Stopped);
+    expected.back() = Project::EPointState::Waiting;
+    EXPECT_EQ(FileStates(s->studyDir()), expected) << "the waiting point never started";
+    EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
 // A study file that cannot be read is named with its line and fault, as the runner names it,

@@ -1,12 +1,18 @@
 // The study dialog's parameters: which boxes a study varies, values typed in the dialog's units
 // with the user's decimal separator, and the refused points' list.
 #include "model/ModelFields.h"
+#include "model/ModelParams.h"
 #include "project/study/StudyFolder.h"
 #include "studies/core/StudyInput.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 using namespace Studies;
 using Project::TVariedParam;
@@ -142,4 +148,81 @@ TEST(StudyFields, DefaultNameIsAPlainFolderNameFromTheTime) {
     const QString name = DefaultStudyName(QDateTime(QDate(2026, 5, 14), QTime(9, 30, 5)));
     EXPECT_EQ(name, QStringLiteral("Серия_2026-05-14_09-30-05"));
     EXPECT_EQ(Project::StudyNameProblem(name.toStdString()), "");
+}
+
+// The dialog starts from the last study: its values come back as the fields that make them, and
+// made again from those fields they are the same values.
+TEST(StudyChoice, ALastStudysValuesComeBackAsTheFieldsThatMakeThem) {
+    struct Case {
+        const char* What;
+        const char* Vary;
+        EStepKind Steps;
+        const char* From;
+        const char* To;
+        int Count;
+    } const cases[] = {
+        {"equal steps", "gen.U=1e4:2e4:5", EStepKind::Linear, "10", "20", 5},
+        {"a decade in three", "gen.C=1e-7:1e-5:3:log", EStepKind::Log, "0,1", "10", 3},
+        {"uneven values", "gen.U=1e4,1.25e4,2e4", EStepKind::List, "10", "20", 3},
+        {"one value", "wire.Radius=1e-4", EStepKind::Linear, "0,2", "0,2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string error;
+        const auto varied = Project::ParseVary(c.Vary, error);
+        ASSERT_TRUE(varied) << error;
+        Project::TStudy study = Project::NewStudy("s", "m.cfg", 0, {*varied});
+        study.SbatchWords = {"--partition=short", "--time=1:00:00"};
+        const std::optional<TStudyChoice> choice = ChoiceOfStudy(study, Ru);
+        ASSERT_TRUE(choice);
+        const TRowChoice& row = choice->Rows[0];
+        EXPECT_EQ(row.Steps, c.Steps);
+        EXPECT_EQ(row.From, QString::fromUtf8(c.From));
+        EXPECT_EQ(row.To, QString::fromUtf8(c.To));
+        EXPECT_EQ(row.Count, c.Count);
+        EXPECT_EQ(choice->Rows[1].Field, -1) << "no second parameter";
+        EXPECT_FALSE(choice->OnCluster);
+        EXPECT_EQ(choice->Sbatch, QStringLiteral("--partition=short --time=1:00:00"));
+        const TVariedRead again =
+            ReadVaried({row.Field, row.From, row.To, row.Count, row.Steps, row.List}, Ru);
+        ASSERT_TRUE(again.Varied) << again.Error.toStdString();
+        ASSERT_EQ(again.Varied->Values.size(), varied->Values.size());
+        for (std::size_t i = 0; i < varied->Values.size(); ++i)
+            EXPECT_NEAR(again.Varied->Values[i], varied->Values[i], 1e-9 * varied->Values[i]);
+    }
+}
+
+TEST(StudyChoice, TheLastStudyIsTheOneMadeLastAndThePreviewCountsItsPoints) {
+    // Of this process alone: the test runs in two locales at once.
+    const std::string project =
+        ::testing::TempDir() + "study_choice_last_" + std::to_string(::getpid());
+    std::filesystem::remove_all(project);
+    std::filesystem::create_directories(project);
+    EXPECT_FALSE(LastStudy(project));
+    std::string error;
+    const auto volts = *Project::ParseVary("gen.U=1e4:2e4:3", error);
+    const auto caps = *Project::ParseVary("gen.C=1e-7,2e-7", error);
+    // Made first, but named after the other: the name does not decide.
+    ASSERT_EQ(
+        Project::CreateStudy(project, "b", "m.cfg", Model::DefaultDialogModel(), {volts}).Error,
+        "");
+    const std::string firstBase = project + "/.studies/b/base.cfg";
+    std::filesystem::last_write_time(firstBase, std::filesystem::last_write_time(firstBase) -
+                                                    std::chrono::seconds(10));
+    ASSERT_EQ(
+        Project::CreateStudy(project, "a", "m.cfg", Model::DefaultDialogModel(), {volts, caps})
+            .Error,
+        "");
+    const std::optional<Project::TStudy> last = LastStudy(project);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->Name, "a");
+    EXPECT_EQ(StudyPreviewText(last->Varied, Ru),
+              QStringLiteral("Точек: 6\nЗарядное напряжение, кВ: 10; 15; 20\n"
+                             "Ёмкоcть батареи, мкФ: 0,1; 0,2"));
+    // A long list shows its ends.
+    const auto many = *Project::ParseVary("gen.U=1e4:2e4:11", error);
+    EXPECT_EQ(
+        StudyPreviewText({many}, Ru),
+        QStringLiteral("Точек: 11\nЗарядное напряжение, кВ: 10; 11; 12; 13; …; 17; 18; 19; 20"));
+    std::filesystem::remove_all(project);
 }

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -206,6 +207,19 @@ TEST_F(CompareWindowTest, SmallAndNormalWorkAreasKeepNamesChoicesAndChartReadabl
         EXPECT_LE(list.visualItemRect(found[0]).right(), list.viewport()->width());
         EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
         EXPECT_LE(list.width(), w->width() / 3);
+
+        // The check boxes fit their rows: no two neighbours touch.
+        const int box = list.style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &list);
+        EXPECT_GE(list.visualItemRect(list.item(0)).height(), box + 2);
+        // The table's key figures in sight, whole, without a horizontal scroll bar.
+        QTableWidget& table = w->TableView();
+        EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QTableWidgetItem* cell = table.item(0, c);
+            if (!cell || !(cell->textAlignment() & Qt::AlignRight)) continue;
+            EXPECT_GE(table.columnWidth(c), table.fontMetrics().horizontalAdvance(cell->text()))
+                << table.horizontalHeaderItem(c)->text().toStdString();
+        }
 
         const int line = w->fontMetrics().height();
         EXPECT_GE(w->Chart().height(), line * 10);

@@ -2,9 +2,13 @@
 
 #include "model/ModelFields.h"
 #include "model/form/ModelForm.h"
+#include "project/study/StudyFolder.h"
 #include "studies/core/ParamNames.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace Studies {
@@ -38,6 +42,12 @@ std::optional<TStudyField> MakeField(int field) {
 
 QString Shown(double value, const QLocale& locale) {
     return Model::FormNumberText(value, locale).value_or(QStringLiteral("?"));
+}
+
+// Six significant digits, as the study window shows the values, without group separators.
+QString Brief(double value, QLocale locale) {
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 6);
 }
 
 QString NumberProblem(const QString& what) {
@@ -125,6 +135,96 @@ TVariedRead ReadVaried(const TRangeInput& in, const QLocale& locale) {
     if (!varied) return {std::nullopt, QString::fromStdString(error)};
     varied->Linked = field->LinkedName.toStdString();
     return {std::move(varied), {}};
+}
+
+namespace {
+
+// The values as the range row would give them, when it gives these values.
+bool RangeGives(const TRowChoice& row, const std::vector<double>& held, const QLocale& locale) {
+    const TVariedRead r =
+        ReadVaried({row.Field, row.From, row.To, row.Count, row.Steps, {}}, locale);
+    if (!r.Varied || r.Varied->Values.size() != held.size()) return false;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (std::abs(r.Varied->Values[i] - held[i]) > 1e-9 * std::abs(held[i])) return false;
+    return true;
+}
+
+std::optional<TRowChoice> RowOf(const TVariedParam& varied, const QLocale& locale) {
+    const std::optional<TStudyField> f = StudyFieldBySetName(QString::fromStdString(varied.Name));
+    if (!f || varied.Values.empty()) return std::nullopt;
+    TRowChoice row;
+    row.Field = f->Field;
+    QStringList shown;
+    for (double v : varied.Values)
+        shown << Shown(ShownValue(f->Field, v), locale);
+    row.List = shown.join(QStringLiteral("; "));
+    row.From = shown.front();
+    row.To = shown.back();
+    row.Count = int(varied.Values.size());
+    for (const EStepKind kind : {EStepKind::Linear, EStepKind::Log}) {
+        row.Steps = kind;
+        if (RangeGives(row, varied.Values, locale)) return row;
+    }
+    row.Steps = EStepKind::List;
+    return row;
+}
+
+} // namespace
+
+std::optional<TStudyChoice> ChoiceOfStudy(const TStudy& study, const QLocale& locale) {
+    if (study.Varied.empty() || study.Varied.size() > 2) return std::nullopt;
+    TStudyChoice choice;
+    for (std::size_t k = 0; k < study.Varied.size(); ++k) {
+        const std::optional<TRowChoice> row = RowOf(study.Varied[k], locale);
+        if (!row) return std::nullopt;
+        choice.Rows[k] = *row;
+    }
+    choice.OnCluster = std::any_of(study.Points.begin(), study.Points.end(),
+                                   [](const TStudyPoint& p) { return !p.JobId.empty(); });
+    QStringList words;
+    for (const std::string& w : study.SbatchWords)
+        words << QString::fromStdString(w);
+    choice.Sbatch = words.join(QChar(' '));
+    return choice;
+}
+
+std::optional<TStudy> LastStudy(const std::string& projectDir) {
+    const QDir dir(QString::fromStdString(projectDir) + QChar('/') +
+                   QString::fromUtf8(StudiesDirName));
+    // The base copy is written once, when the study is made; the study file changes as it runs.
+    QString newest;
+    QDateTime newestTime;
+    for (const QFileInfo& d : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QFileInfo base(d.filePath() + QChar('/') + QString::fromUtf8(StudyBaseName));
+        if (!base.isFile()) continue;
+        if (newest.isEmpty() || base.lastModified() >= newestTime) {
+            newest = d.filePath();
+            newestTime = base.lastModified();
+        }
+    }
+    if (newest.isEmpty()) return std::nullopt;
+    TStudyRead read = ReadStudyFile(newest.toStdString());
+    return read.Study ? std::optional<TStudy>(std::move(*read.Study)) : std::nullopt;
+}
+
+QString StudyPreviewText(const std::vector<TVariedParam>& varied, const QLocale& locale) {
+    // A long list shows its first and last values: the line stays one line.
+    constexpr std::size_t ShownEnds = 4;
+    QStringList lines{QStringLiteral("Точек: %1").arg(PointCount(varied))};
+    for (const TVariedParam& v : varied) {
+        const std::optional<TStudyField> f = StudyFieldBySetName(QString::fromStdString(v.Name));
+        QStringList values;
+        for (std::size_t i = 0; i < v.Values.size(); ++i) {
+            if (v.Values.size() > 2 * ShownEnds && i == ShownEnds) {
+                values << QStringLiteral("…");
+                i = v.Values.size() - ShownEnds;
+            }
+            values << Brief(f ? ShownValue(f->Field, v.Values[i]) : v.Values[i], locale);
+        }
+        const QString name = f ? ParamNameOf(f->Field).Heading() : QString::fromStdString(v.Name);
+        lines << name + QStringLiteral(": ") + values.join(QStringLiteral("; "));
+    }
+    return lines.join(QChar('\n'));
 }
 
 QString DefaultStudyName(const QDateTime& when) {

@@ -9,6 +9,7 @@
 //     if (!r.Error.isEmpty()) show(r.Error);
 //     ... CheckPoints(...) ...
 //     const QString text = RefusedPointsText(study, refused, QLocale());
+//     if (auto last = LastStudy(projectDir)) choice = ChoiceOfStudy(*last, QLocale());
 #pragma once
 
 #include "project/study/StudyStates.h"
@@ -60,6 +61,32 @@ struct TVariedRead {
 // The parameter's values from the dialog's texts in locale (its decimal separator, "E" for an
 // exponent), in the order they step.
 TVariedRead ReadVaried(const TRangeInput& input, const QLocale& locale);
+
+// What the dialog asks, as its fields hold it: a parameter row's choice and where the study runs.
+struct TRowChoice {
+    int Field = -1; // index into Model::DialogFields(); -1: no parameter (the second row)
+    EStepKind Steps = EStepKind::Linear;
+    QString From;
+    QString To;
+    int Count = 3;
+    QString List;
+};
+struct TStudyChoice {
+    TRowChoice Rows[2];
+    bool OnCluster = false;
+    QString Sbatch; // the kept sbatch options, "--partition=short --time=1:00:00"
+};
+// A study's choices as the dialog would have been filled to make it, in locale: equal steps
+// come back as a linear or logarithmic range, other values as a list. Nothing when the study
+// varies a parameter the dialog does not offer.
+std::optional<TStudyChoice> ChoiceOfStudy(const Project::TStudy& study, const QLocale& locale);
+// The study made last in the project: the one whose base copy was written last. Nothing when the
+// project has no study that can be read.
+std::optional<Project::TStudy> LastStudy(const std::string& projectDir);
+
+// What Ok would start, for the user to see first: "Точек: 6" and a line per parameter with its
+// values in the dialog's units, "Напряжение, кВ: 10; 12,5; 15" (a long list shows its ends).
+QString StudyPreviewText(const std::vector<Project::TVariedParam>& varied, const QLocale& locale);
 
 // "Серия_2026-05-14_09-30-05": a name no two studies started a second apart share.
 QString DefaultStudyName(const QDateTime& when);

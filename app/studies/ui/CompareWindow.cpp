@@ -2,6 +2,7 @@
 
 #include "model/DecimalMark.h"
 #include "model/ui/Dialogs.h"
+#include "model/ui/TableFit.h"
 #include "project/TreeSync.h"
 #include "studies/ui/CompareChartView.h"
 
@@ -42,12 +43,20 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 // Rows as wide as the list itself: a name longer than the list is shortened in the middle, where
 // the date and number of a calculation's name keep both ends, instead of running off the side.
+constexpr int MostColumnPx = 220; // px, the widest a column of the table gets
+constexpr int RowMarginPx = 2;    // px above and below a check box in the list
+
 class TFitWidthDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setWidth(1);
+        // Each row as tall as its check box and a little margin: with the style's text height
+        // alone, the boxes of neighbouring rows touch.
+        const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        const int box = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, option.widget);
+        size.setHeight(std::max(size.height(), box + 2 * RowMarginPx));
         return size;
     }
 };
@@ -121,6 +130,9 @@ void TCompareWindow::BuildLayout() {
     TableWidget->horizontalHeader()->setSectionsClickable(true);
     TableWidget->horizontalHeader()->setSortIndicatorShown(true);
     TableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // In a narrow window the columns narrow and names are cut in the middle: the key figures
+    // stay in sight without a horizontal scroll bar.
+    Model::KeepColumnsFitted(*TableWidget, MostColumnPx);
     // The heading and three rows stay in sight however far the chart is pulled up.
     TableWidget->setMinimumHeight(fontMetrics().height() * 6);
     tableLayout->addWidget(TableWidget);
@@ -255,10 +267,8 @@ void TCompareWindow::FillTable() {
         }
     TableWidget->horizontalHeader()->setSortIndicator(
         SortColumn, SortOrder == ESortOrder::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    TableWidget->resizeColumnsToContents();
-    // Long headings wrap rather than widen their columns past a screen.
-    for (int c = 0; c < TableWidget->columnCount(); ++c)
-        TableWidget->setColumnWidth(c, std::min(TableWidget->columnWidth(c), 220));
+    // Long headings are cut rather than widen their columns past a screen.
+    Model::FitColumns(*TableWidget, MostColumnPx);
 }
 
 void TCompareWindow::FillChoiceBoxes() {

@@ -87,7 +87,19 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     whereLayout->addWidget(Cluster);
     whereLayout->addLayout(sbatchRow);
     connect(Cluster, &QRadioButton::toggled, Sbatch, &QLineEdit::setEnabled);
+    connect(Here, &QRadioButton::toggled, this, [this](bool on) {
+        if (on) WantCluster = false;
+    });
     top->addWidget(where);
+
+    // What Ok starts: the number of points and each parameter's values, as they are typed, with
+    // room for the count and two parameters from the start (the dialog is sized once).
+    Preview = new QLabel(this);
+    Preview->setObjectName(QStringLiteral("StudyPreview"));
+    Preview->setWordWrap(true);
+    Preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Preview->setMinimumHeight(Preview->fontMetrics().lineSpacing() * 3);
+    Preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Error = new QLabel(this);
     Error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -110,10 +122,13 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     connect(Ok, &QPushButton::clicked, this, &TStudyDialog::okClicked);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    // Beside the buttons, out of the scrolled fields: in sight whenever Ok is.
+    outer->addWidget(Preview);
     outer->addLayout(row.Layout);
     connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
     updateRow(0);
     updateRow(1);
+    updatePreview();
     FitToScreen(*this, *scroll);
 }
 
@@ -185,6 +200,7 @@ void TStudyDialog::updateRow(int k) {
 }
 
 void TStudyDialog::inputChanged() {
+    updatePreview();
     Checked = false;
     Refused.clear();
     Ok->setText(QStringLiteral("Ok"));
@@ -197,6 +213,8 @@ void TStudyDialog::inputChanged() {
 void TStudyDialog::setCluster(const TClusterAvailability& cluster) {
     if (!cluster.Available && Cluster->isChecked()) Here->setChecked(true);
     Cluster->setEnabled(cluster.Available);
+    // The last study ran on the cluster: chosen again once the cluster is known to answer.
+    if (cluster.Available && WantCluster) Cluster->setChecked(true);
     Cluster->setToolTip(cluster.Why);
 }
 
@@ -215,6 +233,12 @@ bool TStudyDialog::readStudy(QString& error) {
         return false;
     }
     std::vector<TVariedParam> varied;
+    if (!readVaried(varied, error)) return false;
+    Made = NewStudy(name, {}, 0, std::move(varied));
+    return true;
+}
+
+bool TStudyDialog::readVaried(std::vector<TVariedParam>& varied, QString& error) const {
     for (int k = 0; k < 2; ++k) {
         const TParamRow& r = Rows[k];
         const int field = r.Field->currentData().toInt();
@@ -242,8 +266,34 @@ bool TStudyDialog::readStudy(QString& error) {
         error = QStringLiteral("В серии больше %1 точек.").arg(MaxStudyPoints);
         return false;
     }
-    Made = NewStudy(name, {}, 0, std::move(varied));
     return true;
+}
+
+void TStudyDialog::updatePreview() {
+    std::vector<TVariedParam> varied;
+    QString error;
+    // Values that cannot be read yet show nothing: the error is told at Ok, not while typing.
+    Preview->setText(readVaried(varied, error) ? StudyPreviewText(varied, locale()) : QString());
+}
+
+void TStudyDialog::setChoice(const TStudyChoice& choice) {
+    for (int k = 0; k < 2; ++k) {
+        const TRowChoice& c = choice.Rows[k];
+        TParamRow& r = Rows[k];
+        const int at = r.Field->findData(c.Field);
+        if (at < 0) continue;
+        r.Field->setCurrentIndex(at);
+        r.Steps->setCurrentIndex(int(c.Steps));
+        r.From->setText(c.From);
+        r.To->setText(c.To);
+        r.Count->setValue(c.Count);
+        r.List->setText(c.List);
+        updateRow(k);
+    }
+    if (!choice.Sbatch.isEmpty()) Sbatch->setText(choice.Sbatch);
+    if (choice.OnCluster && Cluster->isEnabled()) Cluster->setChecked(true);
+    WantCluster = choice.OnCluster;
+    inputChanged();
 }
 
 void TStudyDialog::okClicked() {

@@ -7,12 +7,15 @@
 //     TStudyDialog d(parent, QDateTime::currentDateTime(), {false, "checking"});
 //     ProbeClusterAsync(&d, [&d](const TClusterAvailability& a) { d.setCluster(a); });
 //     d.setCheck([&](const Project::TStudy& s) { return CheckPoints(model, s, all, words); });
+//     if (auto last = LastStudy(projectDir))                  // it starts from the last study
+//         if (auto choice = ChoiceOfStudy(*last, d.locale())) d.setChoice(*choice);
 //     if (dialogs.Exec(d) != QDialog::Accepted) return;
 //     make(d.study(), d.refused());          // the refused points are made refused, not run
 #pragma once
 
 #include "project/study/StudyStates.h"
 #include "studies/core/ClusterRun.h"
+#include "studies/core/StudyInput.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -38,6 +41,9 @@ public:
     TStudyDialog(QWidget* parent, const QDateTime& now, const TClusterAvailability& cluster);
 
     void setCheck(TCheck check) { Check = std::move(check); }
+    // The fields filled as given (the last study's choices); the cluster is chosen once it is
+    // known to answer.
+    void setChoice(const TStudyChoice& choice);
     // The cluster choice offered, or kept off with the reason as its tool tip (the answer of a
     // probe that ran while the dialog was open).
     void setCluster(const TClusterAvailability& cluster);
@@ -64,6 +70,8 @@ public:
     QLineEdit* nameEdit() const { return Name; }
     QPushButton* okButton() const { return Ok; }
     QLabel* errorLabel() const { return Error; }
+    // The number of points and the values Ok would start.
+    QLabel* previewLabel() const { return Preview; }
     QPlainTextEdit* refusedList() const { return RefusedText; }
     QRadioButton* clusterChoice() const { return Cluster; }
     QLineEdit* sbatchEdit() const { return Sbatch; }
@@ -74,6 +82,8 @@ private:
     void updateRow(int k);
     void okClicked();
     bool readStudy(QString& error);
+    bool readVaried(std::vector<Project::TVariedParam>& varied, QString& error) const;
+    void updatePreview();
 
     TParamRow Rows[2];
     QLineEdit* Name = nullptr;
@@ -81,13 +91,15 @@ private:
     QRadioButton* Cluster = nullptr;
     QLineEdit* Sbatch = nullptr;
     QLabel* Error = nullptr;
+    QLabel* Preview = nullptr;
     QLabel* RefusedHead = nullptr;
     QPlainTextEdit* RefusedText = nullptr;
     QPushButton* Ok = nullptr;
     TCheck Check;
     Project::TStudy Made;
     std::vector<Project::TPointRefusal> Refused;
-    bool Checked = false; // the refused points are shown for the values as they stand
+    bool Checked = false;     // the refused points are shown for the values as they stand
+    bool WantCluster = false; // the last study ran on the cluster
 };
 
 } // namespace Studies

@@ -1,6 +1,7 @@
 #include "studies/ui/StudyWindow.h"
 
 #include "model/DecimalMark.h"
+#include "model/ui/TableFit.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
 #include "project/study/StudyCluster.h"
@@ -31,6 +32,15 @@ namespace Studies {
 using namespace Project;
 
 namespace {
+
+// A cell's text margin on each side, as the item views draw it.
+constexpr int CellPaddingPx = 3; // px
+
+// The widest a column gets: a stop's or a refusal's first words; the whole text is the cell's
+// tooltip.
+int MostColumnPx(const QWidget& table) {
+    return table.fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60;
+}
 
 constexpr int OwnerTickMs = 200;
 constexpr int ViewerTickMs = 1000;
@@ -100,6 +110,9 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setWordWrap(false);
     Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // In a narrow window the columns narrow and names are cut in the middle: the key figures
+    // stay in sight without a horizontal scroll bar.
+    Model::KeepColumnsFitted(*Table, MostColumnPx(*Table));
     top->addWidget(Table, 1);
 
     connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::stop);
@@ -202,17 +215,12 @@ void TStudyWindow::buildTable() {
             Table->setItem(row, int(k) + 1, Cell(NumberText(shown, 'g', 6), Qt::AlignRight));
         }
     }
-    Table->resizeColumnsToContents();
-    // The calculation, state and reason columns are filled later: room for their usual texts.
-    const int first = 1 + int(State.Varied.size());
-    Table->setColumnWidth(
-        first, fontMetrics().horizontalAdvance(QStringLiteral("17.12.2026_04.25_10")) + 12);
-    Table->setColumnWidth(first + 1,
-                          fontMetrics().horizontalAdvance(QStringLiteral("нет каталога")) + 12);
-    // The details column grows with its texts (showRow), so a finished study's empty one does
-    // not push the key figures out of sight.
-    DetailsWidth = 0;
-    Table->resizeColumnToContents(first + 2);
+    fitColumns();
+}
+
+void TStudyWindow::fitColumns() {
+    FitQueued = false;
+    Wanted = Model::FitColumns(*Table, MostColumnPx(*Table));
 }
 
 void TStudyWindow::readFigures(int index) {
@@ -255,22 +263,25 @@ bool TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignme
         item = Cell(text, align);
         item->setToolTip(tip);
         Table->setItem(row, column, item);
+        wantWidth(column, text);
         return true;
     }
     if (item->text() == text) return false;
     item->setText(text);
     item->setToolTip(tip);
+    wantWidth(column, text);
     return true;
 }
 
-void TStudyWindow::widenDetails(int width) {
-    // Wide enough for a stop's or a refusal's first words; the whole text is the cell's tooltip.
-    const int most = fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60;
-    width = std::min(width, most);
-    if (width <= DetailsWidth) return;
-    DetailsWidth = width;
-    const int column = 3 + int(State.Varied.size());
-    if (Table->columnWidth(column) < width) Table->setColumnWidth(column, width);
+void TStudyWindow::wantWidth(int column, const QString& text) {
+    // The columns are fitted again once, after the tick, when a text wants more than its column
+    // was given room for.
+    const int width = std::min(Table->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
+                               MostColumnPx(*Table));
+    if (FitQueued || (std::size_t(column) < Wanted.size() && width <= Wanted[std::size_t(column)]))
+        return;
+    FitQueued = true;
+    QTimer::singleShot(0, this, &TStudyWindow::fitColumns);
 }
 
 void TStudyWindow::showRow(int row) {
@@ -297,8 +308,7 @@ void TStudyWindow::showRow(int row) {
                     reason += QStringLiteral(", осталось около ") +
                               DurationText(double(*clock->second.Remaining.Shown()) / 1000);
             }
-    if (setCell(row, first + 2, reason, Qt::AlignLeft, reason))
-        widenDetails(fontMetrics().horizontalAdvance(reason) + 24);
+    setCell(row, first + 2, reason, Qt::AlignLeft, reason);
     const auto figures = Figures.find(p.Index);
     for (int k = 0; k < int(Results::KeyFigureCount); ++k) {
         const QString text = figures == Figures.end() ? QString() : figures->second[std::size_t(k)];

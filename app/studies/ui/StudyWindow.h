@@ -136,7 +136,10 @@ private:
     void showRow(int row);
     bool setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
                  const QString& tip = {});
-    void widenDetails(int widthPx);
+    // The columns fitted to the view (Model::FitColumns); and again after the tick, when text
+    // wants more than its column's room.
+    void fitColumns();
+    void wantWidth(int column, const QString& text);
     void readFigures(int index);
     void updateNotifiers();
     void ended();
@@ -174,7 +177,8 @@ private:
     QElapsedTimer Clock;
     double ElapsedBefore = 0;    // seconds run before the last start
     int DoneAtStart = 0;         // points already ended when the queue started
-    int DetailsWidth = 0;        // px, the widest details text shown so far
+    std::vector<int> Wanted;     // px by column, its cells' width at the last fit
+    bool FitQueued = false;      // a fit waits for the tick's end
     bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
                                  // unless it is shown again by then
     QTimer* Timer = nullptr;
