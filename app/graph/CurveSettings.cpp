@@ -1,7 +1,7 @@
 #include "graph/CurveSettings.h"
 
+#include "base/Cp1251.h"
 #include "graph/ByteOrder.h"
-#include "model/Cp1251.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // whatever the window's size, as a BMP file.
 #pragma once
 
+#include "base/FileWriter.h"
 #include "graph/ColorScheme.h"
-#include "model/FileWriter.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 //     if (text.empty()) ...no active curve or no points: the panel shows nothing...
 #pragma once
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "results/AxisKind.h"
 #include "results/Points.h"
 

@@ -8,9 +8,9 @@
 // over its height; the pixel scales are derived from the steps at each drawing.
 #pragma once
 
+#include "base/FileWriter.h"
 #include "graph/ColorScheme.h"
 #include "graph/CurveSettings.h"
-#include "model/FileWriter.h"
 #include "results/AxisKind.h"
 #include "results/Points.h"
 

@@ -10,8 +10,8 @@
 #include "project/ui/Trees.h"
 #include "results/ResultListing.h"
 
-#include "model/ui/BusyCursor.h"
-#include "model/ui/Dialogs.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -10,10 +10,10 @@
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphMime.h"
-#include "model/ui/BusyCursor.h"
-#include "model/ui/Dialogs.h"
-#include "model/ui/Text.h"
 #include "project/DiskLedger.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Text.h"
 
 #include <QAction>
 #include <QFileInfo>

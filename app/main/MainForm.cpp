@@ -3,6 +3,8 @@
 // file; the left panel's trees in CalcsList and ResultsPanel.
 #include "main/MainForm.h"
 
+#include "compare/ui/CompareWindow.h"
+#include "main/AboutBox.h"
 #include "main/CalcsList.h"
 #include "main/MainActions.h"
 #include "main/MainHelp.h"
@@ -13,10 +15,8 @@
 #include "main/WindowArrange.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppSettings.h"
-#include "project/ui/AboutBox.h"
-#include "studies/ui/CompareWindow.h"
+#include "widgets/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>

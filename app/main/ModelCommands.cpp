@@ -8,7 +8,7 @@
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"
-#include "model/ui/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QFileInfo>
 #include <QWidget>

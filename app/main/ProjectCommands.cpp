@@ -9,9 +9,9 @@
 #include "project/NewProjectRules.h"
 #include "project/ui/NewProjectForm.h"
 
-#include "model/ui/BusyCursor.h"
-#include "model/ui/Dialogs.h"
-#include "model/ui/Text.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Text.h"
 
 #include <QApplication>
 #include <QDir>

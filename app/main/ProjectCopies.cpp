@@ -4,8 +4,8 @@
 #include "project/GraphMerge.h"
 
 #include "graph/ui/GraphForm.h"
-#include "model/ui/Dialogs.h"
-#include "model/ui/Text.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Text.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,18 +1,18 @@
 #include "main/RunControl.h"
 #include "main/core/Session.h"
+#include "model/GridCheck.h"
 #include "project/AppConfig.h"
-#include "project/calcdir/GridCheck.h"
 #include "project/launch/Launch.h"
 #include "project/launch/RunRecord.h"
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/Progress.h"
 #include "model/form/ModelFormChecks.h"
-#include "model/ui/Dialogs.h"
 #include "model/ui/ProgressForm.h"
 #include "model/ui/ProgressRelay.h"
+#include "widgets/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,16 +1,16 @@
 #include "main/StudyCommands.h"
 
+#include "compare/ui/CompareWindow.h"
 #include "main/RunControl.h"
 #include "main/WindowArrange.h"
 #include "main/core/Session.h"
 #include "model/calc/BurstModel.h"
-#include "model/ui/BusyCursor.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
-#include "project/study/StudyFolder.h"
-#include "studies/core/StudyInput.h"
-#include "studies/ui/CompareWindow.h"
-#include "studies/ui/StudyDialog.h"
+#include "study/StudyFolder.h"
+#include "study/form/StudyInput.h"
+#include "study/ui/StudyDialog.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Dialogs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -261,9 +261,9 @@ bool TStudyCommands::localRunning() const {
 
 bool TStudyCommands::askStop() {
     // Да/Нет, with Нет on Enter and Escape: a stray key leaves the study running.
-    const Model::TMsgButton answer = Dialogs.Message(
-        &Basics.Window, Model::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
-                                            QString::fromUtf8(StudyCaption)));
+    const Model::TMsgButton answer =
+        Dialogs.Message(&Basics.Window, Model::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                                            QString::fromUtf8(StudyCaption)));
     return answer == Model::TMsgButton::Yes;
 }
 

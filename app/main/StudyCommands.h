@@ -11,7 +11,7 @@
 #pragma once
 
 #include "main/WindowBasics.h"
-#include "studies/ui/StudyWindow.h"
+#include "study/ui/StudyWindow.h"
 
 #include <QList>
 #include <QObject>

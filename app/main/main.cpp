@@ -2,7 +2,7 @@
 // dialogs in Russian), and the main window over the real dialogs.
 #include "main/MainForm.h"
 #include "main/MainIcons.h"
-#include "model/ui/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

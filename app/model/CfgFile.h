@@ -1,7 +1,7 @@
 // The cfg file: exactly the 256 bytes of the parameter set, little-endian doubles.
 #pragma once
 
-#include "model/FileWriter.h"
+#include "base/FileWriter.h"
 #include "model/ModelParams.h"
 
 #include <string>

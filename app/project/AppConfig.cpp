@@ -1,7 +1,7 @@
 #include "project/AppConfig.h"
 #include "project/ProjectFileLayout.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

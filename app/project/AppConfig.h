@@ -8,7 +8,7 @@
 // written as '?'.
 #pragma once
 
-#include "model/FileWriter.h"
+#include "base/FileWriter.h"
 
 #include <array>
 #include <cstdint>

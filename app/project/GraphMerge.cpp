@@ -1,6 +1,6 @@
 #include "project/GraphMerge.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <algorithm>
 #include <set>

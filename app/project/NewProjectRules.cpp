@@ -1,6 +1,6 @@
 #include "project/NewProjectRules.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 #include "project/Trash.h"
 #include "project/calcdir/CountDir.h"
 

@@ -1,7 +1,7 @@
 #include "project/ProjectLock.h"
 
-#include "model/FileWriter.h"
-#include "model/ProcessIdentity.h"
+#include "base/FileWriter.h"
+#include "base/ProcessIdentity.h"
 
 #include <cerrno>
 #include <charconv>

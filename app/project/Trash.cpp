@@ -1,7 +1,7 @@
 #include "project/Trash.h"
 
-#include "model/Cp1251.h"
-#include "model/FileWriter.h"
+#include "base/Cp1251.h"
+#include "base/FileWriter.h"
 
 #include <cerrno>
 #include <cstdio>

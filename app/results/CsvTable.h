@@ -10,7 +10,7 @@
 //     Model::WriteWholeFile(path, table.Text(Model::SystemDecimalMark()));
 #pragma once
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "results/KeyFigures.h"
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "results/ResultFields.h"
 
 #include <algorithm>

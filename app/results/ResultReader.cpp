@@ -1,7 +1,7 @@
 #include "results/ResultReader.h"
 #include "results/ResultFields.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <algorithm>
 #include <charconv>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "model/CfgFile.h"
-#include "model/ui/Dialogs.h"
 #include "project/AppConfig.h"
+#include "widgets/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -29,11 +29,11 @@
 #include "project/AppConfig.h"
 #include "project/AppSettings.h"
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/StudyFolder.h"
-#include "studies/core/StudyInput.h"
-#include "studies/core/StudyProgress.h"
-#include "studies/ui/StudyDialog.h"
-#include "studies/ui/StudyWindow.h"
+#include "study/StudyFolder.h"
+#include "study/form/StudyInput.h"
+#include "study/form/StudyProgress.h"
+#include "study/ui/StudyDialog.h"
+#include "study/ui/StudyWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

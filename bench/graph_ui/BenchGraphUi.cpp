@@ -7,7 +7,7 @@
 //       instead saves a 520 x 380 window with two curves as a person would see it
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphForm.h"
-#include "model/ui/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 

@@ -17,7 +17,7 @@
 //   --threads T  the runner's threads (default 1)
 //   --dir DIR    scratch directory (default: the system's temporary directory)
 #include "model/calc/RemainingTime.h"
-#include "project/study/PointProgress.h"
+#include "study/PointProgress.h"
 
 #include <fcntl.h>
 #include <spawn.h>

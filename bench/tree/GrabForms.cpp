@@ -2,10 +2,10 @@
 // ratio 1 and 2, to look at after a change of their layout.
 //
 //     kelvaro-grab-project-forms <output directory>
-#include "model/ui/Dialogs.h"
-#include "project/ui/AboutBox.h"
+#include "main/AboutBox.h"
 #include "project/ui/NewProjectForm.h"
 #include "project/ui/Trees.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "cli/run/ParamOverrides.h"
 
 #include "model/ModelFields.h"
-#include "project/study/StudyGrid.h"
+#include "study/StudyPoints.h"
 
 using namespace Model;
 

@@ -1,6 +1,6 @@
 #include "cli/run/ProgressFd.h"
 
-#include "project/study/PointProgress.h"
+#include "study/PointProgress.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 #include "cli/run/ParamOverrides.h"
 #include "cli/run/ProgressFd.h"
 #include "cli/run/RunnerArgs.h"
-#include "cli/run/StudyCommands.h"
+#include "cli/run/RunnerStudy.h"
 #include "cli/run/TerminalProgress.h"
 #include "model/ModelChecks.h"
 #include "model/calc/BurstModel.h"

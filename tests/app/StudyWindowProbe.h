@@ -3,7 +3,7 @@
 //     EXPECT_EQ(StudyColumn(*window, "Состояние"), (QStringList{"завершен", "завершен"}));
 #pragma once
 
-#include "studies/ui/StudyWindow.h"
+#include "study/ui/StudyWindow.h"
 
 #include <QStringList>
 #include <QTableWidget>

@@ -5,9 +5,9 @@
 #include "MainFormFixture.h"
 #include "StudyWindowProbe.h"
 #include "main/StudyCommands.h"
-#include "project/study/StudyFolder.h"
-#include "studies/core/StudyInput.h"
-#include "studies/ui/StudyDialog.h"
+#include "study/StudyFolder.h"
+#include "study/form/StudyInput.h"
+#include "study/ui/StudyDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // asks is answered by the scripted dialogs and checked word for word.
 #include "MainFormFixture.h"
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "model/calc/BurstModel.h"
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"

@@ -3,11 +3,11 @@
 // close while a study runs. Points run the fast model, except where one must still be running.
 #include "MainFormFixture.h"
 #include "StudyWindowProbe.h"
+#include "compare/ui/CompareWindow.h"
 #include "main/StudyCommands.h"
-#include "project/study/StudyFolder.h"
-#include "studies/core/StudyInput.h"
-#include "studies/ui/CompareWindow.h"
-#include "studies/ui/StudyDialog.h"
+#include "study/StudyFolder.h"
+#include "study/form/StudyInput.h"
+#include "study/ui/StudyDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "model/CfgFile.h"
+#include "model/GridCheck.h"
 #include "model/report/ModelReport.h"
 #include "project/calcdir/CountDir.h"
 #include "project/calcdir/DirWatch.h"
-#include "project/calcdir/GridCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // Each case mounts a small tmpfs of its own (as root); without one the case is skipped.
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/StudyStates.h"
+#include "study/StudyStates.h"
 #include "tests/support/Tmpfs.h"
 
 #include <gtest/gtest.h>

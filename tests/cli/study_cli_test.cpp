@@ -1,13 +1,13 @@
 // Parameter studies from kelvaro-run as scripts use them: the owner process, its points' own
 // runner processes, the files they leave and the exit statuses. Points run the default model
 // cut short (a few microseconds of model time), except where a point must still be running.
+#include "base/ProcessIdentity.h"
 #include "model/CfgFile.h"
-#include "model/ProcessIdentity.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/PointProgress.h"
-#include "project/study/StudyFolder.h"
-#include "project/study/StudyStates.h"
+#include "study/PointProgress.h"
+#include "study/StudyFolder.h"
+#include "study/StudyStates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The runner's cluster commands without a cluster: stand-in sbatch, squeue, scontrol and scancel
 // scripts on PATH answer as Slurm does and write down how they were called.
-#include "project/study/StudyFile.h"
-#include "project/study/StudySlurm.h"
+#include "study/StudyFile.h"
+#include "study/StudySlurm.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // kelvaro-plot writing onto a full disk: every kind of output fails with the file and the
 // system's reason, exits non-zero, and leaves the old file of that name as it was. The outputs
 // go to a small tmpfs of the test's own.
-#include "model/FileWriter.h"
+#include "base/FileWriter.h"
 #include "tests/support/Tmpfs.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "GraphUiTestSupport.h"
 
 #include "graph/ui/GraphForm.h"
-#include "model/ui/Dialogs.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -2,9 +2,9 @@
 // limit a tooltip states is taken, one just outside is refused, for every box.
 #include "model/form/ModelFormHints.h"
 
+#include "model/GridCheck.h"
 #include "model/ModelChecks.h"
 #include "model/form/ModelForm.h"
-#include "project/calcdir/GridCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 //     QT_QPA_PLATFORM=offscreen model_ui_shots /tmp/shots
 #include "model/ui/CfgForm.h"
 #include "model/ui/CountParamsForm.h"
-#include "model/ui/Dialogs.h"
 #include "model/ui/ProgressForm.h"
+#include "widgets/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Fuzz target: the study file reader. Any bytes must read or be refused without a crash or a
 // large allocation, and whatever reads must write a file that reads back to the same study.
-#include "project/study/StudyFile.h"
+#include "study/StudyFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The progress line a point's run writes for its owner, and how the queue shares the cores.
-#include "project/study/PointProgress.h"
-#include "project/study/StudyQueue.h"
+#include "study/PointProgress.h"
+#include "study/StudyQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // scripts on PATH answer as Slurm does and write down how they were called.
 #include "model/CfgFile.h"
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/StudyCluster.h"
-#include "project/study/StudyFolder.h"
-#include "project/study/StudySlurm.h"
+#include "study/StudyCluster.h"
+#include "study/StudyFolder.h"
+#include "study/StudySlurm.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The study file: what it holds, that it reads back exactly, and that a damaged one is refused
 // with the line and the fault.
-#include "project/study/StudyFile.h"
+#include "study/StudyFile.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

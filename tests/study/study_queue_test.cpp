@@ -1,7 +1,7 @@
 // The queue's share of this machine's cores: a calculation started beside a study takes one, and
 // gives it back when it ends. The points are a stand-in runner that only waits to be stopped.
 #include "model/ModelParams.h"
-#include "project/study/StudyQueue.h"
+#include "study/StudyQueue.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

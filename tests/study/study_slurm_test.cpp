@@ -2,7 +2,7 @@
 // words, what sbatch, squeue and scontrol print, the points' states from that and their
 // run-state files, and the bounded command runner.
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/StudySlurm.h"
+#include "study/StudySlurm.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "model/calc/BurstModel.h"
 #include "project/ProjectLock.h"
 #include "project/calcdir/RunStateFile.h"
-#include "project/study/StudyFolder.h"
-#include "project/study/StudyStates.h"
+#include "study/StudyFolder.h"
+#include "study/StudyStates.h"
 #include "tests/calc/TestDirs.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 // Escape answer, a cancelled file dialog, or a rejected form); tests check it is empty.
 #pragma once
 
-#include "model/ui/Dialogs.h"
+#include "widgets/Dialogs.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -7,9 +7,9 @@
 //     if (!LoadGraphFile(scope, path)) ...the plot is untouched; report...
 #pragma once
 
+#include "base/DecimalMark.h"
+#include "base/FileWriter.h"
 #include "graph/ColorScheme.h"
-#include "model/DecimalMark.h"
-#include "model/FileWriter.h"
 
 #include <QSize>
 #include <QString>

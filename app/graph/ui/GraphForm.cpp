@@ -6,8 +6,8 @@
 #include "graph/ui/CursorMover.h"
 #include "graph/ui/GraphFiles.h"
 #include "graph/ui/PngSizeForm.h"
-#include "model/ui/Dialogs.h"
 #include "results/ResultReader.h"
+#include "widgets/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>

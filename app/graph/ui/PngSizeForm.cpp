@@ -1,6 +1,6 @@
 #include "graph/ui/PngSizeForm.h"
 
-#include "model/ui/OkCancelRow.h"
+#include "widgets/OkCancelRow.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

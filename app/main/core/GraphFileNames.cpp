@@ -1,6 +1,6 @@
 #include "main/core/GraphFileNames.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "model/report/ModelReport.h"
 
-#include "model/Cp1251.h"
+#include "base/Cp1251.h"
 #include "model/report/PrintfFixed.h"
 
 namespace Model {

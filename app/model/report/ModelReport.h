@@ -2,7 +2,7 @@
 // calculated, written next to the cfg copy in every calculation directory.
 #pragma once
 
-#include "model/FileWriter.h"
+#include "base/FileWriter.h"
 #include "model/ModelParams.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "model/ui/CfgForm.h"
 
 #include "model/form/ModelFormHints.h"
-#include "model/ui/Dialogs.h"
-#include "model/ui/OkCancelRow.h"
+#include "widgets/Dialogs.h"
+#include "widgets/OkCancelRow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "model/ui/CountParamsForm.h"
 
 #include "model/form/ModelForm.h"
-#include "model/ui/OkCancelRow.h"
+#include "widgets/OkCancelRow.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "project/calcdir/RunStateFile.h"
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "project/ProjectLock.h"
 
 #include <array>

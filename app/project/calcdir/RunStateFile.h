@@ -17,7 +17,7 @@
 // MaxRunStateBytes, every field checked, anything else makes it damaged (nothing read).
 #pragma once
 
-#include "model/FileWriter.h"
+#include "base/FileWriter.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "project/launch/Launch.h"
 
+#include "model/GridCheck.h"
 #include "model/ModelFields.h"
 #include "model/calc/BurstModel.h"
 #include "model/calc/StartChecks.h"
-#include "project/calcdir/GridCheck.h"
 
 #include <filesystem>
 #include <optional>

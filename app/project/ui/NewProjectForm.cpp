@@ -1,10 +1,10 @@
 #include "project/ui/NewProjectForm.h"
 
-#include "model/ui/BusyCursor.h"
-#include "model/ui/Dialogs.h"
-#include "model/ui/Text.h"
 #include "project/NewProjectRules.h"
 #include "project/ui/TrashQuestion.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Dialogs.h"
+#include "widgets/Text.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -4,8 +4,8 @@
 //     if (outcome.TrashUnavailable && !Project::AskDeleteForGood(dialogs, this)) return;
 #pragma once
 
-#include "model/ui/Dialogs.h"
 #include "project/CalcOps.h"
+#include "widgets/Dialogs.h"
 
 namespace Project {
 

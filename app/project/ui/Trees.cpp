@@ -1,6 +1,6 @@
 #include "project/ui/Trees.h"
 
-#include "model/DecimalMark.h"
+#include "base/DecimalMark.h"
 #include "project/ProjectLock.h"
 #include "project/TreeSync.h"
 #include "project/calcdir/RunStateCache.h"
