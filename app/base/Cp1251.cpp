@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Model {
+namespace Base {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string CutUtf8(std::string_view utf8, std::size_t maxBytes) {
     return std::string(utf8.substr(0, cut));
 }
 
-} // namespace Model
+} // namespace Base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace Model {
+namespace Base {
 
 // UTF-8 text to Windows-1251. A character with no Windows-1251 form, or a broken UTF-8
 // sequence, becomes '?', so nothing unreadable is ever written.
@@ -26,4 +26,4 @@ std::string Cp1251FieldToUtf8(const char* field, std::size_t width);
 // the file system's 255 bytes).
 std::string CutUtf8(std::string_view utf8, std::size_t maxBytes);
 
-} // namespace Model
+} // namespace Base

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace Model {
+namespace Base {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::optional<double> FileNumber(std::string_view text) {
     return value;
 }
 
-} // namespace Model
+} // namespace Base

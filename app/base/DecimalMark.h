@@ -3,18 +3,18 @@
 // comma locale reads "35,7" everywhere and the C locale "35.7". Files the program reads back
 // (run-state.txt, graph data, result tables) keep their point whatever the locale.
 //
-//     const Model::TDecimalMark mark = Model::SystemDecimalMark(); // once, at the seam
-//     label = Model::WithDecimalMark(Model::FixedText(35.7, 1), mark); // "35,7" or "35.7"
-//     std::string cell = Model::RoundTripText(0.1f, mark);             // "0,1" or "0.1"
-//     std::string field = Model::FixedText(46.6, 3);        // a file's "46.600" in every locale
-//     std::optional<double> t = Model::FileNumber("46,600"); // 46.6: an earlier version's comma
+//     const Base::TDecimalMark mark = Base::SystemDecimalMark(); // once, at the seam
+//     label = Base::WithDecimalMark(Base::FixedText(35.7, 1), mark); // "35,7" or "35.7"
+//     std::string cell = Base::RoundTripText(0.1f, mark);             // "0,1" or "0.1"
+//     std::string field = Base::FixedText(46.6, 3);        // a file's "46.600" in every locale
+//     std::optional<double> t = Base::FileNumber("46,600"); // 46.6: an earlier version's comma
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace Model {
+namespace Base {
 
 enum class TDecimalMark { Point, Comma };
 
@@ -41,4 +41,4 @@ std::string RoundTripText(float value, TDecimalMark mark);
 // ("46,600"). Nothing for any other text.
 std::optional<double> FileNumber(std::string_view text);
 
-} // namespace Model
+} // namespace Base

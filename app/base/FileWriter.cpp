@@ -18,7 +18,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace Model {
+namespace Base {
 
 namespace {
 
@@ -288,4 +288,4 @@ std::string WriteFailureText(std::string_view message, std::string_view path,
     return text;
 }
 
-} // namespace Model
+} // namespace Base

@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace Model {
+namespace Base {
 
 // What became of a write: success, or the reason it failed. A system failure carries its error
 // number and the system's text for it ("No space left on device").
@@ -65,4 +65,4 @@ std::string WriteTempTemplate(const std::string& dir);
 // Removes the temporary files in dir whose writer is gone, as a save does; returns how many.
 int RemoveOrphanedTemps(const std::string& dir);
 
-} // namespace Model
+} // namespace Base

@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-namespace Model {
+namespace Base {
 
 namespace {
 
@@ -86,4 +86,4 @@ bool WriterGone(const std::string& host, std::int64_t pid, std::uint64_t start,
     return now && *now != start;
 }
 
-} // namespace Model
+} // namespace Base

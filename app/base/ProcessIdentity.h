@@ -3,16 +3,16 @@
 // lock, run-state.txt and the file writer's temporary files carry these three, and the same rule
 // decides whether their writer is gone.
 //
-//     const std::string host = Model::HostName();
-//     const auto start = Model::ProcessStartTime(::getpid()); // nothing without /proc
-//     if (Model::WriterGone(record.Host, record.Pid, record.Start, host)) ... // clean up after it
+//     const std::string host = Base::HostName();
+//     const auto start = Base::ProcessStartTime(::getpid()); // nothing without /proc
+//     if (Base::WriterGone(record.Host, record.Pid, record.Start, host)) ... // clean up after it
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace Model {
+namespace Base {
 
 // Host and user names in these files: printable bytes, at most this many.
 inline constexpr std::size_t MaxHostNameBytes = 255;
@@ -31,4 +31,4 @@ std::optional<std::uint64_t> ProcessStartTime(std::int64_t pid);
 bool WriterGone(const std::string& host, std::int64_t pid, std::uint64_t start,
                 const std::string& thisHost);
 
-} // namespace Model
+} // namespace Base

@@ -20,7 +20,8 @@
 #include <filesystem>
 #include <map>
 
-namespace Studies {
+namespace Compare {
+using namespace Study;
 
 namespace {
 
@@ -55,7 +56,7 @@ TCompareColumn ParamColumnOf(int field) {
     c.Kind = EColumnKind::Param;
     c.Field = field;
     c.ParamName = SetNameOf(field);
-    const TParamName name = Studies::ParamNameOf(field);
+    const TParamName name = Study::ParamNameOf(field);
     c.Label = name.Label.toStdString();
     c.Unit = name.Unit.toStdString();
     c.Heading = name.Heading().toStdString();
@@ -90,7 +91,7 @@ TCompareCell FigureCell(const Results::TKeyFigure& f) {
     cell.Number = f.Value;
     cell.Incomplete = f.State == Results::TFigureState::Incomplete;
     cell.Text =
-        Model::WithDecimalMark(Model::FixedText(f.Value, f.Decimals), Model::SystemDecimalMark()) +
+        Base::WithDecimalMark(Base::FixedText(f.Value, f.Decimals), Base::SystemDecimalMark()) +
         (cell.Incomplete ? "*" : "");
     return cell;
 }
@@ -108,7 +109,7 @@ std::string StateOf(const std::optional<Project::TRunStateRecord>& record, bool&
         return "выполняется";
     default:
         return Project::RunStateText(*record, outcome,
-                                     Model::DecimalChar(Model::SystemDecimalMark()));
+                                     Base::DecimalChar(Base::SystemDecimalMark()));
     }
 }
 
@@ -300,4 +301,4 @@ std::string TCompareTable::TabText() const {
     return out;
 }
 
-} // namespace Studies
+} // namespace Compare

@@ -9,7 +9,7 @@
 //         calcs.push_back(ReadCompareCalc(projectDir, name));
 //     TCompareTable table(std::move(calcs));
 //     table.SortBy(2, ESortOrder::Descending);               // numbers as numbers, missing last
-//     Model::WriteWholeFile(path, table.Csv().Text(Model::SystemDecimalMark()));
+//     Base::WriteWholeFile(path, table.Csv().Text(Base::SystemDecimalMark()));
 //     clipboard = table.TabText();                            // for a spreadsheet's paste
 //
 // Everything read is untrusted: a calculation without a cfg copy has empty parameter cells, a
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace Studies {
+namespace Compare {
 
 // One calculation as the comparison reads it.
 struct TCompareCalc {
@@ -96,4 +96,4 @@ private:
     std::vector<int> Order;                       // row -> calculation
 };
 
-} // namespace Studies
+} // namespace Compare

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <map>
 
-namespace Studies {
+namespace Compare {
 
 namespace {
 
@@ -67,8 +67,8 @@ std::optional<TChartChoice> ReadChartChoice(const std::string& studyDir) {
     return ParseChartChoice(text);
 }
 
-Model::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice) {
-    return Model::WriteWholeFile(ChoicePath(studyDir), FormatChartChoice(choice));
+Base::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice) {
+    return Base::WriteWholeFile(ChoicePath(studyDir), FormatChartChoice(choice));
 }
 
 TChartChoice ValidChoice(const TCompareTable& table, const TChartChoice& choice) {
@@ -142,9 +142,9 @@ TChartData MakeChartData(const TCompareTable& table, const TChartChoice& wanted)
     return data;
 }
 
-} // namespace Studies
+} // namespace Compare
 
-namespace Studies {
+namespace Compare {
 
 namespace {
 
@@ -220,4 +220,4 @@ TChartAxis ChartYAxis(const TChartData& data) {
     return LinearAxis(lo, hi);
 }
 
-} // namespace Studies
+} // namespace Compare

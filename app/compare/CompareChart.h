@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace Studies {
+namespace Compare {
 
 // Which figure against which parameter: the figure's id ("Wch_end") and the parameter's name
 // as the runner's --set gives it ("gen.U"). Empty: the first figure, the first parameter.
@@ -59,7 +59,7 @@ inline constexpr const char* ChartChoiceFileName = "chart.txt";
 std::string FormatChartChoice(const TChartChoice& choice);
 std::optional<TChartChoice> ParseChartChoice(std::string_view text);
 std::optional<TChartChoice> ReadChartChoice(const std::string& studyDir);
-Model::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice);
+Base::TFileWriteResult WriteChartChoice(const std::string& studyDir, const TChartChoice& choice);
 
 // The choice made whole against the table: an unknown figure or a parameter that does not
 // differ becomes the first one.
@@ -84,4 +84,4 @@ inline constexpr double LogAxisRatio = 100;
 TChartAxis ChartXAxis(const TChartData& data);
 TChartAxis ChartYAxis(const TChartData& data);
 
-} // namespace Studies
+} // namespace Compare

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-using namespace Model;
+using namespace Base;
 
 namespace Graph {
 

@@ -57,10 +57,10 @@ void TScope::WriteDatData(std::ostream& out) const {
     }
 }
 
-Model::TFileWriteResult TScope::WriteDatFile(const std::string& fileName) const {
+Base::TFileWriteResult TScope::WriteDatFile(const std::string& fileName) const {
     std::ostringstream out(std::ios::binary);
     WriteDatData(out);
-    return Model::WriteWholeFile(fileName, out.view());
+    return Base::WriteWholeFile(fileName, out.view());
 }
 
 } // namespace Graph

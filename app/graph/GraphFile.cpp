@@ -78,10 +78,10 @@ void TScope::WriteGraphData(std::ostream& out) const {
     }
 }
 
-Model::TFileWriteResult TScope::WriteGraphFile(const std::string& fileName) const {
+Base::TFileWriteResult TScope::WriteGraphFile(const std::string& fileName) const {
     std::ostringstream out(std::ios::binary);
     WriteGraphData(out);
-    return Model::WriteWholeFile(fileName, out.view());
+    return Base::WriteWholeFile(fileName, out.view());
 }
 
 int TScope::ReadGraphData(std::istream& in, std::uint64_t size) {

@@ -11,20 +11,20 @@
 
 namespace Graph {
 
-Model::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
-                                       const std::string& fileName) {
+Base::TFileWriteResult SaveImageWhole(const QImage& image, const char* format,
+                                      const std::string& fileName) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, format))
-        return Model::TFileWriteResult::Failure(std::string("the ") + format +
-                                                " encoder could not encode the picture");
-    return Model::WriteWholeFile(
+        return Base::TFileWriteResult::Failure(std::string("the ") + format +
+                                               " encoder could not encode the picture");
+    return Base::WriteWholeFile(
         fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-Model::TFileWriteResult SaveSvgWhole(TScope& scope, const std::string& fileName,
-                                     const std::string& title) {
+Base::TFileWriteResult SaveSvgWhole(TScope& scope, const std::string& fileName,
+                                    const std::string& title) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -36,24 +36,24 @@ Model::TFileWriteResult SaveSvgWhole(TScope& scope, const std::string& fileName,
         if (!title.empty()) svg.setTitle(QString::fromStdString(title));
         QPainter painter;
         if (!painter.begin(&svg))
-            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+            return Base::TFileWriteResult::Failure("the SVG picture could not be drawn");
         scope.DrawOn(painter);
         if (!painter.end())
-            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+            return Base::TFileWriteResult::Failure("the SVG picture could not be drawn");
     }
-    return Model::WriteWholeFile(
+    return Base::WriteWholeFile(
         fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-Model::TFileWriteResult SavePlotPicture(TScope& scope, const TColorScheme& scheme,
-                                        const std::string& fileName) {
+Base::TFileWriteResult SavePlotPicture(TScope& scope, const TColorScheme& scheme,
+                                       const std::string& fileName) {
     const TColorScheme kept = scope.ColorScheme();
     const int width = scope.Width();
     const int height = scope.Height();
     scope.SetColorScheme(scheme);
     scope.SetSize(PictureWidth, PictureHeight);
     scope.Draw();
-    const Model::TFileWriteResult saved = SaveImageWhole(scope.Bitmap(), "BMP", fileName);
+    const Base::TFileWriteResult saved = SaveImageWhole(scope.Bitmap(), "BMP", fileName);
     scope.SetColorScheme(kept);
     scope.SetSize(width, height);
     return saved;

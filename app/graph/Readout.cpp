@@ -23,8 +23,8 @@ std::string ReadoutUnit(std::string_view unit) {
     return std::string(unit);
 }
 
-std::string ReadoutNumber(double v, Model::TDecimalMark mark) {
-    return Model::WithDecimalMark(FormatGeneral(v, 4, 2), mark);
+std::string ReadoutNumber(double v, Base::TDecimalMark mark) {
+    return Base::WithDecimalMark(FormatGeneral(v, 4, 2), mark);
 }
 
 int NearestPoint(const Results::TPointsVector& points, double x) {
@@ -41,7 +41,7 @@ int NearestPoint(const Results::TPointsVector& points, double x) {
 }
 
 std::string ReadoutText(Results::TAxisKind axis, double x, std::string_view legend, double y,
-                        std::string_view unit, Model::TDecimalMark mark) {
+                        std::string_view unit, Base::TDecimalMark mark) {
     // The engine writes time in microseconds and distances in millimetres.
     const bool distance = axis == Results::TAxisKind::Distance;
     std::string text = distance ? "x = " : "t = ";
@@ -63,7 +63,7 @@ std::string CurveReadout(const TScope& plot, int key, int pixelX) {
     const Results::TPoints& p = curve->second[static_cast<std::size_t>(i)];
     const TcurveSettings s = plot.GetSettings(key);
     return ReadoutText(plot.XAxis(), p.X, LegendText(s), p.Y, UnitsText(s),
-                       Model::SystemDecimalMark());
+                       Base::SystemDecimalMark());
 }
 
 } // namespace Graph

@@ -22,18 +22,18 @@ class TScope;
 std::string ReadoutUnit(std::string_view unit);
 
 // A readout number: four significant digits, trailing zeros dropped, with the decimal mark.
-std::string ReadoutNumber(double v, Model::TDecimalMark mark);
+std::string ReadoutNumber(double v, Base::TDecimalMark mark);
 
 // The index of the point whose X lies nearest x (the first of equals); -1 without points.
 int NearestPoint(const Results::TPointsVector& points, double x);
 
 // "t = <x> мкс  <legend> = <y> <unit>" for a time axis, "x = <x> мм ..." for a distance axis.
 std::string ReadoutText(Results::TAxisKind axis, double x, std::string_view legend, double y,
-                        std::string_view unit, Model::TDecimalMark mark);
+                        std::string_view unit, Base::TDecimalMark mark);
 
 // The readout of curve `key` at bitmap column pixelX after the plot's last drawing; empty when
 // the plot has no curve under the key or the curve has no points. Numbers take the user's
-// decimal mark (Model::SystemDecimalMark).
+// decimal mark (Base::SystemDecimalMark).
 std::string CurveReadout(const TScope& plot, int key, int pixelX);
 
 } // namespace Graph

@@ -165,14 +165,14 @@ public:
     // Graph data file. ReadGraphFile gives 1 when the file was taken, 0 when refused (the plot
     // then holds what it held, apart from the header of a file that has no curves). Writing is
     // whole or not at all: on failure an old file keeps its bytes.
-    Model::TFileWriteResult WriteGraphFile(const std::string& fileName) const;
+    Base::TFileWriteResult WriteGraphFile(const std::string& fileName) const;
     int ReadGraphFile(const std::string& fileName);
     void WriteGraphData(std::ostream& out) const;
     int ReadGraphData(std::istream& in, std::uint64_t size);
 
     // The text table of all curves, in the layout of the engine's result files; written whole
     // or not at all.
-    Model::TFileWriteResult WriteDatFile(const std::string& fileName) const;
+    Base::TFileWriteResult WriteDatFile(const std::string& fileName) const;
     void WriteDatData(std::ostream& out) const;
 
 private:

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace Project {
+namespace Main {
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("О программе"));
@@ -58,4 +58,4 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setFixedSize(width, std::max(268, layout->totalHeightForWidth(width)));
 }
 
-} // namespace Project
+} // namespace Main

@@ -1,12 +1,12 @@
 // The About box: what the program models and its version, closed by its flat OK button.
 //
-//     Project::TAboutBox about(this);
+//     Main::TAboutBox about(this);
 //     dialogs.Exec(about);
 #pragma once
 
 #include <QDialog>
 
-namespace Project {
+namespace Main {
 
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -14,4 +14,4 @@ public:
     explicit TAboutBox(QWidget* parent = nullptr);
 };
 
-} // namespace Project
+} // namespace Main

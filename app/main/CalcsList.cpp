@@ -30,13 +30,13 @@ using namespace Project;
 
 namespace {
 
-using Model::TBusyCursor;
+using Widgets::TBusyCursor;
 using TOwnChange = QScopedValueRollback<bool>;
 
 } // namespace
 
 TCalcsList::TCalcsList(const TWindowBasics& basics, const TCalcsNeeds& needs,
-                       const TAppConfig& config, Model::TDialogs& dialogs, TSession& session,
+                       const TAppConfig& config, Widgets::TDialogs& dialogs, TSession& session,
                        TResultsPanel& results)
     : Basics(basics), Needs(needs), Config(config), Dialogs(dialogs), Session(session),
       Results(results), Tree(new QTreeWidget), Watcher(new QFileSystemWatcher(this)),
@@ -286,7 +286,7 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
     const QPersistentModelIndex index = RenameIndex;
     if (!r.Message.empty())
         Dialogs.Inform(&Basics.Window, QString::fromStdString(r.Message),
-                       QString::fromStdString(r.Caption), Model::TMsgIcon::Information);
+                       QString::fromStdString(r.Caption), Widgets::TMsgIcon::Information);
     if (!r.LogLine.empty()) Basics.Log(QString::fromStdString(r.LogLine));
     QTreeWidgetItem* item = index.isValid() ? Tree->itemFromIndex(index) : nullptr;
     if (!item) item = entryNamed(oldName);
@@ -306,10 +306,10 @@ void TCalcsList::commitRename(const QString& oldName, const QString& newName) {
 void TCalcsList::deleteSelected() {
     const QString name = selectedName();
     if (name.isEmpty() || Rename.editing()) return;
-    const Model::TMessageRequest question =
-        Model::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
-                               QString::fromUtf8(DeleteCalcCaption));
-    if (Dialogs.Message(&Basics.Window, question) != Model::TMsgButton::Ok) return;
+    const Widgets::TMessageRequest question =
+        Widgets::ConfirmQuestion(QString::fromStdString(DeleteCalcQuestion(name.toStdString())),
+                                 QString::fromUtf8(DeleteCalcCaption));
+    if (Dialogs.Message(&Basics.Window, question) != Widgets::TMsgButton::Ok) return;
     if (!mayDeleteUnderModel(name)) return;
 
     const bool running = Needs.RunActive() && name == Session.calcName();
@@ -344,7 +344,7 @@ void TCalcsList::deleteSelected() {
     }
     if (!d.Message.empty())
         Dialogs.Inform(&Basics.Window, QString::fromStdString(d.Message),
-                       QString::fromStdString(d.Caption), Model::TMsgIcon::Warning);
+                       QString::fromStdString(d.Caption), Widgets::TMsgIcon::Warning);
     if (!d.LogLine.empty()) Basics.Log(QString::fromStdString(d.LogLine));
     Basics.UpdateMenus();
 }

@@ -38,9 +38,9 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-} // namespace Model
+} // namespace Widgets
 
 namespace Project {
 class TAppConfig;
@@ -72,7 +72,7 @@ public:
     // `session`: which calculation is current and whose results are shown; the list changes
     // it when a calculation becomes current, is renamed or deleted.
     TCalcsList(const TWindowBasics& basics, const TCalcsNeeds& needs,
-               const Project::TAppConfig& config, Model::TDialogs& dialogs, TSession& session,
+               const Project::TAppConfig& config, Widgets::TDialogs& dialogs, TSession& session,
                TResultsPanel& results);
 
     QTreeWidget& tree() const { return *Tree; }
@@ -123,7 +123,7 @@ private:
     const TWindowBasics Basics;
     const TCalcsNeeds Needs;
     const Project::TAppConfig& Config;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     TSession& Session;
     TResultsPanel& Results;
     QTreeWidget* Tree; // placed in the window's left panel, which owns it

@@ -33,12 +33,12 @@ using namespace Project;
 
 namespace {
 
-using Model::AskOverBusyWork;
-using Model::Q;
-using Model::TBusyCursor;
-using Model::TMessageRequest;
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::AskOverBusyWork;
+using Widgets::Q;
+using Widgets::TBusyCursor;
+using Widgets::TMessageRequest;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 
 const QString GraphHint = QStringLiteral("Построить график данных");
 
@@ -60,7 +60,7 @@ std::vector<std::int32_t> GraphIds(const TGraphMap& graphs) {
 // Set-up and the results tree's pop-up menu
 
 TGraphWindows::TGraphWindows(const TWindowBasics& basics, const TGraphNeeds& needs,
-                             TAppConfig& config, TDiskLedger& ledger, Model::TDialogs& dialogs,
+                             TAppConfig& config, TDiskLedger& ledger, Widgets::TDialogs& dialogs,
                              QMdiArea& mdi, QTreeWidget& resultsTree, const TResultsDrag& drag,
                              const TMainActions& actions)
     : Basics(basics), Needs(needs), Config(config), Ledger(ledger), Dialogs(dialogs), Mdi(mdi),
@@ -180,8 +180,8 @@ std::int32_t TGraphWindows::graphFromColumn(const Graph::TResultNodeDrag& node,
     const QString file = node.ResultDir + QLatin1Char('/') + node.FileName;
     if (!QFileInfo(file).isFile()) {
         AskOverBusyWork(Dialogs, &Basics.Window,
-                        Model::Notice(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"),
-                                      TMsgIcon::Error));
+                        Widgets::Notice(QStringLiteral("Нет файла!\n"), QStringLiteral("Ошибка"),
+                                        TMsgIcon::Error));
         return -1;
     }
     if (graphId < 0) return openGraph(column.Name, file, column.Index);
@@ -354,13 +354,13 @@ bool TGraphWindows::writeGraph(std::int32_t graphId) {
     const QString path = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
     // A file as this window loaded or wrote it last is its own to overwrite.
     if (QFileInfo::exists(path) && !Ledger.MayOverwrite(path.toStdString())) {
-        const TMessageRequest ask = Model::OverwriteQuestion(Q(record.FileName));
+        const TMessageRequest ask = Widgets::OverwriteQuestion(Q(record.FileName));
         if (AskOverBusyWork(Dialogs, &Basics.Window, ask) != TMsgButton::Yes) return false;
     }
     // Found again: the question ran an event loop.
     const Graph::TGraphForm* form = findGraphWindow(graphId);
     if (!form) return true;
-    Model::TFileWriteResult written;
+    Base::TFileWriteResult written;
     {
         TBusyCursor busy;
         written = form->WriteGraphFile(path);
@@ -370,9 +370,9 @@ bool TGraphWindows::writeGraph(std::int32_t graphId) {
         // Some graph files may hold the new plots and others the old: the project is not saved.
         Config.MarkChanged();
         AskOverBusyWork(Dialogs, &Basics.Window,
-                        Model::Notice(Q(Model::WriteFailureText("Не удалось записать файл графика",
-                                                                path.toStdString(), written)),
-                                      QStringLiteral("Ошибка!"), TMsgIcon::Error));
+                        Widgets::Notice(Q(Base::WriteFailureText("Не удалось записать файл графика",
+                                                                 path.toStdString(), written)),
+                                        QStringLiteral("Ошибка!"), TMsgIcon::Error));
     }
     return written.Ok();
 }
@@ -421,19 +421,20 @@ void TGraphWindows::restoreGraphs() {
                 // Never a path outside the project directory, whatever the project file says.
                 Config.DeleteGraph(id);
                 AskOverBusyWork(Dialogs, &Basics.Window,
-                                Model::Notice(QStringLiteral("Недопустимое имя файла графика: ") +
-                                                  Q(record.FileName) +
-                                                  QStringLiteral("\nЗагрузка графика невозможна"),
-                                              QStringLiteral("Внимание!"), TMsgIcon::Warning));
+                                Widgets::Notice(QStringLiteral("Недопустимое имя файла графика: ") +
+                                                    Q(record.FileName) +
+                                                    QStringLiteral("\nЗагрузка графика невозможна"),
+                                                QStringLiteral("Внимание!"), TMsgIcon::Warning));
                 continue;
             }
             const QString file = Q(Config.Path) + QLatin1Char('/') + Q(record.FileName);
             if (!QFileInfo(file).isFile()) {
                 AskOverBusyWork(Dialogs, &Basics.Window,
-                                Model::Notice(QStringLiteral("Файл: ") + file +
-                                                  QStringLiteral(" отсутсвует.\nЗагрузка графика "
-                                                                 "невозможка"),
-                                              QStringLiteral("Внимание!"), TMsgIcon::Information));
+                                Widgets::Notice(QStringLiteral("Файл: ") + file +
+                                                    QStringLiteral(" отсутсвует.\nЗагрузка графика "
+                                                                   "невозможка"),
+                                                QStringLiteral("Внимание!"),
+                                                TMsgIcon::Information));
                 continue;
             }
             Graph::TGraphForm* form = newGraphWindow(id, Q(record.Caption));
@@ -444,11 +445,11 @@ void TGraphWindows::restoreGraphs() {
                 KeptFiles.Keep(id);
                 AskOverBusyWork(
                     Dialogs, &Basics.Window,
-                    Model::Notice(QStringLiteral("Файл: ") + file +
-                                      QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
-                                                     "не будет перезаписан, пока график не "
-                                                     "изменится"),
-                                  QStringLiteral("Внимание!"), TMsgIcon::Information));
+                    Widgets::Notice(QStringLiteral("Файл: ") + file +
+                                        QStringLiteral(" поврежден.\nГрафик открыт пустым; файл "
+                                                       "не будет перезаписан, пока график не "
+                                                       "изменится"),
+                                    QStringLiteral("Внимание!"), TMsgIcon::Information));
             }
         }
         Basics.Log(QStringLiteral("Количество загруженных графиков: ") +

@@ -36,9 +36,9 @@ class QMenu;
 class QPoint;
 class QTreeWidget;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-} // namespace Model
+} // namespace Widgets
 
 namespace Project {
 class TDiskLedger;
@@ -69,7 +69,7 @@ public:
     // object fills, and their handlers.
     TGraphWindows(const TWindowBasics& basics, const TGraphNeeds& needs,
                   Project::TAppConfig& config, Project::TDiskLedger& ledger,
-                  Model::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
+                  Widgets::TDialogs& dialogs, QMdiArea& mdi, QTreeWidget& resultsTree,
                   const TResultsDrag& drag, const TMainActions& actions);
     ~TGraphWindows() override;
 
@@ -136,7 +136,7 @@ private:
     const TGraphNeeds Needs;
     Project::TAppConfig& Config;
     Project::TDiskLedger& Ledger;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     QMdiArea& Mdi;
     QTreeWidget& ResultsTree;
     const TResultsDrag& Drag;

@@ -45,6 +45,7 @@ namespace Main {
 
 // The main window works in the project's terms: its file, calculations, trees and settings.
 using namespace Project;
+using namespace Main;
 
 namespace {
 
@@ -108,7 +109,7 @@ QSplitter* Splitter(Qt::Orientation orientation, const char* name, QWidget* firs
 
 } // namespace
 
-TMainForm::TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent)
+TMainForm::TMainForm(const QString& programDir, Widgets::TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), Session(programDir, Config), Dialogs(dialogs),
       Burst(std::make_unique<Model::TBurstModel>()),
       Settings(std::make_unique<TAppSettings>(Session.programDir())) {
@@ -393,8 +394,8 @@ void TMainForm::createActions() {
 void TMainForm::compareSelected() {
     const std::string selected = Calcs->selectedName().toStdString();
     auto* window =
-        new Studies::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
-    Studies::OpenInMdi(*Mdi, window);
+        new Compare::TCompareWindow(QString::fromStdString(Config.Path), {selected}, Dialogs);
+    Compare::OpenInMdi(*Mdi, window);
 }
 
 void TMainForm::createMenus() {
@@ -564,7 +565,7 @@ void TMainForm::writeSettings() {
         const QString text =
             QStringLiteral("Не удалось записать файл настроек: ") + Session.settingsFile();
         log(text);
-        Dialogs.Inform(this, text, QStringLiteral("Ошибка!"), Model::TMsgIcon::Error);
+        Dialogs.Inform(this, text, QStringLiteral("Ошибка!"), Widgets::TMsgIcon::Error);
     }
 }
 

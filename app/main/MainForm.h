@@ -4,7 +4,7 @@
 // program's whole life, carries out the project, model, count and window commands, and reads
 // "Main.ini" at start and writes it at the end.
 //
-//     Model::TQtDialogs dialogs;                      // tests: Model::TScriptedDialogs
+//     Widgets::TQtDialogs dialogs;                      // tests: Widgets::TScriptedDialogs
 //     Main::TMainForm w(programDir, dialogs);      // reads Main.ini, opens the last project
 //     w.showAtStart();                                // shown normal or maximised as saved
 //
@@ -44,9 +44,9 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-} // namespace Model
+} // namespace Widgets
 
 namespace Project {
 class TAppSettings;
@@ -62,7 +62,7 @@ class TMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
-    TMainForm(const QString& programDir, Model::TDialogs& dialogs, QWidget* parent = nullptr);
+    TMainForm(const QString& programDir, Widgets::TDialogs& dialogs, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     // Shows the window maximised when Main.ini says so, else at its saved geometry.
@@ -144,7 +144,7 @@ private:
     std::unique_ptr<TGraphWindows> Graphs;
 
     TSession Session; // refers to Config below, first used once both are built
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     Project::TAppConfig Config;
     std::unique_ptr<Model::TBurstModel> Burst;
     std::unique_ptr<Project::TAppSettings> Settings;

@@ -20,8 +20,8 @@ namespace Main {
 
 namespace {
 
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 
 const QString ModelCaption = QStringLiteral("Предупреждение!");
 
@@ -29,7 +29,7 @@ const QString ModelCaption = QStringLiteral("Предупреждение!");
 
 TModelCommands::TModelCommands(QWidget& window, const std::unique_ptr<Model::TBurstModel>& model,
                                std::function<void(const QString&)> showModel, TSession& session,
-                               Model::TDialogs& dialogs)
+                               Widgets::TDialogs& dialogs)
     : QObject(&window), W(window), Burst(model), ShowModel(std::move(showModel)), Session(session),
       Dialogs(dialogs) {
     setObjectName(QStringLiteral("ModelCommands"));
@@ -73,7 +73,7 @@ void TModelCommands::loadCfg(const QString& path) {
 }
 
 bool TModelCommands::saveCfg(const QString& path) {
-    if (const Model::TFileWriteResult written = Burst.get()->WriteCfg(path.toStdString());
+    if (const Base::TFileWriteResult written = Burst.get()->WriteCfg(path.toStdString());
         !written) {
         Dialogs.Inform(&W,
                        QStringLiteral("Ошибка сохранения файла...\n") + path + QLatin1Char('\n') +
@@ -119,7 +119,7 @@ void TModelCommands::edit() {
 
 void TModelCommands::load() {
     if (!Burst.get()) return;
-    Model::TFileRequest request;
+    Widgets::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
     request.InitialDir = Session.modelsDir();
     const std::optional<QString> chosen = Dialogs.OpenFile(&W, request);
@@ -129,7 +129,7 @@ void TModelCommands::load() {
 
 bool TModelCommands::save() {
     if (!Burst.get()) return false;
-    Model::TFileRequest request;
+    Widgets::TFileRequest request;
     request.Filter = QStringLiteral("CFG files (*.cfg)");
     request.InitialDir = Session.modelSaveDir();
     request.FileName = Session.modelSaveName();
@@ -138,7 +138,7 @@ bool TModelCommands::save() {
     // The file the ".cfg" rule makes of the chosen name is the one asked about.
     const QString path = CfgFileNameRule(*chosen);
     if (QFileInfo::exists(path) &&
-        Dialogs.Message(&W, Model::OverwriteQuestion(path)) != TMsgButton::Yes)
+        Dialogs.Message(&W, Widgets::OverwriteQuestion(path)) != TMsgButton::Yes)
         return false;
     return saveCfg(path);
 }

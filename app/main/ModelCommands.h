@@ -22,8 +22,11 @@ class QWidget;
 
 namespace Model {
 class TBurstModel;
-class TDialogs;
 } // namespace Model
+
+namespace Widgets {
+class TDialogs;
+} // namespace Widgets
 
 namespace Main {
 
@@ -38,7 +41,7 @@ public:
     // shows the text.
     TModelCommands(QWidget& window, const std::unique_ptr<Model::TBurstModel>& model,
                    std::function<void(const QString&)> showModel, TSession& session,
-                   Model::TDialogs& dialogs);
+                   Widgets::TDialogs& dialogs);
 
     void create(); // "Новая модель": the parameters dialog from its defaults
     void edit();   // "Изменить": the dialog over the parameters in memory
@@ -69,7 +72,7 @@ private:
     const std::unique_ptr<Model::TBurstModel>& Burst;
     std::function<void(const QString&)> ShowModel;
     TSession& Session;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
 };
 
 } // namespace Main

@@ -27,23 +27,23 @@ using namespace Project;
 
 namespace {
 
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 
-using Model::TBusyCursor;
+using Widgets::TBusyCursor;
 
-using Model::Q;
+using Widgets::Q;
 
 // "<message>\n<path>\n<the system's reason>".
 QString WriteFailure(const char* message, const std::string& path,
-                     const Model::TFileWriteResult& result) {
-    return Q(Model::WriteFailureText(message, path, result));
+                     const Base::TFileWriteResult& result) {
+    return Q(Base::WriteFailureText(message, path, result));
 }
 
 } // namespace
 
 TProjectCommands::TProjectCommands(const TWindowBasics& basics, const TProjectViews& views,
-                                   TSession& session, Model::TDialogs& dialogs,
+                                   TSession& session, Widgets::TDialogs& dialogs,
                                    TAppSettings& settings)
     : QObject(&basics.Window), Basics(basics), V(views), Session(session), Dialogs(dialogs),
       Settings(settings) {
@@ -64,7 +64,7 @@ void TProjectCommands::create() {
     const std::string projectDir = form.ProjectDir().toStdString();
     std::vector<std::string> made = form.MadeDirs();
     MakeDirs(projectDir, &made);
-    if (const Model::TFileWriteResult written = config.CreateNew(
+    if (const Base::TFileWriteResult written = config.CreateNew(
             form.ProjectName().toStdString(), projectDir, form.ProjectFileName().toStdString());
         !written) {
         RemoveMadeDirs(made);
@@ -93,7 +93,7 @@ void TProjectCommands::create() {
 
 void TProjectCommands::load() {
     Basics.Log(QStringLiteral("Путь к проектам: ") + Session.projectsDir());
-    Model::TFileRequest request;
+    Widgets::TFileRequest request;
     request.Filter = QStringLiteral("Kelvaro project files(*.kvpr)");
     request.InitialDir = Session.projectsDir();
     request.DefaultSuffix = QStringLiteral("kvpr");
@@ -167,7 +167,7 @@ bool TProjectCommands::save() {
     TAppConfig& config = Session.project();
     if (!V.Copies.settleOtherCopy()) return false;
     if (!V.SaveGraphs()) return false;
-    Model::TFileWriteResult saved;
+    Base::TFileWriteResult saved;
     {
         TBusyCursor busy;
         saved = config.SaveToFile();
@@ -201,7 +201,7 @@ bool TProjectCommands::confirmClose() {
     const QString text =
         QStringLiteral("Закрыть текущий проект: ") + Q(config.ProjectName) + QStringLiteral("?");
     return Dialogs.Message(&Basics.Window,
-                           Model::ConfirmQuestion(text, QStringLiteral("Подтверждение!"))) ==
+                           Widgets::ConfirmQuestion(text, QStringLiteral("Подтверждение!"))) ==
            TMsgButton::Ok;
 }
 

@@ -19,9 +19,9 @@
 
 class QMenu;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-} // namespace Model
+} // namespace Widgets
 
 namespace Project {
 class TAppSettings;
@@ -53,7 +53,7 @@ class TProjectCommands : public QObject {
 
 public:
     TProjectCommands(const TWindowBasics& basics, const TProjectViews& views, TSession& session,
-                     Model::TDialogs& dialogs, Project::TAppSettings& settings);
+                     Widgets::TDialogs& dialogs, Project::TAppSettings& settings);
 
     void create(); // "Новый": closes the open project, asks for the new one's name and place
     void load();   // "Загрузить": the open dialog, then the chosen project
@@ -79,7 +79,7 @@ private:
     const TWindowBasics Basics;
     const TProjectViews V;
     TSession& Session;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     Project::TAppSettings& Settings;
 };
 

@@ -23,16 +23,16 @@ using namespace Project;
 
 namespace {
 
-using Model::TMessageRequest;
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::TMessageRequest;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 
-using Model::Q;
+using Widgets::Q;
 
 } // namespace
 
 TProjectCopies::TProjectCopies(QWidget& window, std::function<TGraphWindows&()> graphs,
-                               TAppConfig& config, Model::TDialogs& dialogs)
+                               TAppConfig& config, Widgets::TDialogs& dialogs)
     : W(window), Graphs(std::move(graphs)), Config(config), Dialogs(dialogs),
       LockRetry(new QTimer(&window)) {
     LockRetry->setObjectName(QStringLiteral("LockRetry"));
@@ -45,11 +45,11 @@ bool TProjectCopies::lockProject(const QString& projectDir, bool ask) {
     const TLockResult result = Lock.Acquire(projectDir.toStdString());
     if (result == TLockResult::Taken) return true;
     if (result == TLockResult::HeldByOther && ask) {
-        const TMessageRequest m = Model::RiskQuestion(
+        const TMessageRequest m = Widgets::RiskQuestion(
             QStringLiteral("Проект открыт в другой копии программы (") +
                 Q(LockHolderText(*Lock.Holder())) + QStringLiteral("). Открыть его всё равно?"),
             QStringLiteral("Внимание!"));
-        if (Model::AskOverBusyWork(Dialogs, &W, m) != TMsgButton::Yes) return false;
+        if (Widgets::AskOverBusyWork(Dialogs, &W, m) != TMsgButton::Yes) return false;
     }
     // Opened all the same (or in a directory that takes no lock), the project stays the other
     // copy's to lock until that copy lets it go: then this window takes it, so that a third
@@ -113,7 +113,7 @@ bool TProjectCopies::settleOtherCopy() {
     m.Icon = TMsgIcon::Warning;
     m.Default = TMsgButton::Yes;
     m.Escape = TMsgButton::Cancel;
-    const TMsgButton answer = Model::AskOverBusyWork(Dialogs, &W, m);
+    const TMsgButton answer = Widgets::AskOverBusyWork(Dialogs, &W, m);
     if (answer == TMsgButton::No) return true; // replace: this window's graphs as they are
     if (answer != TMsgButton::Yes) return false;
 

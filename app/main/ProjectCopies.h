@@ -27,9 +27,9 @@
 class QTimer;
 class QWidget;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-} // namespace Model
+} // namespace Widgets
 
 namespace Main {
 
@@ -41,7 +41,7 @@ public:
     // windows (made after this object, since they keep its ledger), which take the other
     // copy's graphs in.
     TProjectCopies(QWidget& window, std::function<TGraphWindows&()> graphs,
-                   Project::TAppConfig& config, Model::TDialogs& dialogs);
+                   Project::TAppConfig& config, Widgets::TDialogs& dialogs);
 
     // Takes the lock of the project in `projectDir`; when another copy holds it, asks whether
     // to open the project all the same (false: the user said no).
@@ -71,7 +71,7 @@ private:
     QWidget& W;
     std::function<TGraphWindows&()> Graphs;
     Project::TAppConfig& Config;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     Project::TProjectLock Lock;
     QTimer* LockRetry; // runs while the project is open without the lock; owned by the window
     Project::TDiskLedger Ledger;

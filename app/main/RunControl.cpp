@@ -27,6 +27,7 @@ namespace Main {
 
 // The main window works in the project's terms: its file, calculations, trees and settings.
 using namespace Project;
+using namespace Model;
 
 namespace {
 
@@ -62,7 +63,8 @@ QString RefusalText(const TLaunchRefusal& r) {
 
 TRunControl::TRunControl(const TWindowBasics& basics, const TRunNeeds& needs,
                          const TAppConfig& config, TSession& session, QMdiArea& mdi,
-                         const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs)
+                         const std::unique_ptr<Model::TBurstModel>& model,
+                         Widgets::TDialogs& dialogs)
     : Basics(basics), Needs(needs), Config(config), Session(session), Mdi(mdi), Burst(model),
       Dialogs(dialogs) {
     // Both callbacks come on the calculation thread: they only post to the GUI thread.
@@ -104,7 +106,7 @@ bool TRunControl::startChecks() {
     const TLaunchResult checked = CheckLaunch(*Burst);
     for (const TLaunchRefusal& refusal : checked.Refusals)
         Dialogs.Inform(&Basics.Window, RefusalText(refusal), QString::fromUtf8(GridCheckCaption),
-                       Model::TMsgIcon::Error);
+                       Widgets::TMsgIcon::Error);
     return checked.Ok();
 }
 
@@ -128,7 +130,7 @@ void TRunControl::openProgressWindow() {
 
 void TRunControl::startCalculation() {
     const Model::TProgressSetup setup = Model::MakeProgressSetup(
-        Burst->Params.Grid, Burst->Params.Time, Model::DecimalChar(Model::SystemDecimalMark()));
+        Burst->Params.Grid, Burst->Params.Time, Base::DecimalChar(Base::SystemDecimalMark()));
     openProgressWindow();
     Model::TProgressForm* form = progressForm();
     form->Setup(setup);
@@ -153,7 +155,7 @@ void TRunControl::startCalculation() {
             WriteRunState(launch.CalcDir, RefusedRecord(RunRecord, text.toStdString()));
             Needs.RefillCalcs();
         }
-        Dialogs.Inform(&Basics.Window, text, QStringLiteral("Ошибка"), Model::TMsgIcon::Error);
+        Dialogs.Inform(&Basics.Window, text, QStringLiteral("Ошибка"), Widgets::TMsgIcon::Error);
         if (Model::TProgressForm* f = progressForm()) {
             f->ShowFailure(text);
             f->RunOver();
@@ -245,7 +247,7 @@ void TRunControl::runEnded(const Model::TRunEnd& end) {
         showFailure(failure);
         if (!toldAtTick)
             Dialogs.Inform(&Basics.Window, failure, QStringLiteral("Ошибка"),
-                           Model::TMsgIcon::Error);
+                           Widgets::TMsgIcon::Error);
     }
     // A progress window closed during the run never reported the end.
     if (State.StopDue()) logStop();
@@ -305,7 +307,7 @@ void TRunControl::checkRunDir() {
     Basics.Log(RunDirGoneText);
     showFailure(RunDirGoneText);
     Dialogs.Inform(&Basics.Window, RunDirGoneText, QStringLiteral("Ошибка"),
-                   Model::TMsgIcon::Error);
+                   Widgets::TMsgIcon::Error);
 }
 
 void TRunControl::showFailure(const QString& text) {

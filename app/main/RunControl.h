@@ -41,11 +41,14 @@
 
 namespace Model {
 class TBurstModel;
-class TDialogs;
 class TProgressForm;
 class TProgressRelay;
 struct TRunEnd;
 } // namespace Model
+
+namespace Widgets {
+class TDialogs;
+} // namespace Widgets
 
 class QMdiArea;
 
@@ -79,7 +82,7 @@ public:
     // keeps this object as a member: it goes before the window's children, and after the model.
     TRunControl(const TWindowBasics& basics, const TRunNeeds& needs,
                 const Project::TAppConfig& config, TSession& session, QMdiArea& mdi,
-                const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs);
+                const std::unique_ptr<Model::TBurstModel>& model, Widgets::TDialogs& dialogs);
     ~TRunControl() override;
 
     // The count command: aborts the running calculation, or checks the model, makes the
@@ -127,7 +130,7 @@ private:
     TSession& Session;
     QMdiArea& Mdi;
     const std::unique_ptr<Model::TBurstModel>& Burst;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     TRunState State;
     Project::TCountDirMaker CountDirs;
     Model::TProgressRelay* Relay = nullptr; // child QObject

@@ -28,7 +28,8 @@
 namespace Main {
 
 using namespace Project;
-using Studies::TStudyWindow;
+using namespace Study;
+using Study::TStudyWindow;
 
 namespace {
 
@@ -89,7 +90,7 @@ void ShowInFront(QMdiArea& area, QMdiSubWindow& sub) {
 TStudyCommands::TStudyCommands(const TWindowBasics& basics, const TStudyNeeds& needs,
                                const TAppConfig& config, const TSession& session, QMdiArea& mdi,
                                const std::unique_ptr<Model::TBurstModel>& model,
-                               Model::TDialogs& dialogs)
+                               Widgets::TDialogs& dialogs)
     : QObject(&basics.Window), Basics(basics), Needs(needs), Config(config), Session(session),
       Mdi(mdi), Burst(model), Dialogs(dialogs) {}
 
@@ -135,17 +136,16 @@ void TStudyCommands::newStudy() {
     const Model::TModelParams base = model->Params;
     TStudyWindow::TServices s = services();
     // The dialog opens at once; whether the cluster answers is found out on a worker thread.
-    Studies::TStudyDialog dialog(
-        &Basics.Window, QDateTime::currentDateTime(),
-        {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
-    Studies::ProbeClusterAsync(
-        &dialog, [d = &dialog](const Studies::TClusterAvailability& a) { d->setCluster(a); });
+    Study::TStudyDialog dialog(&Basics.Window, QDateTime::currentDateTime(),
+                               {false, QStringLiteral("Проверяется, доступен ли кластер Slurm…")});
+    Study::ProbeClusterAsync(
+        &dialog, [d = &dialog](const Study::TClusterAvailability& a) { d->SetCluster(a); });
     // The dialog starts from the project's last study: its file keeps the parameters, values
     // and sbatch options, also of a study the runner made.
-    if (const std::optional<TStudy> last = Studies::LastStudy(project.Path))
-        if (const auto choice = Studies::ChoiceOfStudy(*last, dialog.locale()))
-            dialog.setChoice(*choice);
-    dialog.setCheck([&](const TStudy& study) {
+    if (const std::optional<TStudy> last = Study::LastStudy(project.Path))
+        if (const auto choice = Study::ChoiceOfStudy(*last, dialog.locale()))
+            dialog.SetChoice(*choice);
+    dialog.SetCheck([&](const TStudy& study) {
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
         return s.Check(study, all, base);
@@ -154,31 +154,31 @@ void TStudyCommands::newStudy() {
 
     QString baseFile = QFileInfo(Session.modelFileName()).fileName();
     if (baseFile.isEmpty()) baseFile = QStringLiteral("model.cfg");
-    const TStudyMade made = CreateStudy(project.Path, dialog.study().Name, baseFile.toStdString(),
-                                        base, dialog.study().Varied);
+    const TStudyMade made = CreateStudy(project.Path, dialog.Made().Name, baseFile.toStdString(),
+                                        base, dialog.Made().Varied);
     if (!made.Error.empty()) {
         Dialogs.Inform(&Basics.Window, Q(made.Error), QString::fromUtf8(StudyCaption),
-                       Model::TMsgIcon::Warning);
+                       Widgets::TMsgIcon::Warning);
         return;
     }
-    if (!dialog.refused().empty()) {
+    if (!dialog.Refused().empty()) {
         TStudy study = made.Study;
         std::vector<int> all(study.Points.size());
         std::iota(all.begin(), all.end(), 0);
-        ApplyCheck(study, all, dialog.refused());
+        ApplyCheck(study, all, dialog.Refused());
         if (!WriteStudyFile(made.Dir, study)) {
             Dialogs.Inform(&Basics.Window, QStringLiteral("Файл серии не записан: ") + Q(made.Dir),
-                           QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+                           QString::fromUtf8(StudyCaption), Widgets::TMsgIcon::Warning);
             return;
         }
     }
     Basics.Log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
     TStudyWindow* w = show(Q(made.Dir));
     if (!w) return;
-    if (dialog.onCluster())
-        w->submitToCluster(dialog.sbatchOptions());
+    if (dialog.OnCluster())
+        w->SubmitToCluster(dialog.SbatchOptions());
     else
-        w->start();
+        w->Start();
 }
 
 QStringList TStudyCommands::studyNames() const {
@@ -211,7 +211,7 @@ QList<TStudyWindow*> TStudyCommands::windows() const {
 TStudyWindow* TStudyCommands::open(const QString& name) {
     const QString dir = Q(StudyDir(Config.Path, name.toStdString()));
     for (TStudyWindow* w : windows())
-        if (w->studyDir() == dir) {
+        if (w->StudyDir() == dir) {
             // Closed while its points were stopping, it is hidden until they end: shown again,
             // it stays.
             auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
@@ -222,7 +222,7 @@ TStudyWindow* TStudyCommands::open(const QString& name) {
     // The reader's text names the file, the line and the fault, as the runner prints it.
     if (const TStudyRead read = ReadStudyFile(dir.toStdString()); !read.Study) {
         Dialogs.Inform(&Basics.Window, QStringLiteral("Файл серии не прочитан: ") + Q(read.Error),
-                       QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+                       QString::fromUtf8(StudyCaption), Widgets::TMsgIcon::Warning);
         return nullptr;
     }
     return show(dir);
@@ -230,22 +230,22 @@ TStudyWindow* TStudyCommands::open(const QString& name) {
 
 TStudyWindow* TStudyCommands::show(const QString& studyDir) {
     auto* w = new TStudyWindow(Q(Config.Path), studyDir, services());
-    connect(w, &TStudyWindow::openCalc, this,
+    connect(w, &TStudyWindow::OpenCalc, this,
             [this](const QString& calc) { Needs.SelectCalc(calc); });
-    connect(w, &TStudyWindow::compare, this,
+    connect(w, &TStudyWindow::Compare, this,
             [this, studyDir](const std::vector<std::string>& calcs) {
-                auto* compare = new Studies::TCompareWindow(Q(Config.Path), calcs, Dialogs);
+                auto* compare = new Compare::TCompareWindow(Q(Config.Path), calcs, Dialogs);
                 // The chart's figure and parameter are kept with the study; the choice is a
                 // convenience, so a file that cannot be written is left as it was.
                 const std::string dir = studyDir.toStdString();
-                compare->SetChoice(Studies::ReadChartChoice(dir).value_or(Studies::TChartChoice{}));
-                compare->SetChoiceSink([dir](const Studies::TChartChoice& c) {
-                    (void)Studies::WriteChartChoice(dir, c);
+                compare->SetChoice(Compare::ReadChartChoice(dir).value_or(Compare::TChartChoice{}));
+                compare->SetChoiceSink([dir](const Compare::TChartChoice& c) {
+                    (void)Compare::WriteChartChoice(dir, c);
                 });
-                Studies::OpenInMdi(Mdi, compare);
+                Compare::OpenInMdi(Mdi, compare);
             });
-    connect(w, &TStudyWindow::failed, this, &TStudyCommands::failed);
-    connect(w, &TStudyWindow::runningChanged, this, [this] { Basics.UpdateMenus(); });
+    connect(w, &TStudyWindow::Failed, this, &TStudyCommands::failed);
+    connect(w, &TStudyWindow::RunningChanged, this, [this] { Basics.UpdateMenus(); });
     QMdiSubWindow* sub = Mdi.addSubWindow(w);
     // Wholly in view like every new window; its table scrolls when the area is narrower.
     PlaceNewWindow(Mdi, *sub, {900, 420}, {400, 300});
@@ -256,28 +256,28 @@ TStudyWindow* TStudyCommands::show(const QString& studyDir) {
 
 bool TStudyCommands::localRunning() const {
     const QList<TStudyWindow*> list = windows();
-    return std::any_of(list.begin(), list.end(), [](TStudyWindow* w) { return w->running(); });
+    return std::any_of(list.begin(), list.end(), [](TStudyWindow* w) { return w->Running(); });
 }
 
 bool TStudyCommands::askStop() {
     // Да/Нет, with Нет on Enter and Escape: a stray key leaves the study running.
-    const Model::TMsgButton answer =
-        Dialogs.Message(&Basics.Window, Model::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
-                                                            QString::fromUtf8(StudyCaption)));
-    return answer == Model::TMsgButton::Yes;
+    const Widgets::TMsgButton answer = Dialogs.Message(
+        &Basics.Window, Widgets::RiskQuestion(QString::fromUtf8(StudyRunningQuestion),
+                                              QString::fromUtf8(StudyCaption)));
+    return answer == Widgets::TMsgButton::Yes;
 }
 
 bool TStudyCommands::queryStop() {
     // A study already stopping needs no answer: its close waits for it anyway.
     const QList<TStudyWindow*> list = windows();
     if (std::none_of(list.begin(), list.end(),
-                     [](TStudyWindow* w) { return w->running() && !w->stopping(); }))
+                     [](TStudyWindow* w) { return w->Running() && !w->Stopping(); }))
         return true;
     if (!askStop()) return false;
     // The answer stops the points at once: the questions that may follow (the project, the
     // model) run their own event loops, where a waiting point would otherwise still start.
     for (TStudyWindow* w : list)
-        if (w->running() && !w->onCluster()) w->stop();
+        if (w->Running() && !w->OnCluster()) w->Stop();
     return true;
 }
 
@@ -297,22 +297,22 @@ void TStudyCommands::stopAll() {
 
 void TStudyCommands::waitForStops() {
     // The wait may take seconds, from the program's close as from the project's.
-    Model::TBusyCursor busy;
+    Widgets::TBusyCursor busy;
     QEventLoop loop;
     const QList<QPointer<TStudyWindow>> list = guarded(windows());
     for (const QPointer<TStudyWindow>& w : list)
-        if (w && w->running()) {
-            connect(w, &TStudyWindow::runningChanged, &loop, [this, &loop] {
+        if (w && w->Running()) {
+            connect(w, &TStudyWindow::RunningChanged, &loop, [this, &loop] {
                 if (!localRunning()) loop.quit();
             });
-            w->stop();
+            w->Stop();
         }
     if (localRunning()) {
         QTimer::singleShot(StopWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     for (const QPointer<TStudyWindow>& w : guarded(windows()))
-        if (w) w->endNow();
+        if (w) w->EndNow();
 }
 
 QList<QPointer<TStudyWindow>> TStudyCommands::guarded(const QList<TStudyWindow*>& list) {
@@ -327,14 +327,16 @@ void TStudyCommands::failed(const QString& text) {
         if (!HeldFailures.contains(text)) HeldFailures << text;
         return;
     }
-    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption),
+                   Widgets::TMsgIcon::Warning);
 }
 
 void TStudyCommands::showHeldFailures() {
     if (HeldFailures.isEmpty()) return;
     const QString text = HeldFailures.join(QLatin1Char('\n'));
     HeldFailures.clear();
-    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption), Model::TMsgIcon::Warning);
+    Dialogs.Inform(&Basics.Window, text, QString::fromUtf8(StudyCaption),
+                   Widgets::TMsgIcon::Warning);
 }
 
 } // namespace Main

@@ -27,8 +27,11 @@ class QMenu;
 
 namespace Model {
 class TBurstModel;
-class TDialogs;
 } // namespace Model
+
+namespace Widgets {
+class TDialogs;
+} // namespace Widgets
 
 namespace Project {
 class TAppConfig;
@@ -53,7 +56,7 @@ public:
     // `model`: the window's model object, empty once the window has shut down.
     TStudyCommands(const TWindowBasics& basics, const TStudyNeeds& needs,
                    const Project::TAppConfig& config, const TSession& session, QMdiArea& mdi,
-                   const std::unique_ptr<Model::TBurstModel>& model, Model::TDialogs& dialogs);
+                   const std::unique_ptr<Model::TBurstModel>& model, Widgets::TDialogs& dialogs);
 
     // The dialog, then the study made and started in its window.
     void newStudy();
@@ -62,8 +65,8 @@ public:
     QStringList studyNames() const;
     // The study's window, made (and shown) when it is not open yet; nullptr when the study
     // file cannot be read, after a message naming the file, the line and the fault.
-    Studies::TStudyWindow* open(const QString& name);
-    QList<Studies::TStudyWindow*> windows() const;
+    Study::TStudyWindow* open(const QString& name);
+    QList<Study::TStudyWindow*> windows() const;
     // A study runs on this machine from this program.
     bool localRunning() const;
     // Before the project or the program closes: a study running here is stopped when the user
@@ -81,10 +84,9 @@ private:
     void showHeldFailures();
     // Stops the running points and waits, the event loop going on, until they have ended.
     void waitForStops();
-    static QList<QPointer<Studies::TStudyWindow>>
-    guarded(const QList<Studies::TStudyWindow*>& list);
-    Studies::TStudyWindow* show(const QString& studyDir);
-    Studies::TStudyWindow::TServices services();
+    static QList<QPointer<Study::TStudyWindow>> guarded(const QList<Study::TStudyWindow*>& list);
+    Study::TStudyWindow* show(const QString& studyDir);
+    Study::TStudyWindow::TServices services();
 
     const TWindowBasics Basics;
     const TStudyNeeds Needs;
@@ -92,7 +94,7 @@ private:
     const TSession& Session;
     QMdiArea& Mdi;
     const std::unique_ptr<Model::TBurstModel>& Burst;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     bool HoldFailures = false;
     QStringList HeldFailures;
 };

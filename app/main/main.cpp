@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    Model::TQtDialogs dialogs;
+    Widgets::TQtDialogs dialogs;
     Main::TMainForm window(QApplication::applicationDirPath(), dialogs);
     window.showAtStart();
     return QApplication::exec();

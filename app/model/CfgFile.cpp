@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace Model {
+using namespace Base;
 
 namespace {
 

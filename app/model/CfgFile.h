@@ -19,7 +19,7 @@ enum TCfgReadResult : int {
 int ReadCfg(const std::string& path, TModelParams& params);
 
 // Writes params as a cfg file, whole or not at all (an old file keeps its bytes on failure).
-TFileWriteResult WriteCfg(const std::string& path, const TModelParams& params);
+Base::TFileWriteResult WriteCfg(const std::string& path, const TModelParams& params);
 
 // The 256 bytes of a parameter set in file order, and back.
 void EncodeModelParams(const TModelParams& params, unsigned char (&bytes)[CfgFileSize]);

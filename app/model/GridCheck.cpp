@@ -4,7 +4,7 @@
 
 using namespace Model;
 
-namespace Project {
+namespace Model {
 
 std::vector<TGridProblem> CheckGrid(const TGridParams& grid) {
     std::vector<TGridProblem> problems;
@@ -24,4 +24,4 @@ const char* GridProblemText(TGridProblem problem) {
     return "";
 }
 
-} // namespace Project
+} // namespace Model

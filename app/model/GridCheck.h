@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace Project {
+namespace Model {
 
 enum class TGridProblem {
     // LengthTrMat + LengthMat is more than 1 000 000 micrometres (1000 mm).
@@ -23,4 +23,4 @@ std::vector<TGridProblem> CheckGrid(const Model::TGridParams& grid);
 const char* GridProblemText(TGridProblem problem);
 inline constexpr const char* GridCheckCaption = "Ошибка";
 
-} // namespace Project
+} // namespace Model

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <system_error>
 
-using namespace Model;
+using namespace Base;
 
 namespace Project {
 
@@ -119,9 +119,9 @@ constexpr int MaxDamagedCopies = 9999;
 // Keeps the file `original` under the first free name of DamagedCopyName in `dir`: a second
 // link to its bytes where the file system allows one (nothing is copied and nothing can be cut),
 // else a copy written whole. `kept` gets the name used; a missing original keeps nothing.
-Model::TFileWriteResult KeepDamagedFile(const std::string& original, const std::string& dir,
-                                        const std::string& fileName, std::string& kept) {
-    using Model::TFileWriteResult;
+Base::TFileWriteResult KeepDamagedFile(const std::string& original, const std::string& dir,
+                                       const std::string& fileName, std::string& kept) {
+    using Base::TFileWriteResult;
     struct stat st {};
     if (::stat(original.c_str(), &st) != 0)
         return errno == ENOENT ? TFileWriteResult() : TFileWriteResult::SystemError(errno);
@@ -148,7 +148,7 @@ Model::TFileWriteResult KeepDamagedFile(const std::string& original, const std::
                 return TFileWriteResult::SystemError(EIO);
             read = true;
         }
-        const TFileWriteResult r = Model::WriteWholeFile(candidate, bytes);
+        const TFileWriteResult r = Base::WriteWholeFile(candidate, bytes);
         if (r) kept = candidate;
         return r;
     }
@@ -166,7 +166,7 @@ std::string DamagedCopyName(const std::string& projectFileName, int number) {
         (number <= 1 ? std::string(".damaged") : ".damaged-" + std::to_string(number)) +
         ProjectExtension;
     const std::size_t room = MaxFileNameBytes - suffix.size();
-    return Model::CutUtf8(stem, room) + suffix;
+    return Base::CutUtf8(stem, room) + suffix;
 }
 
 std::string TAppConfig::PartialLoadText() const {
@@ -223,7 +223,7 @@ bool TAppConfig::SaveToStream(std::ostream& out) const {
     return static_cast<bool>(out);
 }
 
-Model::TFileWriteResult TAppConfig::SaveToFile() {
+Base::TFileWriteResult TAppConfig::SaveToFile() {
     std::error_code ec;
     // A directory that cannot be made shows in the writer's reason for the file.
     if (!Path.empty() && !fs::is_directory(Path, ec)) fs::create_directory(Path, ec);
@@ -235,7 +235,7 @@ Model::TFileWriteResult TAppConfig::SaveToFile() {
     }
     std::ostringstream out(std::ios::binary);
     SaveToStream(out);
-    const Model::TFileWriteResult written = Model::WriteWholeFile(target, out.view());
+    const Base::TFileWriteResult written = Base::WriteWholeFile(target, out.view());
     if (!written) return written;
     Saved = 1;
     Opened = true;
@@ -319,8 +319,8 @@ int TAppConfig::LoadFromFile(const std::string& fileName) {
     return LoadFromStream(in);
 }
 
-Model::TFileWriteResult TAppConfig::CreateNew(const std::string& name, const std::string& dir,
-                                              const std::string& fileName) {
+Base::TFileWriteResult TAppConfig::CreateNew(const std::string& name, const std::string& dir,
+                                             const std::string& fileName) {
     Clear();
     ProjectName = name;
     Path = dir;

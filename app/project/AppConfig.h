@@ -107,16 +107,16 @@ public:
     std::string FullFileName() const;
 
     // Writes the project file (creating the directory Path if it is missing, one level), whole
-    // or not at all (Model::WriteWholeFile): a failed save leaves the previous file as it was.
+    // or not at all (Base::WriteWholeFile): a failed save leaves the previous file as it was.
     // After a load in part, the damaged file is first kept beside it (DamagedCopyName) and the
     // save fails, writing nothing, when that cannot be done. Sets Saved = 1 and Opened = true
     // when every byte reached the disk; changes nothing else and tells the reason otherwise.
-    Model::TFileWriteResult SaveToFile();
+    Base::TFileWriteResult SaveToFile();
 
     // The new, empty project of Файл → Новый: Clear, then named `name`, placed in `dir` as
     // `fileName` and saved (SaveToFile). After a failed save it stays cleared and not opened.
-    Model::TFileWriteResult CreateNew(const std::string& name, const std::string& dir,
-                                      const std::string& fileName);
+    Base::TFileWriteResult CreateNew(const std::string& name, const std::string& dir,
+                                     const std::string& fileName);
 
     // The user's message for a load in part, e.g. "Проект загружен не полностью: прочитано
     // графиков 2 из 5"; empty after a whole load.
@@ -160,10 +160,10 @@ public:
 //     const TFolderProject p = ProvideFolderProject(dir);
 //     if (!p.Result) warn("cannot write " + p.File + ": " + p.Result.Reason());
 struct TFolderProject {
-    std::string File;               // the folder's project file, found or written; empty when
-                                    // the folder could not be listed (nothing is written then)
-    bool Written = false;           // the folder had none: File was written now (or tried)
-    Model::TFileWriteResult Result; // of that write
+    std::string File;              // the folder's project file, found or written; empty when
+                                   // the folder could not be listed (nothing is written then)
+    bool Written = false;          // the folder had none: File was written now (or tried)
+    Base::TFileWriteResult Result; // of that write
 };
 TFolderProject ProvideFolderProject(const std::string& dir);
 

@@ -25,7 +25,7 @@ std::string FreeFileName(const std::string& name, const std::set<std::string>& u
     const std::string stem = hasSuffix ? name.substr(0, name.size() - suffix.size()) : name;
     for (int n = 2;; ++n) {
         const std::string tail = "-" + std::to_string(n) + suffix;
-        const std::string candidate = Model::CutUtf8(stem, MaxFileNameBytes - tail.size()) + tail;
+        const std::string candidate = Base::CutUtf8(stem, MaxFileNameBytes - tail.size()) + tail;
         if (free(candidate)) return candidate;
     }
 }

@@ -56,7 +56,7 @@ std::string WithProjectExtension(const std::string& fileName) {
 }
 
 bool HasCp1251Form(const std::string& utf8) {
-    return Model::Cp1251ToUtf8(Model::Utf8ToCp1251(utf8)) == utf8;
+    return Base::Cp1251ToUtf8(Base::Utf8ToCp1251(utf8)) == utf8;
 }
 
 std::string NormalizedDir(const std::string& dir) {

@@ -81,11 +81,11 @@ enum class TCreate { Created, Exists, Failed };
 // half written; where the file system has no hard links the lock is created in place.
 TCreate CreateExclusive(const std::string& dir, const std::string& lockPath,
                         const std::string& text) {
-    std::string temporary = Model::WriteTempTemplate(dir);
+    std::string temporary = Base::WriteTempTemplate(dir);
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return errno == EEXIST ? TCreate::Exists : TCreate::Failed;
     // Other users' copies must be able to read who holds the project.
-    const bool written = ::fchmod(fd, 0644) == 0 && Model::WriteAll(fd, text);
+    const bool written = ::fchmod(fd, 0644) == 0 && Base::WriteAll(fd, text);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         ::unlink(temporary.c_str());
@@ -105,7 +105,7 @@ TCreate CreateExclusive(const std::string& dir, const std::string& lockPath,
     const int lockFd =
         ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (lockFd < 0) return errno == EEXIST ? TCreate::Exists : TCreate::Failed;
-    const bool lockWritten = Model::WriteAll(lockFd, text);
+    const bool lockWritten = Base::WriteAll(lockFd, text);
     if (::close(lockFd) != 0 || !lockWritten) {
         ::unlink(lockPath.c_str());
         return TCreate::Failed;
@@ -197,11 +197,11 @@ std::optional<TLockInfo> ParseLock(const std::string& text) {
 }
 
 std::optional<std::uint64_t> ProcessStartTime(std::int64_t pid) {
-    return Model::ProcessStartTime(pid);
+    return Base::ProcessStartTime(pid);
 }
 
 bool IsStale(const TLockInfo& info, const std::string& thisHost) {
-    return Model::WriterGone(info.Host, info.Pid, info.StartTime, thisHost);
+    return Base::WriterGone(info.Host, info.Pid, info.StartTime, thisHost);
 }
 
 std::string LockHolderText(const TLockInfo& info) {
@@ -213,7 +213,7 @@ std::string LockHolderText(const TLockInfo& info) {
 }
 
 std::string TProjectLock::HostName() {
-    return Model::HostName();
+    return Base::HostName();
 }
 
 TLockResult TProjectLock::Acquire(const std::string& projectDir) {

@@ -90,7 +90,7 @@ int MoveInto(const fs::path& trash, const fs::path& item, const std::string& inf
     for (int n = 1; n <= MaxCandidates; ++n) {
         const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
         const std::string name =
-            Model::CutUtf8(base, MaxNameBytes - std::strlen(InfoSuffix) - suffix.size()) + suffix;
+            Base::CutUtf8(base, MaxNameBytes - std::strlen(InfoSuffix) - suffix.size()) + suffix;
         const std::string info = (trash / "info" / (name + InfoSuffix)).string();
         const std::string target = (trash / "files" / name).string();
         const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -104,7 +104,7 @@ int MoveInto(const fs::path& trash, const fs::path& item, const std::string& inf
             ::unlink(info.c_str());
             continue;
         }
-        const bool written = Model::WriteAll(fd, record) && ::fsync(fd) == 0;
+        const bool written = Base::WriteAll(fd, record) && ::fsync(fd) == 0;
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             ::unlink(info.c_str());

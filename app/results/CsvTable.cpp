@@ -3,19 +3,19 @@
 namespace Results {
 
 TCsvCell TCsvCell::Number(double value) {
-    TCsvCell cell(Model::RoundTripText(value, Model::TDecimalMark::Point));
+    TCsvCell cell(Base::RoundTripText(value, Base::TDecimalMark::Point));
     cell.IsNumber = true;
     return cell;
 }
 
 TCsvCell TCsvCell::Number(float value) {
-    TCsvCell cell(Model::RoundTripText(value, Model::TDecimalMark::Point));
+    TCsvCell cell(Base::RoundTripText(value, Base::TDecimalMark::Point));
     cell.IsNumber = true;
     return cell;
 }
 
-std::string TCsvCell::Field(Model::TDecimalMark mark) const {
-    const std::string text = IsNumber ? Model::WithDecimalMark(Value, mark) : Value;
+std::string TCsvCell::Field(Base::TDecimalMark mark) const {
+    const std::string text = IsNumber ? Base::WithDecimalMark(Value, mark) : Value;
     const char special[] = {CsvSeparator(mark), '"', '\n', '\r', '\0'};
     if (text.find_first_of(special) == std::string::npos) return text;
     std::string quoted = "\"";
@@ -26,11 +26,11 @@ std::string TCsvCell::Field(Model::TDecimalMark mark) const {
     return quoted + '"';
 }
 
-char CsvSeparator(Model::TDecimalMark mark) {
-    return mark == Model::TDecimalMark::Comma ? ';' : ',';
+char CsvSeparator(Base::TDecimalMark mark) {
+    return mark == Base::TDecimalMark::Comma ? ';' : ',';
 }
 
-std::string TCsvTable::Text(Model::TDecimalMark mark) const {
+std::string TCsvTable::Text(Base::TDecimalMark mark) const {
     std::string out;
     auto line = [&](const std::vector<TCsvCell>& cells) {
         for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -7,7 +7,7 @@
 //     Results::TCsvTable table({"t [mks]", "IGit [kA]"});
 //     table.AddRow({Results::TCsvCell::Number(0.5f), Results::TCsvCell::Number(152.3f)});
 //     table.AddRow({Results::TCsvCell::Number(1.0f), {}}); // an empty cell
-//     Model::WriteWholeFile(path, table.Text(Model::SystemDecimalMark()));
+//     Base::WriteWholeFile(path, table.Text(Base::SystemDecimalMark()));
 #pragma once
 
 #include "base/DecimalMark.h"
@@ -27,7 +27,7 @@ public:
     static TCsvCell Number(double value);
     static TCsvCell Number(float value); // as precise as the float, no longer
     // The cell as it stands in a row under `mark`, quoted where it must be.
-    std::string Field(Model::TDecimalMark mark) const;
+    std::string Field(Base::TDecimalMark mark) const;
 
 private:
     std::string Value;
@@ -39,7 +39,7 @@ public:
     explicit TCsvTable(std::vector<TCsvCell> header) : Header(std::move(header)) {}
     void AddRow(std::vector<TCsvCell> row) { Rows.push_back(std::move(row)); }
     std::size_t RowCount() const { return Rows.size(); }
-    std::string Text(Model::TDecimalMark mark) const;
+    std::string Text(Base::TDecimalMark mark) const;
 
 private:
     std::vector<TCsvCell> Header;
@@ -47,6 +47,6 @@ private:
 };
 
 // The field separator that goes with a decimal mark: ";" beside the comma, else ",".
-char CsvSeparator(Model::TDecimalMark mark);
+char CsvSeparator(Base::TDecimalMark mark);
 
 } // namespace Results

@@ -209,7 +209,7 @@ constexpr const char* IncompleteMark = "*";
 constexpr int TimeDecimals = 3; // us, as the tables' times are read
 
 std::string Number(double v, int decimals) {
-    return std::isfinite(v) ? Model::FixedText(v, decimals) : MissingMark;
+    return std::isfinite(v) ? Base::FixedText(v, decimals) : MissingMark;
 }
 
 struct TTableColumn {

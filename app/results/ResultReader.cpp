@@ -11,7 +11,7 @@
 #include <memory>
 #include <system_error>
 
-using namespace Model;
+using namespace Base;
 
 namespace Results {
 

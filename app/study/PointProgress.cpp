@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-namespace Project {
+namespace Study {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::optional<TPointProgress> ParsePointProgress(std::string_view line) {
     return p;
 }
 
-} // namespace Project
+} // namespace Study

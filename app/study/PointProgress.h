@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace Project {
+namespace Study {
 
 inline constexpr int PointProgressPeriodMs = 500;
 
@@ -37,4 +37,4 @@ std::string FormatPointProgress(const TPointProgress& progress);
 // missing. Keys it does not know are skipped, so later runners may add some.
 std::optional<TPointProgress> ParsePointProgress(std::string_view line);
 
-} // namespace Project
+} // namespace Study

@@ -21,7 +21,9 @@
 #include <optional>
 #include <string_view>
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace fs = std::filesystem;
 
@@ -147,7 +149,7 @@ TSubmitted SubmitStudy(const TSubmitSetup& setup, TStudy& study, const Model::TM
         sets[study.Points[std::size_t(i)].Set].push_back(i);
     const std::string script = (fs::path(setup.StudyDir) / SlurmScriptName).string();
     for (const auto& [set, indexes] : sets) {
-        if (const Model::TFileWriteResult r = Model::WriteWholeFile(
+        if (const Base::TFileWriteResult r = Base::WriteWholeFile(
                 script, JobArrayScript(indexes, setup.RunnerPath, setup.RunnerOptions, absStudy));
             !r) {
             sent.Errors.push_back("cannot write " + script + ": " + r.Reason());
@@ -289,4 +291,4 @@ std::vector<std::string> RemoveUnstartedDirs(TStudy& study, const std::string& p
     return problems;
 }
 
-} // namespace Project
+} // namespace Study

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 // Whether a program is found on PATH as posix_spawnp would find it.
 bool FoundOnPath(const std::string& program);
@@ -101,4 +101,4 @@ TCancelled CancelClusterPoints(TStudy& study, int onlyIndex = -1);
 std::vector<std::string> RemoveUnstartedDirs(TStudy& study, const std::string& projectDir,
                                              const std::string& studyDir);
 
-} // namespace Project
+} // namespace Study

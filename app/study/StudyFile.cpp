@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace {
 
@@ -598,12 +600,12 @@ TStudyRead ParseStudy(std::string_view text) {
     return TStudyParser(text).Parse();
 }
 
-Model::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study) {
-    return Model::WriteWholeFile(studyDir + "/" + StudyFileName, FormatStudy(study));
+Base::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study) {
+    return Base::WriteWholeFile(studyDir + "/" + StudyFileName, FormatStudy(study));
 }
 
 std::string SaveStudyFile(const std::string& studyDir, const TStudy& study) {
-    if (const Model::TFileWriteResult r = WriteStudyFile(studyDir, study); !r)
+    if (const Base::TFileWriteResult r = WriteStudyFile(studyDir, study); !r)
         return "cannot write " + (std::filesystem::path(studyDir) / StudyFileName).string() + ": " +
                r.Reason();
     return {};
@@ -619,4 +621,4 @@ TStudyRead ReadStudyFile(const std::string& studyDir) {
     return read;
 }
 
-} // namespace Project
+} // namespace Study

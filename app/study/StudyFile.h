@@ -52,7 +52,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 inline constexpr const char* StudyFileName = "study.txt";
 inline constexpr const char* StudyFileVersion = "kelvaro study 2";
@@ -152,11 +152,11 @@ struct TStudyRead {
 };
 TStudyRead ParseStudy(std::string_view text);
 
-// The study file of the study folder studyDir, written whole (Model::WriteWholeFile) and read.
-Model::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study);
+// The study file of the study folder studyDir, written whole (Base::WriteWholeFile) and read.
+Base::TFileWriteResult WriteStudyFile(const std::string& studyDir, const TStudy& study);
 // The same write, told as the owner tells it: empty once written, else "cannot write
 // <studyDir>/study.txt: <reason>".
 std::string SaveStudyFile(const std::string& studyDir, const TStudy& study);
 TStudyRead ReadStudyFile(const std::string& studyDir);
 
-} // namespace Project
+} // namespace Study

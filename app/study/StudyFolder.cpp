@@ -10,7 +10,9 @@
 
 #include <sys/stat.h>
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace fs = std::filesystem;
 
@@ -77,7 +79,7 @@ TStudyMade CreateStudy(const std::string& projectDir, const std::string& name,
     }
     const std::string bytes = CfgBytes(base);
     made.Study = NewStudy(name, baseFile, CfgHash(bytes), std::move(varied));
-    Model::TFileWriteResult r = Model::WriteWholeFile(dir + "/" + StudyBaseName, bytes);
+    Base::TFileWriteResult r = Base::WriteWholeFile(dir + "/" + StudyBaseName, bytes);
     std::string failed = dir + "/" + StudyBaseName;
     if (r) {
         r = WriteStudyFile(dir, made.Study);
@@ -172,4 +174,4 @@ TStudyOpen OpenStudyLocked(const std::string& studyDir, TStudyLock& lock, bool m
     return open;
 }
 
-} // namespace Project
+} // namespace Study

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 inline constexpr const char* StudiesDirName = ".studies";
 inline constexpr const char* StudyBaseName = "base.cfg";
@@ -62,12 +62,12 @@ struct TBaseRead {
 TBaseRead ReadStudyBase(const std::string& studyDir, const TStudy& study);
 
 // "<user>@<host>, process <pid>, since <yyyy-mm-dd hh:mm>" in local time.
-std::string StudyLockHolderText(const TLockInfo& info);
+std::string StudyLockHolderText(const Project::TLockInfo& info);
 
 // The live owner of studyDir as its lock names it, without taking the lock: a watcher looks
 // every second, and a lock taken and released that often could refuse a real owner. Nothing
 // when no lock is there, when it cannot be read, or when its owner is gone.
-std::optional<TLockInfo> StudyOwner(const std::string& studyDir);
+std::optional<Project::TLockInfo> StudyOwner(const std::string& studyDir);
 
 // The study lock: one owner of a study at a time.
 class TStudyLock {
@@ -77,10 +77,10 @@ public:
     std::string Acquire(const std::string& studyDir);
     void Release() { Lock.Release(); }
     bool Held() const { return Lock.Held(); }
-    const std::optional<TLockInfo>& Holder() const { return Lock.Holder(); }
+    const std::optional<Project::TLockInfo>& Holder() const { return Lock.Holder(); }
 
 private:
-    TProjectLock Lock;
+    Project::TProjectLock Lock;
 };
 
 // A study opened by its owner or a watcher: its file as read under its lock.
@@ -95,4 +95,4 @@ struct TStudyOpen {
 // why); without it, that is the Error.
 TStudyOpen OpenStudyLocked(const std::string& studyDir, TStudyLock& lock, bool mayWatch);
 
-} // namespace Project
+} // namespace Study

@@ -7,8 +7,9 @@
 #include <cmath>
 
 using namespace Model;
+using namespace Base;
 
-namespace Project {
+namespace Study {
 
 namespace {
 
@@ -280,7 +281,7 @@ std::optional<std::vector<TFieldChange>> ParseChanges(std::string_view text) {
 }
 
 std::string RoundTripText(double v) {
-    return Model::RoundTripText(v, Model::TDecimalMark::Point);
+    return Base::RoundTripText(v, Base::TDecimalMark::Point);
 }
 
 bool IsNonFiniteNumber(std::string_view text) {
@@ -306,4 +307,4 @@ bool ParseFiniteNumber(std::string_view text, double& value) {
     return true;
 }
 
-} // namespace Project
+} // namespace Study

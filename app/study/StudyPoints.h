@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 inline constexpr int MaxStudyPoints = 1000;
 inline constexpr int MaxVariedParams = 4;
@@ -101,4 +101,4 @@ bool ParseFiniteNumber(std::string_view text, double& value);
 // "-Infinity", or one beyond the largest value ("1e999", "-2e+400"); a sign may lead.
 bool IsNonFiniteNumber(std::string_view text);
 
-} // namespace Project
+} // namespace Study

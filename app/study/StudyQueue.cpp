@@ -19,7 +19,9 @@
 
 extern char** environ;
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace fs = std::filesystem;
 
@@ -124,7 +126,7 @@ void TStudyQueue::AdoptRunning() {
             ReadRunState((fs::path(Setup.ProjectDir) / point.CalcDir).string());
         // Only this host's processes can be looked at, and so waited for.
         if (!record || record->State != TRunStateKind::Running || record->Host != host ||
-            Model::WriterGone(record->Host, record->Pid, record->ProcessStart, host))
+            Base::WriterGone(record->Host, record->Pid, record->ProcessStart, host))
             continue;
         Adoptees.push_back({point.Index, record->Pid, record->ProcessStart});
     }
@@ -135,7 +137,7 @@ bool TStudyQueue::FollowAdopted() {
     bool ended = false;
     for (std::size_t i = 0; i < Adoptees.size();) {
         const TAdoptedPoint a = Adoptees[i];
-        if (!Model::WriterGone(host, a.Pid, a.Start, host)) {
+        if (!Base::WriterGone(host, a.Pid, a.Start, host)) {
             ++i;
             continue;
         }
@@ -168,7 +170,7 @@ void TStudyQueue::ChooseMore() {
 void TStudyQueue::SignalAdopted(int signal) const {
     // The pid came from a file: it is signalled only while it is still that process.
     for (const TAdoptedPoint& a : Adoptees)
-        if (Model::ProcessStartTime(a.Pid) == a.Start) ::kill(pid_t(a.Pid), signal);
+        if (Base::ProcessStartTime(a.Pid) == a.Start) ::kill(pid_t(a.Pid), signal);
 }
 
 TStudyQueue::~TStudyQueue() {
@@ -465,4 +467,4 @@ void TStudyQueue::Save() {
     }
 }
 
-} // namespace Project
+} // namespace Study

@@ -63,7 +63,7 @@
 #include <string>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 struct TQueueSetup {
     std::string ProjectDir;
@@ -88,7 +88,7 @@ using TPointCheck = std::function<std::vector<TPointRefusal>(
 struct TTakeUp {
     bool Ok = false;
     // Another live owner holds the study (Ok is false): who, as the lock names it.
-    std::optional<TLockInfo> Holder;
+    std::optional<Project::TLockInfo> Holder;
     std::string Error;                 // why the study was not taken up (in the runner's words)
     bool NotWritten = false;           // the study file could not be written
     std::vector<std::string> Warnings; // the cluster not asked, directories not removed
@@ -206,7 +206,7 @@ private:
     TStudy State;
     Model::TModelParams Base;
     TQueueSetup Setup;
-    TCountDirMaker Dirs;
+    Project::TCountDirMaker Dirs;
     std::vector<TRunningPoint> Runs;
     std::vector<TAdoptedPoint> Adoptees;
     TStudyLock Lock; // held from TakeUp on
@@ -216,4 +216,4 @@ private:
     std::string FailureText;
 };
 
-} // namespace Project
+} // namespace Study

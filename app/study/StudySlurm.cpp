@@ -17,7 +17,9 @@
 
 extern char** environ;
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace fs = std::filesystem;
 
@@ -443,4 +445,4 @@ void UpdateClusterStates(TStudy& study, const std::string& projectDir, const TCl
         });
 }
 
-} // namespace Project
+} // namespace Study

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Project {
+namespace Study {
 
 inline constexpr const char* SlurmScriptName = "slurm-job.sh";
 inline constexpr std::size_t MaxCommandOutputBytes = 4 << 20;
@@ -104,7 +104,7 @@ struct TTaskSeen {
 // queue's word; else, once it left the queue, stopped when the cluster cancelled it, and lost
 // otherwise. A point already marked as ended keeps its state until its record says more.
 TPointStanding ClusterStanding(const TStudyPoint& point, const TTaskSeen& seen,
-                               const std::optional<TRunStateRecord>& record,
+                               const std::optional<Project::TRunStateRecord>& record,
                                const std::string& thisHost);
 
 // Whether the state is one of a task still waiting in the queue to start.
@@ -144,4 +144,4 @@ void UpdateClusterStates(TStudy& study, const std::string& projectDir, const TCl
 // The array jobs of the study's points still waiting or running on the cluster.
 std::vector<std::string> OpenArrayJobs(const TStudy& study);
 
-} // namespace Project
+} // namespace Study

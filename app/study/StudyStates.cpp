@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace Project {
+using namespace Project;
+
+namespace Study {
 
 namespace fs = std::filesystem;
 
@@ -188,4 +190,4 @@ void ApplyCheck(TStudy& study, const std::vector<int>& checked,
     }
 }
 
-} // namespace Project
+} // namespace Study

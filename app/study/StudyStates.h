@@ -30,7 +30,7 @@ namespace Model {
 class TBurstModel;
 }
 
-namespace Project {
+namespace Study {
 
 // A point's state and reason as its run-state record tells them (a running record whose process
 // is gone is lost, by the project lock's rule). Reasons in the runner's words.
@@ -38,7 +38,7 @@ struct TPointStanding {
     EPointState State;
     std::string Reason;
 };
-TPointStanding StandingFromRun(const TRunStateRecord& record, const std::string& thisHost);
+TPointStanding StandingFromRun(const Project::TRunStateRecord& record, const std::string& thisHost);
 
 // Who brings the states up to date: the owner while its points run, or a new owner taking up a
 // study whose last owner is gone.
@@ -89,13 +89,13 @@ Model::TModelParams PointParams(const Model::TModelParams& base, const TStudyPoi
 // A point the check-only launch refused.
 struct TPointRefusal {
     int Index = 0;
-    std::string Changes;                  // the point's fields, "gen.C=-1e-06"
-    std::vector<TLaunchRefusal> Refusals; // as CheckLaunch gave them
-    std::string Reason;                   // the refusals in the caller's words, one per line
+    std::string Changes;                           // the point's fields, "gen.C=-1e-06"
+    std::vector<Project::TLaunchRefusal> Refusals; // as CheckLaunch gave them
+    std::string Reason; // the refusals in the caller's words, one per line
 };
 // Words one refusal of a point whose parameter set is params (the runner's, the program's).
-using TRefusalWords =
-    std::function<std::string(const TLaunchRefusal& refusal, const Model::TModelParams& params)>;
+using TRefusalWords = std::function<std::string(const Project::TLaunchRefusal& refusal,
+                                                const Model::TModelParams& params)>;
 
 // Runs the check-only launch (grid, physical checks, engine library) on each listed point's
 // parameter set; model holds the base set and the engine choice, and holds the base set again
@@ -108,4 +108,4 @@ std::vector<TPointRefusal> CheckPoints(Model::TBurstModel& model, const TStudy& 
 void ApplyCheck(TStudy& study, const std::vector<int>& checked,
                 const std::vector<TPointRefusal>& refused);
 
-} // namespace Project
+} // namespace Study

@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-namespace Model {
+namespace Widgets {
 
 class TBusyCursor {
 public:
@@ -16,4 +16,4 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-} // namespace Model
+} // namespace Widgets

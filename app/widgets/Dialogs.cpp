@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace Model {
+namespace Widgets {
 
 namespace {
 
@@ -173,4 +173,4 @@ TMsgButton AskOverBusyWork(TDialogs& dialogs, QWidget* parent, const TMessageReq
     return answer;
 }
 
-} // namespace Model
+} // namespace Widgets

@@ -19,7 +19,7 @@
 class QDialog;
 class QWidget;
 
-namespace Model {
+namespace Widgets {
 
 enum class TMsgButton { None, Ok, Cancel, Yes, No };
 enum class TMsgIcon { None, Information, Warning, Question, Error };
@@ -104,4 +104,4 @@ TMessageRequest SaveQuestion(const QString& text, const QString& caption,
 // user, and the hourglass comes back after the answer.
 TMsgButton AskOverBusyWork(TDialogs& dialogs, QWidget* parent, const TMessageRequest& m);
 
-} // namespace Model
+} // namespace Widgets

@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-namespace Model {
+namespace Widgets {
 
 struct TOkCancelRow {
     QPushButton* Ok;
@@ -31,4 +31,4 @@ inline TOkCancelRow MakeOkCancelRow(QDialog& dialog) {
     return row;
 }
 
-} // namespace Model
+} // namespace Widgets

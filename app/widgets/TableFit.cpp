@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace Model {
+namespace Widgets {
 
 namespace {
 
@@ -123,4 +123,4 @@ void KeepColumnsFitted(QTableWidget& table, int mostPx) {
     FitColumns(table, mostPx);
 }
 
-} // namespace Model
+} // namespace Widgets

@@ -11,7 +11,7 @@
 
 class QTableWidget;
 
-namespace Model {
+namespace Widgets {
 
 // The widths within room of columns that want `wanted` px and can do with `least` px: all as
 // wanted when they fit; else one cap for every column wider than it, the highest that fits,
@@ -25,4 +25,4 @@ std::vector<int> FitColumns(QTableWidget& table, int mostPx);
 // FitColumns now and at each change of the view's width.
 void KeepColumnsFitted(QTableWidget& table, int mostPx);
 
-} // namespace Model
+} // namespace Widgets

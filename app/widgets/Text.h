@@ -7,10 +7,10 @@
 
 #include <string>
 
-namespace Model {
+namespace Widgets {
 
 inline QString Q(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
-} // namespace Model
+} // namespace Widgets

@@ -32,14 +32,14 @@
 namespace Bench {
 
 // Nobody answers during a bench: boxes take their Escape answer, dialogs are cancelled.
-class TSilentDialogs : public Model::TDialogs {
+class TSilentDialogs : public Widgets::TDialogs {
 public:
-    Model::TMsgButton Message(QWidget*, const Model::TMessageRequest& r) override {
+    Widgets::TMsgButton Message(QWidget*, const Widgets::TMessageRequest& r) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
         return r.Escape;
     }
-    std::optional<QString> OpenFile(QWidget*, const Model::TFileRequest&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const Model::TFileRequest&) override { return {}; }
+    std::optional<QString> OpenFile(QWidget*, const Widgets::TFileRequest&) override { return {}; }
+    std::optional<QString> SaveFile(QWidget*, const Widgets::TFileRequest&) override { return {}; }
     std::optional<QString> ChooseDirectory(QWidget*, const QString&, const QString&) override {
         return {};
     }

@@ -209,17 +209,17 @@ bool WaitUntil(const std::function<bool()>& done, int ms) {
 int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
               const Model::TModelParams& params, const QString& dir) {
     QDir().mkpath(dir);
-    const Project::TStudyMade made =
-        Project::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
-                             {Project::TVariedParam{"gen.U", {16000, 18000, 20000, 22000, 24000}}});
-    Studies::TStudyWindow* study =
+    const Study::TStudyMade made =
+        Study::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
+                           {Study::TVariedParam{"gen.U", {16000, 18000, 20000, 22000, 24000}}});
+    Study::TStudyWindow* study =
         made.Error.empty() ? window.studies().open(QStringLiteral("Напряжение")) : nullptr;
-    if (!study || !study->start()) {
+    if (!study || !study->Start()) {
         std::fprintf(stderr, "the study did not start\n");
         return 1;
     }
     const auto progress = [&] {
-        for (const QTableWidgetItem* item : study->table()->findItems(
+        for (const QTableWidgetItem* item : study->Table()->findItems(
                  QStringLiteral(" мкс"), Qt::MatchContains | Qt::MatchRecursive))
             if (item->text().contains(QStringLiteral(" из "))) return true;
         return false;
@@ -228,18 +228,18 @@ int TakeShots(Main::TMainForm& window, const Project::TAppConfig& project,
         std::fprintf(stderr, "%s\n", what);
         return 1;
     };
-    const auto ended = [&] { return !study->running(); };
+    const auto ended = [&] { return !study->Running(); };
     if (!WaitUntil(progress, 60000)) return failed("no point showed its progress in a minute");
     Shot(window, dir, "study-running.png");
     ScreenShot(dir, "screen-study-running.png");
-    study->stop();
+    study->Stop();
     if (!WaitUntil(ended, 20000)) return failed("the points did not stop in 20 s");
     Shot(window, dir, "study-stopped.png");
-    if (!study->resume()) return failed("the study did not resume");
+    if (!study->Resume()) return failed("the study did not resume");
     if (!WaitUntil(ended, 600000)) return failed("the study did not end in 10 min");
     Shot(window, dir, "study-finished.png");
     Shot(*study->parentWidget(), dir, "study-finished-window.png");
-    study->button(QStringLiteral("CompareButton"))->click();
+    study->Button(QStringLiteral("CompareButton"))->click();
     Shot(window, dir, "compare.png");
     ScreenShot(dir, "screen-compare.png");
     window.showHelp();
@@ -260,13 +260,13 @@ public:
     bool Real = false;
     QString ShotDir; // the dialog's picture, as it opened, goes here
     int Exec(QDialog& dialog) override {
-        auto* study = dynamic_cast<Studies::TStudyDialog*>(&dialog);
+        auto* study = dynamic_cast<Study::TStudyDialog*>(&dialog);
         if (!Real || !study) return 0;
         QTimer::singleShot(700, study, [this, study] {
             Bench::Shot(study, ShotDir, "study-dialog.png");
-            study->paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-            study->paramRow(0).List->setText(QStringLiteral("16"));
-            study->okButton()->click();
+            study->ParamRow(0).Steps->setCurrentIndex(int(Study::EStepKind::List));
+            study->ParamRow(0).List->setText(QStringLiteral("16"));
+            study->OkButton()->click();
         });
         return dialog.exec();
     }
@@ -288,13 +288,13 @@ int CheckFront(Main::TMainForm& window, TStudyDialogs& dialogs, int tries, const
             other->show();
         window.mdiArea()->setActiveSubWindow(other);
         Settle(300);
-        const QList<Studies::TStudyWindow*> before = window.studies().windows();
+        const QList<Study::TStudyWindow*> before = window.studies().windows();
         dialogs.Real = true;
         window.action(QStringLiteral("NewStudyAction"))->trigger();
         dialogs.Real = false;
         Settle(1500);
-        Studies::TStudyWindow* study = nullptr;
-        for (Studies::TStudyWindow* s : window.studies().windows())
+        Study::TStudyWindow* study = nullptr;
+        for (Study::TStudyWindow* s : window.studies().windows())
             if (!before.contains(s)) study = s;
         QMdiSubWindow* sub = study ? qobject_cast<QMdiSubWindow*>(study->parentWidget()) : nullptr;
         const bool inFront = sub && window.mdiArea()->activeSubWindow() == sub &&
@@ -305,8 +305,8 @@ int CheckFront(Main::TMainForm& window, TStudyDialogs& dialogs, int tries, const
             ScreenShot(dir, qPrintable(QStringLiteral("screen-new-study-%1.png").arg(i + 1)));
         front += inFront ? 1 : 0;
         if (study) {
-            study->stop();
-            WaitUntil([study] { return !study->running(); }, 20000);
+            study->Stop();
+            WaitUntil([study] { return !study->Running(); }, 20000);
             sub->close();
         }
         other->close();
@@ -396,9 +396,9 @@ int main(int argc, char** argv) {
 
     // Two points a little either side of the default model's voltage, V.
     const double low = 18000, high = 22000;
-    const Project::TStudyMade made =
-        Project::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
-                             {Project::TVariedParam{"gen.U", {low, high}}});
+    const Study::TStudyMade made =
+        Study::CreateStudy(project.Path, "Напряжение", "model.cfg", params,
+                           {Study::TVariedParam{"gen.U", {low, high}}});
     if (!made.Error.empty()) {
         std::fprintf(stderr, "no study: %s\n", made.Error.c_str());
         return 1;
@@ -409,9 +409,9 @@ int main(int argc, char** argv) {
     QElapsedTimer run;
     run.start();
     const qint64 beforeStart = clock.nsecsElapsed();
-    Studies::TStudyWindow* study = window.studies().open(QStringLiteral("Напряжение"));
+    Study::TStudyWindow* study = window.studies().open(QStringLiteral("Напряжение"));
     const double openMs = (clock.nsecsElapsed() - beforeStart) / 1e6;
-    if (!study || !study->start()) {
+    if (!study || !study->Start()) {
         std::fprintf(stderr, "the study did not start\n");
         return 1;
     }
@@ -419,15 +419,15 @@ int main(int argc, char** argv) {
     last = clock.nsecsElapsed();
     measuring = true;
     app.Recording = true;
-    WaitUntil([&] { return !study->running(); }, 600000);
+    WaitUntil([&] { return !study->Running(); }, 600000);
     measuring = false;
     app.Recording = false;
     const double wall = run.elapsed() / 1e3;
     Settle(300); // the last refill of the list
 
     QStringList ends;
-    for (const Project::TStudyPoint& p : study->study().Points)
-        ends << Studies::PointStateText(p.State);
+    for (const Study::TStudyPoint& p : study->Current().Points)
+        ends << Study::PointStateText(p.State);
     std::printf("study of 2 points (gen.U %.0f and %.0f V): %.1f s wall, points %s; its window "
                 "opened in %.1f ms, its first point started in %.1f ms\n",
                 low, high, wall, qPrintable(ends.join(", ")), openMs, startMs);

@@ -41,7 +41,7 @@ template <class F> void Time(const char* what, int runs, F&& work) {
 
 // Two curves as a discharge shows them: a damped current and the voltage across the gap.
 int Grab(const char* file) {
-    Model::TQtDialogs dialogs;
+    Widgets::TQtDialogs dialogs;
     Graph::TQtCursorMover mover;
     Graph::TGraphForm form(0, " Graph 0", nullptr, dialogs, mover);
     form.resize(520, 380);
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     if (grab) return Grab(argv[2]);
     const int runs = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
 
-    Model::TQtDialogs dialogs;
+    Widgets::TQtDialogs dialogs;
     Graph::TQtCursorMover mover;
     Graph::TGraphForm form(0, " Graph 0", nullptr, dialogs, mover);
     form.resize(1000, 700);

@@ -125,7 +125,7 @@ TRun Record(const std::vector<std::string>& args) {
     for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
         pending.append(buf, std::size_t(n));
         for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            const auto p = Project::ParsePointProgress(std::string_view(pending).substr(0, eol));
+            const auto p = Study::ParsePointProgress(std::string_view(pending).substr(0, eol));
             pending.erase(0, eol + 1);
             lastCpu = CpuMsOf(pid).value_or(lastCpu);
             if (!p || p->State != "running") continue;

@@ -16,11 +16,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    Model::TQtDialogs dialogs;
+    Widgets::TQtDialogs dialogs;
     Project::TNewProjectForm form(nullptr, dialogs);
     form.SetPath(QDir::homePath() + "/Kelvaro/Projects");
     form.SetName("Project 1");
-    Project::TAboutBox about;
+    Main::TAboutBox about;
     // The trees' pictures: a file with a column, a plotted column, both selected and not.
     QTreeWidget tree;
     tree.setObjectName("TreeIcons");

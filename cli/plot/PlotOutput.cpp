@@ -21,7 +21,7 @@ std::string Extension(const std::string& fileName) {
 }
 
 // The message for an output that was not written; an old file of that name is left as it was.
-std::string Written(const std::string& fileName, const Model::TFileWriteResult& result) {
+std::string Written(const std::string& fileName, const Base::TFileWriteResult& result) {
     if (result) return {};
     return fileName + ": cannot be written: " + result.Reason();
 }

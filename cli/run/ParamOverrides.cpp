@@ -8,7 +8,7 @@ using namespace Model;
 namespace Cli {
 
 bool ParseNumber(std::string_view text, double& value) {
-    return Project::ParseFiniteNumber(text, value);
+    return Study::ParseFiniteNumber(text, value);
 }
 
 std::string ApplySet(TModelParams& params, std::string_view assignment) {
@@ -24,7 +24,7 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
     double value = 0;
     if (!ParseNumber(text, value)) {
         const std::string what = "--set " + std::string(name) + ": '" + std::string(text) + "'";
-        if (Project::IsNonFiniteNumber(text)) return what + " must be a finite number";
+        if (Study::IsNonFiniteNumber(text)) return what + " must be a finite number";
         return what + " is not a number (write it with a decimal point, e.g. 2.5e-5)";
     }
     info->Ref(params) = value;
@@ -32,7 +32,7 @@ std::string ApplySet(TModelParams& params, std::string_view assignment) {
 }
 
 std::string ListedValue(double v) {
-    return Project::RoundTripText(v);
+    return Study::RoundTripText(v);
 }
 
 std::string ListParams(const TModelParams& params) {

@@ -17,7 +17,7 @@ TProgressFd::TProgressFd(int fd, double endTimeUs) : Fd(fd), EndTimeUs(endTimeUs
 
 void TProgressFd::Running(const TProgressState& state) {
     const auto now = std::chrono::steady_clock::now();
-    if (Written && now - Last < std::chrono::milliseconds(Project::PointProgressPeriodMs)) return;
+    if (Written && now - Last < std::chrono::milliseconds(Study::PointProgressPeriodMs)) return;
     Last = now;
     Written = true;
     Write(state, "running");
@@ -29,13 +29,13 @@ void TProgressFd::End(const TProgressState& state, const std::string& endState) 
 
 void TProgressFd::Write(const TProgressState& state, const std::string& word) {
     if (Fd < 0) return;
-    Project::TPointProgress p;
+    Study::TPointProgress p;
     p.TimeUs = state.Ended ? state.FinalModelTimeUs : state.ModelTimeUs;
     p.EndTimeUs = EndTimeUs;
     p.Cell = state.Cell;
     p.WchJ = state.Ended ? state.FinalWch : state.Wch;
     p.State = word;
-    const std::string line = Project::FormatPointProgress(p);
+    const std::string line = Study::FormatPointProgress(p);
     std::size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(Fd, line.data() + done, line.size() - done);

@@ -138,7 +138,7 @@ std::string ExplosionLine(const std::string& resultDir) {
 // directory has none). A record that cannot be written is said; false then.
 bool KeepRunState(const TLaunchResult& launch, const TRunStateRecord& record) {
     if (launch.CalcDir.empty()) return true;
-    if (const Model::TFileWriteResult r = WriteRunState(launch.CalcDir, record); !r) {
+    if (const Base::TFileWriteResult r = WriteRunState(launch.CalcDir, record); !r) {
         Error("cannot write " + (fs::path(launch.CalcDir) / RunStateFileName).string() + ": " +
               r.Reason());
         return false;

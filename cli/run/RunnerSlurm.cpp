@@ -12,6 +12,7 @@
 #include <optional>
 
 using namespace Project;
+using namespace Study;
 
 namespace Cli {
 

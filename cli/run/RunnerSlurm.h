@@ -30,13 +30,13 @@ std::string SlurmProblem(const TRunnerArgs& args);
 struct TOpenedStudy {
     std::string Dir;
     std::string ProjectDir;
-    Project::TStudy Study;
+    Study::TStudy Study;
     std::string Held; // why the lock was not taken (another owner holds it): read only
 };
 // Takes the study's lock (unless lock is null: a point's own process takes none), then reads
 // its file; errors are printed. With readOnlyWhenHeld a study whose lock cannot be had is read
 // all the same (Held says why).
-std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Project::TStudyLock* lock,
+std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Study::TStudyLock* lock,
                                       bool readOnlyWhenHeld);
 
 // Submits the study's waiting points (with the engine of args, the sbatch options of
@@ -46,8 +46,7 @@ std::optional<TOpenedStudy> OpenStudy(const std::string& studyDir, Project::TStu
 // file. Prints the job ids. ExitFinished once submitted; ExitBadInput when there is no sbatch or
 // sbatch refused; ExitWriteFailed when a directory or file could not be made. The queue took the
 // study up (its lock, plan and checks).
-int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir,
-                  Project::TStudyQueue& queue);
+int SubmitToSlurm(const TRunnerArgs& args, const std::string& studyDir, Study::TStudyQueue& queue);
 
 // --cancel DIR/.studies/NAME [--index N]: scancel of the study's tasks still waiting or
 // running (or of point N's); the points that had not started are marked stopped, the running

@@ -25,6 +25,7 @@
 #include <thread>
 
 using namespace Project;
+using namespace Study;
 
 namespace Cli {
 

@@ -101,12 +101,12 @@ public:
     }
 
     QString Dir;
-    Model::TScriptedDialogs Dialogs;
+    Widgets::TScriptedDialogs Dialogs;
     std::unique_ptr<Main::TMainForm> Window;
 };
 
 // Answers the next new-project dialog with a project `name` in `location` (sub-directory on).
-inline void ScriptNewProject(Model::TScriptedDialogs& d, const QString& location,
+inline void ScriptNewProject(Widgets::TScriptedDialogs& d, const QString& location,
                              const QString& name = QStringLiteral("P")) {
     d.Forms.push_back([=](QDialog& dialog) {
         dialog.findChild<QLineEdit*>("NameEdit")->setText(name);

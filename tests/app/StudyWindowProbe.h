@@ -9,8 +9,8 @@
 #include <QTableWidget>
 
 // The cells under heading, top to bottom; empty when no column has that heading.
-inline QStringList StudyColumn(const Studies::TStudyWindow& s, const QString& heading) {
-    QTableWidget* t = s.table();
+inline QStringList StudyColumn(const Study::TStudyWindow& s, const QString& heading) {
+    QTableWidget* t = s.Table();
     QStringList cells;
     for (int c = 0; c < t->columnCount(); ++c)
         if (t->horizontalHeaderItem(c)->text() == heading)

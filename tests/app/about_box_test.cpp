@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Project;
+using namespace Main;
 
 TEST(AboutBox, TextsAndNoClipping) {
     TAboutBox box;

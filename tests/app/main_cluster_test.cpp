@@ -27,7 +27,7 @@
 #include <fstream>
 
 using namespace Main;
-using Studies::TStudyWindow;
+using Study::TStudyWindow;
 
 namespace {
 
@@ -69,14 +69,14 @@ protected:
     TStudyWindow* SendStudy(TMainForm& w, const QString& name, const QString& sbatch) {
         bool offered = false;
         f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-            auto& d = dynamic_cast<Studies::TStudyDialog&>(dialog);
-            offered = TMainFixture::WaitFor([&] { return d.clusterChoice()->isEnabled(); }, 60000);
-            d.nameEdit()->setText(name);
-            d.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-            d.paramRow(0).List->setText("10; 12,5");
-            d.clusterChoice()->setChecked(true);
-            d.sbatchEdit()->setText(sbatch);
-            d.okButton()->click();
+            auto& d = dynamic_cast<Study::TStudyDialog&>(dialog);
+            offered = TMainFixture::WaitFor([&] { return d.ClusterChoice()->isEnabled(); }, 60000);
+            d.NameEdit()->setText(name);
+            d.ParamRow(0).Steps->setCurrentIndex(int(Study::EStepKind::List));
+            d.ParamRow(0).List->setText("10; 12,5");
+            d.ClusterChoice()->setChecked(true);
+            d.SbatchEdit()->setText(sbatch);
+            d.OkButton()->click();
             return dialog.result();
         });
         w.action("NewStudyAction")->trigger();
@@ -87,7 +87,7 @@ protected:
     }
 
     static bool StatesAre(TStudyWindow& s, const QString& state) {
-        return StudyColumn(s, "Состояние") == QStringList{state, state} && !s.clusterBusy();
+        return StudyColumn(s, "Состояние") == QStringList{state, state} && !s.ClusterBusy();
     }
 };
 
@@ -120,18 +120,18 @@ TEST_F(MainCluster, TheClusterChoiceIsOfferedOnlyWhenSbatchIsThereAndSinfoAnswer
         bool checkingFirst = false, offered = !c.Offered, sbatchFollows = false;
         QString why;
         f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-            auto& d = dynamic_cast<Studies::TStudyDialog&>(dialog);
-            checkingFirst = !d.clusterChoice()->isEnabled() &&
-                            d.clusterChoice()->toolTip().startsWith("Проверяется");
+            auto& d = dynamic_cast<Study::TStudyDialog&>(dialog);
+            checkingFirst = !d.ClusterChoice()->isEnabled() &&
+                            d.ClusterChoice()->toolTip().startsWith("Проверяется");
             TMainFixture::WaitFor(
-                [&] { return !d.clusterChoice()->toolTip().startsWith("Проверяется"); }, 30000);
-            offered = d.clusterChoice()->isEnabled();
-            why = d.clusterChoice()->toolTip();
+                [&] { return !d.ClusterChoice()->toolTip().startsWith("Проверяется"); }, 30000);
+            offered = d.ClusterChoice()->isEnabled();
+            why = d.ClusterChoice()->toolTip();
             // The sbatch options go with the choice.
-            sbatchFollows = !d.sbatchEdit()->isEnabled();
+            sbatchFollows = !d.SbatchEdit()->isEnabled();
             if (offered) {
-                d.clusterChoice()->setChecked(true);
-                sbatchFollows = sbatchFollows && d.sbatchEdit()->isEnabled();
+                d.ClusterChoice()->setChecked(true);
+                sbatchFollows = sbatchFollows && d.SbatchEdit()->isEnabled();
             }
             dialog.reject();
             return int(QDialog::Rejected);
@@ -156,8 +156,9 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
                                  "exit 1");
     const TPathFor path(bin);
     const auto told = [&](const QString& part) {
-        return std::any_of(f.Dialogs.Messages.begin(), f.Dialogs.Messages.end(),
-                           [&](const Model::TMessageRequest& m) { return m.Text.contains(part); });
+        return std::any_of(
+            f.Dialogs.Messages.begin(), f.Dialogs.Messages.end(),
+            [&](const Widgets::TMessageRequest& m) { return m.Text.contains(part); });
     };
     TStudyWindow* s = SendStudy(w, "refused", "--partition='nope");
     ASSERT_NE(s, nullptr);
@@ -165,9 +166,9 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     EXPECT_FALSE(QFile::exists(bin + "/sbatch.args")) << "nothing was sent";
     const auto jobs = [&] {
         QStringList ids;
-        const Project::TStudyRead read = Project::ReadStudyFile(s->studyDir().toStdString());
-        for (const Project::TStudyPoint& p :
-             read.Study ? read.Study->Points : std::vector<Project::TStudyPoint>{})
+        const Study::TStudyRead read = Study::ReadStudyFile(s->StudyDir().toStdString());
+        for (const Study::TStudyPoint& p :
+             read.Study ? read.Study->Points : std::vector<Study::TStudyPoint>{})
             ids << QString::fromStdString(p.JobId);
         return ids;
     };
@@ -175,8 +176,8 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
 
     QLineEdit* options = s->findChild<QLineEdit*>("SbatchEdit");
     options->setText("--partition=nope");
-    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
-    s->button("ResumeButton")->click();
+    ASSERT_TRUE(s->Button("ResumeButton")->isEnabled());
+    s->Button("ResumeButton")->click();
     ASSERT_TRUE(
         TMainFixture::WaitFor([&] { return told("invalid partition specified: nope"); }, 30000));
     EXPECT_EQ(jobs(), (QStringList{"", ""}));
@@ -185,8 +186,8 @@ TEST_F(MainCluster, ARefusedSubmissionLeavesTheStudyToBeSentAgain) {
     WriteScript(bin + "/sbatch", "echo 'Submitted batch job 88'");
     WriteScript(bin + "/squeue", "echo '88_0 PENDING'; echo '88_1 RUNNING'");
     ASSERT_TRUE(
-        TMainFixture::WaitFor([&] { return s->button("ResumeButton")->isEnabled(); }, 30000));
-    s->button("ResumeButton")->click();
+        TMainFixture::WaitFor([&] { return s->Button("ResumeButton")->isEnabled(); }, 30000));
+    s->Button("ResumeButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] {
             return StudyColumn(*s, "Состояние") == QStringList{"ожидает", "выполняется"};
@@ -218,19 +219,19 @@ TEST_F(MainCluster, StopDuringARefreshCancelsTheTasksWhenTheRefreshAnswers) {
     const TPathFor path(bin);
     TStudyWindow* s = SendStudy(w, "stopped in a refresh", "");
     ASSERT_NE(s, nullptr);
-    QPushButton* stop = s->button("StopButton");
+    QPushButton* stop = s->Button("StopButton");
     // The submission's answer starts a refresh at once; Стоп stays offered meanwhile.
     ASSERT_TRUE(TMainFixture::WaitFor(
         [&] {
             return StudyColumn(*s, "Подробности") ==
                        QStringList{"задача Slurm 88_0", "задача Slurm 88_1"} &&
-                   s->clusterBusy();
+                   s->ClusterBusy();
         },
         30000));
     ASSERT_TRUE(stop->isEnabled());
     stop->click();
     EXPECT_FALSE(stop->isEnabled()) << "the kept Стоп";
-    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+    EXPECT_FALSE(s->Button("ResumeButton")->isEnabled());
     EXPECT_FALSE(QFile::exists(bin + "/scancel.args")) << "nothing is cancelled mid-refresh";
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 30000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
@@ -242,7 +243,7 @@ TEST_F(MainCluster, StopDuringARefreshCancelsTheTasksWhenTheRefreshAnswers) {
               (QStringList{"отменен до начала", "отменен до начала"}));
     EXPECT_EQ(StudyColumn(*s, "Расчет"), (QStringList{"", ""}));
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+    EXPECT_TRUE(s->Button("ResumeButton")->isEnabled());
 }
 
 // The cluster's tests run only on the one-node cluster that window_slurm_test.sh starts.
@@ -264,21 +265,20 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     TMainForm& w = OpenProject();
     TStudyWindow* s = SendStudy(w, "on cluster", "--time=00:05:00 --comment='from the window'");
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(s->onCluster());
+    EXPECT_TRUE(s->OnCluster());
     EXPECT_FALSE(w.studies().localRunning()) << "a cluster study asks nothing before a close";
 
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
-        << s->header()->text().toStdString();
+        << s->Header()->text().toStdString();
     for (const QString& energy : StudyColumn(*s, "Энергия канала, кДж"))
         EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
             << energy.toStdString();
-    const Project::TStudyRead read = Project::ReadStudyFile(s->studyDir().toStdString());
+    const Study::TStudyRead read = Study::ReadStudyFile(s->StudyDir().toStdString());
     ASSERT_TRUE(read.Study) << read.Error;
-    for (const Project::TStudyPoint& p : read.Study->Points) {
+    for (const Study::TStudyPoint& p : read.Study->Points) {
         EXPECT_FALSE(p.JobId.empty()) << "point " << p.Index << " has no task recorded";
-        EXPECT_EQ(p.State, Project::EPointState::Finished)
-            << "the study file was brought up to date";
+        EXPECT_EQ(p.State, Study::EPointState::Finished) << "the study file was brought up to date";
     }
 
     // Reopened with the project, the study is followed on the cluster again.
@@ -286,7 +286,7 @@ TEST_F(MainClusterSlurm, AStudySentFromTheDialogIsFollowedToItsEndInItsWindow) {
     ASSERT_TRUE(w.studies().windows().isEmpty());
     TStudyWindow* again = w.studies().open("on cluster");
     ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->onCluster());
+    EXPECT_TRUE(again->OnCluster());
     EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
 }
 
@@ -298,23 +298,23 @@ TEST_F(MainClusterSlurm, StopCancelsTheTasksAndResumeSendsThePointsAgain) {
     TStudyWindow* s = SendStudy(w, "held", "--hold");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(TMainFixture::WaitFor(
-        [&] { return StatesAre(*s, "ожидает") && s->button("StopButton")->isEnabled(); }, 60000))
+        [&] { return StatesAre(*s, "ожидает") && s->Button("StopButton")->isEnabled(); }, 60000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
     const QStringList held = StudyColumn(*s, "Расчет");
-    s->button("StopButton")->click();
+    s->Button("StopButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "остановлен"); }, 60000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString();
-    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+    ASSERT_TRUE(s->Button("ResumeButton")->isEnabled());
     // Never started, the points leave no calculation directory behind.
     for (const QString& calc : held)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(w.config().Path) + "/" + calc))
             << calc.toStdString();
 
     s->findChild<QLineEdit*>("SbatchEdit")->setText("--time=00:05:00");
-    s->button("ResumeButton")->click();
+    s->Button("ResumeButton")->click();
     ASSERT_TRUE(TMainFixture::WaitFor([&] { return StatesAre(*s, "завершен"); }, 240000))
         << StudyColumn(*s, "Состояние").join(", ").toStdString() << "\n"
-        << s->header()->text().toStdString();
+        << s->Header()->text().toStdString();
     // Each runs again in a directory made anew (within the same minute it may take the name of
     // the one removed).
     for (const QString& calc : StudyColumn(*s, "Расчет"))

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace Model;
+using namespace Widgets;
 using namespace Project;
 using namespace Main;
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <system_error>
 
-using namespace Model;
+using namespace Widgets;
 using namespace Project;
 using namespace Main;
 

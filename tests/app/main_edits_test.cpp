@@ -21,6 +21,7 @@
 #include <functional>
 
 using namespace Model;
+using namespace Widgets;
 using namespace Main;
 
 namespace {

@@ -46,6 +46,8 @@
 #include <functional>
 
 using namespace Model;
+using namespace Widgets;
+using namespace Base;
 using namespace Project;
 using namespace Main;
 
@@ -60,11 +62,11 @@ TRunStateRecord RecordOf(const TMainFixture& f, const QString& name) {
 // A model time as the progress window and the log show it: one decimal, the locale's point.
 QString Us1(double us) {
     // Texts for people take the user's decimal mark, as the progress window and the log do.
-    return QString::number(us, 'f', 1).replace('.', Model::DecimalChar(Model::SystemDecimalMark()));
+    return QString::number(us, 'f', 1).replace('.', Base::DecimalChar(Base::SystemDecimalMark()));
 }
 
 QString EndTimeText(const TMainForm& w) {
-    const char sep = Model::DecimalChar(Model::SystemDecimalMark());
+    const char sep = Base::DecimalChar(Base::SystemDecimalMark());
     return QString::fromStdString(
         MakeProgressSetup(w.model()->Params.Grid, w.model()->Params.Time, sep).EndTimeText);
 }

@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace Model;
+using namespace Widgets;
 using namespace Project;
 using namespace Main;
 using Graph::TGraphForm;

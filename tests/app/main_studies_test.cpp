@@ -35,19 +35,19 @@
 #include <memory>
 
 using namespace Main;
-using Model::TMsgButton;
-using Studies::TStudyWindow;
+using Study::TStudyWindow;
+using Widgets::TMsgButton;
 
 namespace {
 
 // The study dialog filled in: the charge voltage over a list in kV, named name.
-void ScriptStudy(Model::TScriptedDialogs& d, const QString& name, const QString& voltages) {
+void ScriptStudy(Widgets::TScriptedDialogs& d, const QString& name, const QString& voltages) {
     d.Forms.push_back([=](QDialog& dialog) {
-        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
-        s.nameEdit()->setText(name);
-        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-        s.paramRow(0).List->setText(voltages);
-        s.okButton()->click();
+        auto& s = dynamic_cast<Study::TStudyDialog&>(dialog);
+        s.NameEdit()->setText(name);
+        s.ParamRow(0).Steps->setCurrentIndex(int(Study::EStepKind::List));
+        s.ParamRow(0).List->setText(voltages);
+        s.OkButton()->click();
         return dialog.result();
     });
 }
@@ -88,17 +88,17 @@ protected:
     // The runners of the study's running points.
     static std::vector<pid_t> Pids(const TStudyWindow& s) {
         std::vector<pid_t> pids;
-        if (s.queue())
-            for (const Project::TRunningPoint& run : s.queue()->Running())
+        if (s.Queue())
+            for (const Study::TRunningPoint& run : s.Queue()->Running())
                 pids.push_back(run.Pid);
         return pids;
     }
 
     // The points' states as the study file records them.
-    static std::vector<Project::EPointState> FileStates(const QString& studyDir) {
-        std::vector<Project::EPointState> states;
-        if (const auto read = Project::ReadStudyFile(studyDir.toStdString()); read.Study)
-            for (const Project::TStudyPoint& p : read.Study->Points)
+    static std::vector<Study::EPointState> FileStates(const QString& studyDir) {
+        std::vector<Study::EPointState> states;
+        if (const auto read = Study::ReadStudyFile(studyDir.toStdString()); read.Study)
+            for (const Study::TStudyPoint& p : read.Study->Points)
                 states.push_back(p.State);
         return states;
     }
@@ -119,19 +119,19 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     w.mdiArea()->setActiveSubWindow(other);
     TStudyWindow* s = StartStudy(w, "volts", "10; 12,5");
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(s->running());
+    EXPECT_TRUE(s->Running());
     ASSERT_NE(w.mdiArea()->activeSubWindow(), nullptr);
     EXPECT_EQ(w.mdiArea()->activeSubWindow()->widget(), s);
     delete other;
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }));
 
     EXPECT_EQ(StudyColumn(*s, "Зарядное напряжение, кВ"), (QStringList{"10", "12,5"}));
     EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "завершен"}));
     for (const QString& energy : StudyColumn(*s, "Энергия канала, кДж"))
         EXPECT_TRUE(!energy.isEmpty() && energy != "—" && !energy.endsWith('*'))
             << energy.toStdString();
-    EXPECT_TRUE(s->header()->text().startsWith("Готово: 2, выполняется: 0, ожидает: 0"))
-        << s->header()->text().toStdString();
+    EXPECT_TRUE(s->Header()->text().startsWith("Готово: 2, выполняется: 0, ожидает: 0"))
+        << s->Header()->text().toStdString();
 
     // The points are calculations of the project: the list shows them.
     const QStringList calcs = StudyColumn(*s, "Расчет");
@@ -143,15 +143,15 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
             return shown.contains(calcs[0]) && shown.contains(calcs[1]);
         },
         10000));
-    s->table()->selectRow(1);
-    s->button("OpenCalcButton")->click();
+    s->Table()->selectRow(1);
+    s->Button("OpenCalcButton")->click();
     EXPECT_EQ(w.session().currentCalc(), calcs[1]);
 
     // Сравнить opens the comparison with the points' calculations ticked.
-    s->button("CompareButton")->click();
-    Studies::TCompareWindow* compare = nullptr;
+    s->Button("CompareButton")->click();
+    Compare::TCompareWindow* compare = nullptr;
     for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
-        if (auto* c = dynamic_cast<Studies::TCompareWindow*>(sub->widget())) compare = c;
+        if (auto* c = dynamic_cast<Compare::TCompareWindow*>(sub->widget())) compare = c;
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->Checked(),
               (std::vector<std::string>{calcs[0].toStdString(), calcs[1].toStdString()}));
@@ -167,30 +167,30 @@ TEST_F(MainStudies, AStudyRunsItsPointsThroughTheRunnerAndShowsStatesAndKeyFigur
     ASSERT_TRUE(f.WaitFor([&] { return w.studies().windows().isEmpty(); }, 5000));
     TStudyWindow* again = w.studies().open("volts");
     ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(again->running());
+    EXPECT_FALSE(again->Running());
     EXPECT_EQ(StudyColumn(*again, "Состояние"), (QStringList{"завершен", "завершен"}));
-    EXPECT_FALSE(again->button("ResumeButton")->isEnabled()) << "nothing is left to run";
+    EXPECT_FALSE(again->Button("ResumeButton")->isEnabled()) << "nothing is left to run";
 
     // Сравнить from the reopened study brings the chart's choice back; a damaged choice file is
     // passed over for the first figure.
     const auto openCompare = [&] {
-        again->button("CompareButton")->click();
-        Studies::TCompareWindow* c = nullptr;
+        again->Button("CompareButton")->click();
+        Compare::TCompareWindow* c = nullptr;
         for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
-            if (auto* cw = dynamic_cast<Studies::TCompareWindow*>(sub->widget())) c = cw;
+            if (auto* cw = dynamic_cast<Compare::TCompareWindow*>(sub->widget())) c = cw;
         return c;
     };
-    Studies::TCompareWindow* restored = openCompare();
+    Compare::TCompareWindow* restored = openCompare();
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->Choice(), (Studies::TChartChoice{"I_max", "gen.U"}));
+    EXPECT_EQ(restored->Choice(), (Compare::TChartChoice{"I_max", "gen.U"}));
     EXPECT_EQ(restored->FigureBox().currentData().toString(), "I_max");
     restored->parentWidget()->close();
     ASSERT_TRUE(f.WaitFor([&] { return w.mdiArea()->subWindowList().size() == 1; }, 5000));
-    QFile damaged(again->studyDir() + "/chart.txt");
+    QFile damaged(again->StudyDir() + "/chart.txt");
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("figure=I_max\nfigure=Wch_end\n");
     damaged.close();
-    Studies::TCompareWindow* fresh = openCompare();
+    Compare::TCompareWindow* fresh = openCompare();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->FigureBox().currentIndex(), 0);
 }
@@ -199,27 +199,27 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     TMainForm& w = OpenWith(ESpeed::Medium);
     TStudyWindow* s = StartStudy(w, "stop", "10; 11; 12; 13");
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->button("StopButton")->isEnabled());
+    ASSERT_TRUE(s->Button("StopButton")->isEnabled());
     ASSERT_TRUE(
         f.WaitFor([&] { return StudyColumn(*s, "Подробности")[0].contains("мкс"); }, 30000));
     const QString firstDir = StudyColumn(*s, "Расчет")[0];
-    s->button("StopButton")->click();
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    s->Button("StopButton")->click();
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }));
     const QStringList states = StudyColumn(*s, "Состояние");
     EXPECT_EQ(states[0], "остановлен");
     EXPECT_EQ(states[3], "ожидает") << "a waiting point stays for the resume";
     // A figure read off the stopped run is marked, and its cell says what the mark means.
-    QTableWidget* t = s->table();
+    QTableWidget* t = s->Table();
     for (int c = 0; c < t->columnCount(); ++c)
         if (t->horizontalHeaderItem(c)->text() == "Энергия канала, кДж") {
             ASSERT_TRUE(t->item(0, c)->text().endsWith('*')) << t->item(0, c)->text().toStdString();
             EXPECT_EQ(t->item(0, c)->toolTip(), "Расчет не завершен: значение по записанной части");
         }
-    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+    EXPECT_TRUE(s->Button("ResumeButton")->isEnabled());
 
-    s->button("ResumeButton")->click();
-    EXPECT_TRUE(s->running());
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    s->Button("ResumeButton")->click();
+    EXPECT_TRUE(s->Running());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }));
     EXPECT_EQ(StudyColumn(*s, "Состояние"),
               (QStringList{"завершен", "завершен", "завершен", "завершен"}));
     EXPECT_NE(StudyColumn(*s, "Расчет")[0], firstDir) << "a stopped point runs again in a new one";
@@ -229,7 +229,7 @@ TEST_F(MainStudies, StopKeepsTheWaitingPointsAndResumeRunsTheRest) {
     // without a horizontal scroll bar; the names are cut instead.
     s->parentWidget()->resize(560, 400);
     f.WaitFor([] { return false; }, 100);
-    QTableWidget* table = s->table();
+    QTableWidget* table = s->Table();
     EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
     for (int c = 0; c < table->columnCount(); ++c) {
         const QTableWidgetItem* cell = table->item(0, c);
@@ -258,10 +258,10 @@ TEST_F(MainStudies, ANewStudyWindowStaysInFrontWhenTheMainWindowIsActivatedAgain
         dialogStandIn.show();
         dialogStandIn.activateWindow();
         f.WaitFor([&] { return dialogStandIn.isActiveWindow(); }, 5000);
-        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
-        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-        s.paramRow(0).List->setText("10");
-        s.okButton()->click();
+        auto& s = dynamic_cast<Study::TStudyDialog&>(dialog);
+        s.ParamRow(0).Steps->setCurrentIndex(int(Study::EStepKind::List));
+        s.ParamRow(0).List->setText("10");
+        s.OkButton()->click();
         dialogStandIn.hide();
         return dialog.result();
     });
@@ -274,15 +274,15 @@ TEST_F(MainStudies, ANewStudyWindowStaysInFrontWhenTheMainWindowIsActivatedAgain
     EXPECT_EQ(w.mdiArea()->activeSubWindow(), sub);
     EXPECT_EQ(w.mdiArea()->subWindowList(QMdiArea::StackingOrder).last(), sub);
     EXPECT_TRUE(sub->isMaximized()) << "over the maximised window, not behind it";
-    ASSERT_TRUE(f.WaitFor([&] { return !w.studies().windows()[0]->running(); }));
+    ASSERT_TRUE(f.WaitFor([&] { return !w.studies().windows()[0]->Running(); }));
 }
 
 TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     TMainForm& w = OpenWith(ESpeed::Long);
     TStudyWindow* s = StartStudy(w, "long", "10");
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->running());
-    const QString dir = s->studyDir();
+    ASSERT_TRUE(s->Running());
+    const QString dir = s->StudyDir();
 
     // The project's own question, then the study's: Отмена keeps both.
     f.Dialogs.Messages.clear();
@@ -292,14 +292,14 @@ TEST_F(MainStudies, ClosingTheProjectWhileAStudyRunsAsksFirst) {
     EXPECT_EQ(f.Dialogs.Messages[1].Text, QString::fromUtf8(StudyRunningQuestion));
     EXPECT_EQ(f.Dialogs.Messages[1].Caption, "Серия расчетов");
     EXPECT_TRUE(w.config().Opened);
-    EXPECT_TRUE(s->running());
+    EXPECT_TRUE(s->Running());
 
     f.Dialogs.Answers = {TMsgButton::Ok, TMsgButton::Yes};
     EXPECT_TRUE(w.projectCommands().close());
     EXPECT_FALSE(w.config().Opened);
-    const Project::TStudyRead read = Project::ReadStudyFile(dir.toStdString());
+    const Study::TStudyRead read = Study::ReadStudyFile(dir.toStdString());
     ASSERT_TRUE(read.Study);
-    EXPECT_EQ(read.Study->Points[0].State, Project::EPointState::Stopped)
+    EXPECT_EQ(read.Study->Points[0].State, Study::EPointState::Stopped)
         << "its file says where the point stood, for a resume";
 }
 
@@ -308,16 +308,16 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
     QString shown;
     QString okText;
     f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
-        s.nameEdit()->setText("cap");
-        QComboBox* field = s.paramRow(0).Field;
+        auto& s = dynamic_cast<Study::TStudyDialog&>(dialog);
+        s.NameEdit()->setText("cap");
+        QComboBox* field = s.ParamRow(0).Field;
         field->setCurrentIndex(field->findText("Генератор: Ёмкоcть батареи, мкФ"));
-        s.paramRow(0).Steps->setCurrentIndex(int(Studies::EStepKind::List));
-        s.paramRow(0).List->setText("100; -1");
-        s.okButton()->click();
-        shown = s.refusedList()->isVisibleTo(&s) ? s.refusedList()->toPlainText() : QString();
-        okText = s.okButton()->text();
-        s.okButton()->click();
+        s.ParamRow(0).Steps->setCurrentIndex(int(Study::EStepKind::List));
+        s.ParamRow(0).List->setText("100; -1");
+        s.OkButton()->click();
+        shown = s.RefusedList()->isVisibleTo(&s) ? s.RefusedList()->toPlainText() : QString();
+        okText = s.OkButton()->text();
+        s.OkButton()->click();
         return dialog.result();
     });
     w.action("NewStudyAction")->trigger();
@@ -327,7 +327,7 @@ TEST_F(MainStudies, TheDialogListsTheRefusedPointsAndRunsTheRest) {
 
     ASSERT_EQ(w.studies().windows().size(), 1);
     TStudyWindow* s = w.studies().windows()[0];
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }));
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }));
     EXPECT_EQ(StudyColumn(*s, "Состояние"), (QStringList{"завершен", "отклонен"}));
     EXPECT_TRUE(StudyColumn(*s, "Расчет")[1].isEmpty()) << "a refused point makes no calculation";
 }
@@ -338,7 +338,7 @@ TEST_F(MainStudies, TheDialogShowsThePointsBeforeOkAndStartsFromTheLastStudy) {
     TMainForm& w = OpenWith(ESpeed::Fast);
     TStudyWindow* first = StartStudy(w, "first", "10; 12,5");
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(f.WaitFor([&] { return !first->running(); }));
+    ASSERT_TRUE(f.WaitFor([&] { return !first->Running(); }));
 
     struct {
         int Steps = -1;
@@ -346,19 +346,19 @@ TEST_F(MainStudies, TheDialogShowsThePointsBeforeOkAndStartsFromTheLastStudy) {
         int Count = 0;
     } seen;
     f.Dialogs.Forms.push_back([&](QDialog& dialog) {
-        auto& s = dynamic_cast<Studies::TStudyDialog&>(dialog);
-        const Studies::TStudyDialog::TParamRow& row = s.paramRow(0);
+        auto& s = dynamic_cast<Study::TStudyDialog&>(dialog);
+        const Study::TStudyDialog::TParamRow& row = s.ParamRow(0);
         seen.Steps = row.Steps->currentIndex();
         seen.From = row.From->text();
         seen.To = row.To->text();
         seen.Count = row.Count->value();
-        seen.Preview = s.previewLabel()->text();
+        seen.Preview = s.PreviewLabel()->text();
         row.Count->setValue(4);
-        seen.Edited = s.previewLabel()->text();
+        seen.Edited = s.PreviewLabel()->text();
         return int(QDialog::Rejected);
     });
     w.action("NewStudyAction")->trigger();
-    EXPECT_EQ(seen.Steps, int(Studies::EStepKind::Linear));
+    EXPECT_EQ(seen.Steps, int(Study::EStepKind::Linear));
     EXPECT_EQ(seen.From, "10");
     EXPECT_EQ(seen.To, "12,5");
     EXPECT_EQ(seen.Count, 2);
@@ -372,25 +372,25 @@ TEST_F(MainStudies, TheDialogShowsThePointsBeforeOkAndStartsFromTheLastStudy) {
 TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
     TMainForm& w = OpenWith(ESpeed::Fast);
     std::string error;
-    const Project::TStudyMade made =
-        Project::CreateStudy(w.config().Path, "theirs", "m.cfg", w.model()->Params,
-                             {*Project::ParseVary("gen.U=1e4,2e4", error)});
+    const Study::TStudyMade made =
+        Study::CreateStudy(w.config().Path, "theirs", "m.cfg", w.model()->Params,
+                           {*Study::ParseVary("gen.U=1e4,2e4", error)});
     ASSERT_EQ(made.Error, "");
-    Project::TStudyLock theirs; // the other owner, as the runner would hold it
+    Study::TStudyLock theirs; // the other owner, as the runner would hold it
     ASSERT_EQ(theirs.Acquire(made.Dir), "");
 
     TStudyWindow* s = w.studies().open("theirs");
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(s->readOnly());
-    EXPECT_TRUE(s->header()->text().contains("только просмотр"))
-        << s->header()->text().toStdString();
-    EXPECT_FALSE(s->button("StopButton")->isEnabled());
-    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+    EXPECT_TRUE(s->ReadOnly());
+    EXPECT_TRUE(s->Header()->text().contains("только просмотр"))
+        << s->Header()->text().toStdString();
+    EXPECT_FALSE(s->Button("StopButton")->isEnabled());
+    EXPECT_FALSE(s->Button("ResumeButton")->isEnabled());
 
-    Project::TStudy study = made.Study;
-    study.Points[1].State = Project::EPointState::Refused;
+    Study::TStudy study = made.Study;
+    study.Points[1].State = Study::EPointState::Refused;
     study.Points[1].Reason = "refused by its owner";
-    ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
+    ASSERT_TRUE(Study::WriteStudyFile(made.Dir, study));
     const QString file = QString::fromStdString(made.Dir) + "/study.txt";
     const QByteArray written = [&] {
         QFile in(file);
@@ -406,41 +406,41 @@ TEST_F(MainStudies, AStudyAnotherOwnerRunsIsShownReadOnlyWithItsLiveStates) {
 TEST_F(MainStudies, AWindowFollowsAnOwnerThatTookTheStudyLaterAndIsFreeOnceItEnds) {
     TMainForm& w = OpenWith(ESpeed::Fast);
     std::string error;
-    const Project::TStudyMade made =
-        Project::CreateStudy(w.config().Path, "later", "m.cfg", w.model()->Params,
-                             {*Project::ParseVary("gen.U=1e4,2e4", error)});
+    const Study::TStudyMade made =
+        Study::CreateStudy(w.config().Path, "later", "m.cfg", w.model()->Params,
+                           {*Study::ParseVary("gen.U=1e4,2e4", error)});
     ASSERT_EQ(made.Error, "");
     TStudyWindow* s = w.studies().open("later");
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->button("ResumeButton")->isEnabled());
+    ASSERT_TRUE(s->Button("ResumeButton")->isEnabled());
 
     // Another process takes the study up, as the runner does, and finishes a point.
-    auto theirs = std::make_unique<Project::TStudyLock>();
+    auto theirs = std::make_unique<Study::TStudyLock>();
     ASSERT_EQ(theirs->Acquire(made.Dir), "");
-    Project::TStudy study = made.Study;
-    study.Points[0].State = Project::EPointState::Finished;
-    ASSERT_TRUE(Project::WriteStudyFile(made.Dir, study));
+    Study::TStudy study = made.Study;
+    study.Points[0].State = Study::EPointState::Finished;
+    ASSERT_TRUE(Study::WriteStudyFile(made.Dir, study));
     ASSERT_TRUE(f.WaitFor([&] {
-        return s->header()->text().contains("только просмотр") &&
+        return s->Header()->text().contains("только просмотр") &&
                StudyColumn(*s, "Состояние")[0] == "завершен";
-    })) << s->header()->text().toStdString();
-    EXPECT_TRUE(s->header()->text().contains("Готово: 1")) << s->header()->text().toStdString();
-    EXPECT_FALSE(s->button("ResumeButton")->isEnabled());
+    })) << s->Header()->text().toStdString();
+    EXPECT_TRUE(s->Header()->text().contains("Готово: 1")) << s->Header()->text().toStdString();
+    EXPECT_FALSE(s->Button("ResumeButton")->isEnabled());
 
     // Продолжить asked meanwhile is refused in the program's words, naming the owner.
     f.Dialogs.Answers.push_back(TMsgButton::Ok);
-    EXPECT_FALSE(s->resume());
+    EXPECT_FALSE(s->Resume());
     ASSERT_FALSE(f.Dialogs.Messages.empty());
     const QString refusal = f.Dialogs.Messages.back().Text;
     EXPECT_TRUE(refusal.startsWith("Серию выполняет ")) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(
-        QString::fromStdString(Project::LockHolderText(*Project::StudyOwner(made.Dir)))))
+        QString::fromStdString(Project::LockHolderText(*Study::StudyOwner(made.Dir)))))
         << refusal.toStdString();
 
     theirs.reset();
-    ASSERT_TRUE(f.WaitFor([&] { return !s->header()->text().contains("только просмотр"); }));
-    EXPECT_FALSE(s->readOnly());
-    EXPECT_TRUE(s->button("ResumeButton")->isEnabled());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Header()->text().contains("только просмотр"); }));
+    EXPECT_FALSE(s->ReadOnly());
+    EXPECT_TRUE(s->Button("ResumeButton")->isEnabled());
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
@@ -450,7 +450,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     ASSERT_NE(s, nullptr);
     const std::size_t atOnce = std::min<std::size_t>(4, std::size_t(QThread::idealThreadCount()));
     ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
-    const QString dir = s->studyDir();
+    const QString dir = s->StudyDir();
     QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(s->parentWidget());
 
     f.Dialogs.Messages.clear();
@@ -460,8 +460,8 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
     EXPECT_EQ(f.Dialogs.Messages[0].Caption, "Серия расчетов");
     EXPECT_FALSE(frame->isHidden());
-    EXPECT_TRUE(s->running());
-    EXPECT_FALSE(s->stopping()) << "the study goes on";
+    EXPECT_TRUE(s->Running());
+    EXPECT_FALSE(s->Stopping()) << "the study goes on";
 
     // Yes: the running points stop and the window goes out of sight at once; opened again from
     // the studies menu before they have ended, it stays.
@@ -471,17 +471,17 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     EXPECT_EQ(f.Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(frame->isHidden());
     EXPECT_EQ(w.studies().open("closing"), s);
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }, 20000));
     f.WaitFor([] { return false; }, 200); // a close it had queued would be done by now
     ASSERT_FALSE(frame.isNull());
     EXPECT_FALSE(frame->isHidden());
     EXPECT_FALSE(AnyAlive(pids));
-    std::vector<Project::EPointState> expected(4, Project::EPointState::Waiting);
-    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    std::vector<Study::EPointState> expected(4, Study::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Study::EPointState::Stopped);
     EXPECT_EQ(FileStates(dir), expected);
 
     // Closed for good once the points have ended, with the lock freed.
-    ASSERT_TRUE(s->resume());
+    ASSERT_TRUE(s->Resume());
     ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     pids = Pids(*s);
     f.Dialogs.Answers = {TMsgButton::Yes};
@@ -489,7 +489,7 @@ TEST_F(MainStudies, ClosingAStudyWindowWhileItsPointsRunAsksAndStopsThemOnlyOnYe
     ASSERT_TRUE(f.WaitFor([&] { return frame.isNull(); }, 20000));
     EXPECT_FALSE(AnyAlive(pids));
     EXPECT_EQ(FileStates(dir), expected) << "the resumed points stopped again";
-    Project::TStudyLock after;
+    Study::TStudyLock after;
     EXPECT_EQ(after.Acquire(dir.toStdString()), "");
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
@@ -501,7 +501,7 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     const std::size_t atOnce = std::min<std::size_t>(2, std::size_t(QThread::idealThreadCount()));
     ASSERT_TRUE(f.WaitFor([&] { return Pids(*s).size() == atOnce; }, 10000));
     const std::vector<pid_t> pids = Pids(*s);
-    const QString dir = s->studyDir();
+    const QString dir = s->StudyDir();
 
     f.Dialogs.Messages.clear();
     f.Dialogs.Answers = {TMsgButton::Yes};
@@ -509,8 +509,8 @@ TEST_F(MainStudies, ClosingTheProgramStopsARunningStudyAndLeavesNoPointRunning) 
     ASSERT_GE(f.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(f.Dialogs.Messages[0].Text, QString::fromUtf8(StudyRunningQuestion));
     EXPECT_FALSE(AnyAlive(pids)) << "the close returns once the points have ended";
-    std::vector<Project::EPointState> expected(2, Project::EPointState::Waiting);
-    std::fill_n(expected.begin(), atOnce, Project::EPointState::Stopped);
+    std::vector<Study::EPointState> expected(2, Study::EPointState::Waiting);
+    std::fill_n(expected.begin(), atOnce, Study::EPointState::Stopped);
     EXPECT_EQ(FileStates(dir), expected);
 }
 
@@ -531,19 +531,18 @@ TEST_F(MainStudies, YesToTheCloseQuestionStopsTheStudyBeforeAnyOtherQuestion) {
     f.Dialogs.Answers = {TMsgButton::No};
     EXPECT_FALSE(w.studies().queryStop());
     ASSERT_EQ(f.Dialogs.Messages.size(), 1u);
-    const Model::TMessageRequest& asked = f.Dialogs.Messages[0];
+    const Widgets::TMessageRequest& asked = f.Dialogs.Messages[0];
     EXPECT_EQ(asked.Buttons, (std::vector<TMsgButton>{TMsgButton::Yes, TMsgButton::No}));
     EXPECT_EQ(asked.Escape, TMsgButton::No);
-    EXPECT_FALSE(s->stopping()) << "Нет leaves the study running";
+    EXPECT_FALSE(s->Stopping()) << "Нет leaves the study running";
 
     f.Dialogs.Answers = {TMsgButton::Yes};
     EXPECT_TRUE(w.studies().queryStop());
-    EXPECT_TRUE(s->stopping());
-    ASSERT_TRUE(f.WaitFor([&] { return !s->running(); }, 20000));
-    std::vector<Project::EPointState> expected(std::size_t(atOnce) + 1,
-                                               Project::EPointState::Stopped);
-    expected.back() = Project::EPointState::Waiting;
-    EXPECT_EQ(FileStates(s->studyDir()), expected) << "the waiting point never started";
+    EXPECT_TRUE(s->Stopping());
+    ASSERT_TRUE(f.WaitFor([&] { return !s->Running(); }, 20000));
+    std::vector<Study::EPointState> expected(std::size_t(atOnce) + 1, Study::EPointState::Stopped);
+    expected.back() = Study::EPointState::Waiting;
+    EXPECT_EQ(FileStates(s->StudyDir()), expected) << "the waiting point never started";
     EXPECT_TRUE(f.Dialogs.Unexpected.isEmpty()) << f.Dialogs.Unexpected.join('\n').toStdString();
 }
 
@@ -552,8 +551,8 @@ TEST_F(MainStudies, YesToTheCloseQuestionStopsTheStudyBeforeAnyOtherQuestion) {
 TEST_F(MainStudies, AnUnreadableStudyFileIsToldWithItsLineAndFault) {
     TMainForm& w = OpenWith(ESpeed::Fast);
     const std::string project = w.config().Path;
-    const auto made = Project::CreateStudy(project, "bad", "m.cfg", Model::DefaultDialogModel(),
-                                           {{"gen.U", {1e4, 2e4}}});
+    const auto made = Study::CreateStudy(project, "bad", "m.cfg", Model::DefaultDialogModel(),
+                                         {{"gen.U", {1e4, 2e4}}});
     ASSERT_EQ(made.Error, "");
     const QString file = QString::fromStdString(made.Dir) + "/study.txt";
     const QByteArray good = [&] {

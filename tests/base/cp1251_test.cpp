@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace Model;
+using namespace Base;
 
 TEST(Cp1251Test, RussianTextRoundTripsByteForByte) {
     const std::string text = "Ёмкоcть батареи, Ошибка! № 5 — «мкс»";

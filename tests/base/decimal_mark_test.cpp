@@ -12,7 +12,7 @@
 #include <locale.h>
 #include <optional>
 
-using namespace Model;
+using namespace Base;
 
 TEST(DecimalMark, NumbersWithEitherMark) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -20,7 +20,7 @@
 #include <string>
 #include <system_error>
 
-using namespace Model;
+using namespace Base;
 namespace fs = std::filesystem;
 
 namespace {

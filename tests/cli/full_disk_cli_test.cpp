@@ -21,6 +21,7 @@
 #include <vector>
 
 using namespace Project;
+using namespace Study;
 
 extern char** environ;
 
@@ -112,12 +113,12 @@ TEST_F(FullDiskCli, TheEndRecordIsWrittenIntoTheRoomKeptForIt) {
     EXPECT_GE(static_cast<std::size_t>(st.st_blocks) * 512, MaxRunStateBytes); // not sparse
 
     disk.Fill();
-    ASSERT_FALSE(Model::WriteWholeFile(disk / "probe", "x")) << "the disk is not full";
+    ASSERT_FALSE(Base::WriteWholeFile(disk / "probe", "x")) << "the disk is not full";
     TRunStateRecord end = running;
     end.State = TRunStateKind::WriteFailed;
     end.ModelTimeUs = 12.5;
     end.Detail = calc + "/dat-files/301_ElectricParams.dat: No space left on device";
-    const Model::TFileWriteResult written = WriteRunState(calc, end);
+    const Base::TFileWriteResult written = WriteRunState(calc, end);
     ASSERT_TRUE(written) << written.Reason();
     EXPECT_EQ(ReadRunState(calc), end);
     EXPECT_FALSE(fs::exists(calc + "/" + RunStateSpareName));

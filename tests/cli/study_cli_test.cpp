@@ -33,6 +33,7 @@
 #include <vector>
 
 using namespace Project;
+using namespace Study;
 
 extern char** environ;
 
@@ -329,7 +330,7 @@ TEST_F(StudyCliTest, AResumeAfterAKilledOwnerWaitsForThePointsStillRunning) {
     EXPECT_EQ(calcDirs, 4);
     // Whatever the outcome, no point of this test is left running.
     for (const auto& r : {first, second})
-        if (Model::ProcessStartTime(r->Pid) == r->ProcessStart) kill(pid_t(r->Pid), SIGKILL);
+        if (Base::ProcessStartTime(r->Pid) == r->ProcessStart) kill(pid_t(r->Pid), SIGKILL);
 }
 
 TEST_F(StudyCliTest, ADamagedStudyIsRefusedAndNothingIsTouched) {

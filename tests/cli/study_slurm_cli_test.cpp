@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace Project;
+using namespace Study;
 
 namespace fs = std::filesystem;
 

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-using namespace Studies;
+using namespace Compare;
 namespace fs = std::filesystem;
 
 namespace {
 
 // A text for people as this locale shows it: the decimal mark is the user's.
 std::string Shown(std::string text) {
-    return Model::WithDecimalMark(std::move(text), Model::SystemDecimalMark());
+    return Base::WithDecimalMark(std::move(text), Base::SystemDecimalMark());
 }
 
 class CompareFixture : public ::testing::Test {
@@ -58,9 +58,9 @@ protected:
             const std::string table = "           t         Wch\n         mks          kJ\n"
                                       "  1.000E-001  0.000E+000\n"
                                       "  1.000E+000  " +
-                                      Model::FixedText(*energy, 6) + "\n";
+                                      Base::FixedText(*energy, 6) + "\n";
             ASSERT_TRUE(
-                Model::WriteWholeFile((calc / "dat-files/304_EnergyParams.dat").string(), table)
+                Base::WriteWholeFile((calc / "dat-files/304_EnergyParams.dat").string(), table)
                     .Ok());
         }
     }
@@ -114,7 +114,7 @@ TEST_F(CompareFixture, TwoCalculationsDifferingInVoltageGiveOneColumnAndTheirFig
 
     // The CSV keeps numbers as numbers and leaves missing figures empty; the clipboard text
     // has the same cells between tabs.
-    const std::string csv = t.Csv().Text(Model::TDecimalMark::Comma);
+    const std::string csv = t.Csv().Text(Base::TDecimalMark::Comma);
     EXPECT_EQ(csv.substr(0, csv.find('\n')).substr(0, 40),
               std::string("Расчет;Зарядное напряжение, кВ;Энергия канала, кДж").substr(0, 40));
     EXPECT_NE(csv.find("\nb;20;4,25;;"), std::string::npos) << csv;
@@ -194,7 +194,7 @@ TEST_F(CompareFixture, AnUnfinishedRunHasItsFiguresMarked) {
     const TChartData chart = MakeChartData(t, {"Wch_end", "gen.U"});
     EXPECT_TRUE(chart.Series.at(0).Points.at(1).Incomplete);
     // The CSV keeps the value itself.
-    EXPECT_NE(t.Csv().Text(Model::TDecimalMark::Point).find("stopped,20,2.5,"), std::string::npos);
+    EXPECT_NE(t.Csv().Text(Base::TDecimalMark::Point).find("stopped,20,2.5,"), std::string::npos);
 }
 
 TEST_F(CompareFixture, ChartPointsFollowXWhateverTheStepsAndTheRowOrder) {
@@ -249,7 +249,7 @@ TEST_F(CompareFixture, SortsNumbersAsNumbersWithMissingLastEitherWay) {
     t.SortBy(0, ESortOrder::Ascending);
     EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"hundred", "nine", "none", "ten"}));
     // The CSV follows the order shown.
-    const std::string csv = t.Csv().Text(Model::TDecimalMark::Point);
+    const std::string csv = t.Csv().Text(Base::TDecimalMark::Point);
     EXPECT_LT(csv.find("\nhundred,"), csv.find("\nten,"));
 }
 
@@ -261,7 +261,7 @@ TEST_F(CompareFixture, ParametersShowSixDigitsAndTheCsvKeepsThemWhole) {
     const int u = t.ParamColumn("gen.U");
     ASSERT_GE(u, 0);
     EXPECT_EQ(Column(t, u), (std::vector<std::string>{Shown("16.6667"), "10"}));
-    const std::string csv = t.Csv().Text(Model::TDecimalMark::Point);
+    const std::string csv = t.Csv().Text(Base::TDecimalMark::Point);
     EXPECT_NE(csv.find("\nthird,16.66666666666"), std::string::npos) << csv;
     EXPECT_NE(t.TabText().find(Shown("\nthird\t16.6667\t")), std::string::npos) << t.TabText();
 }

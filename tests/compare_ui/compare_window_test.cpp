@@ -27,7 +27,7 @@
 #include <filesystem>
 #include <string>
 
-using namespace Studies;
+using namespace Compare;
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,7 +60,7 @@ protected:
 
     static std::string Project;
     static std::vector<std::string> Names;
-    Model::TScriptedDialogs Dialogs;
+    Widgets::TScriptedDialogs Dialogs;
 };
 std::string CompareWindowTest::Project;
 std::vector<std::string> CompareWindowTest::Names;
@@ -102,7 +102,7 @@ TEST_F(CompareWindowTest, ShowsTheVoltageSortsExportsAndCharts) {
     EXPECT_EQ(Dialogs.FileCalls[0].Request.InitialDir, Dir());
     const QStringList lines = ReadAll(csv).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    const QString sep(Results::CsvSeparator(Model::SystemDecimalMark()));
+    const QString sep(Results::CsvSeparator(Base::SystemDecimalMark()));
     // A heading is quoted only where it holds the separator.
     const auto heading = [&](const QString& text) {
         return text.contains(sep) ? "\"" + text + "\"" : text;

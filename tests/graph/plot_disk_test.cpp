@@ -65,7 +65,7 @@ TEST(PlotDisk, EveryOutputOnAFullDiskFailsAndLeavesTheOldFile) {
         EXPECT_EQ(ReadAll(output), old);
         EXPECT_TRUE(
             QDir(QString::fromStdString(disk.Dir()))
-                .entryList({QString(Model::WriteTempPrefix) + "*"}, QDir::Files | QDir::Hidden)
+                .entryList({QString(Base::WriteTempPrefix) + "*"}, QDir::Files | QDir::Hidden)
                 .isEmpty());
     }
     fs::remove(input);

@@ -22,7 +22,7 @@ TEST(Readout, UnitsReadInRussian) {
 }
 
 TEST(Readout, NumbersHaveFourDigitsAndTheDecimalMark) {
-    using Model::TDecimalMark;
+    using Base::TDecimalMark;
     struct Case {
         double v;
         TDecimalMark mark;
@@ -53,7 +53,7 @@ TEST(Readout, NearestPointByX) {
 }
 
 TEST(Readout, TextOfTimeAndDistance) {
-    using Model::TDecimalMark;
+    using Base::TDecimalMark;
     EXPECT_EQ(
         ReadoutText(Results::TAxisKind::Time, 3.42f, "IGit", 152.3, "kA", TDecimalMark::Comma),
         "t = 3,42 мкс  IGit = 152,3 кА");

@@ -22,9 +22,9 @@
 
 using namespace Graph;
 using namespace GraphUiTest;
-using Model::TMsgButton;
-using Model::TMsgIcon;
-using Model::TScriptedDialogs;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
+using Widgets::TScriptedDialogs;
 using FileKind = TScriptedDialogs::TFileCall::TKind;
 
 namespace {
@@ -211,7 +211,7 @@ TEST_F(GraphFiles, TextCsvPngAndSvgExports) {
     EXPECT_EQ(csv[3], "1,2.5,-1");
     EXPECT_EQ(csv[40], "19.5,48.75,"); // the shorter curve has ended
     // Where the locale writes a decimal comma the cells part at ";".
-    ASSERT_TRUE(SaveCsvFile(Form->Scope(), Path("c.csv"), Model::TDecimalMark::Comma));
+    ASSERT_TRUE(SaveCsvFile(Form->Scope(), Path("c.csv"), Base::TDecimalMark::Comma));
     const QList<QByteArray> comma = ReadAll(Path("c.csv")).split('\n');
     ASSERT_EQ(comma.size(), 52);
     EXPECT_EQ(QString::fromUtf8(comma[0]), "t [mks];I, ток [kA];\"U \"\"шина\"\" [kV]\"");

@@ -25,9 +25,9 @@
 
 using namespace Graph;
 using namespace GraphUiTest;
-using Model::TMsgButton;
-using Model::TMsgIcon;
-using Model::TScriptedDialogs;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
+using Widgets::TScriptedDialogs;
 
 namespace {
 

@@ -76,7 +76,7 @@ TEST(ModelFormHintsTest, StatedLimitIsTheChecksLimitInTheBoxUnit) {
 }
 
 TEST(ModelFormHintsTest, GridConditionsMatchTheChecksBeforeAStart) {
-    using Project::TGridProblem;
+    using Model::TGridProblem;
     struct TCase {
         std::vector<std::pair<const char*, double>> Boxes; // mm and um as shown
         bool TooLong, StepSmaller, ShorterThanCell;
@@ -92,7 +92,7 @@ TEST(ModelFormHintsTest, GridConditionsMatchTheChecksBeforeAStart) {
     };
     for (const TCase& c : cases) {
         const TModelParams set = Entered(c.Boxes);
-        const auto grid = Project::CheckGrid(set.Grid);
+        const auto grid = Model::CheckGrid(set.Grid);
         const auto problems = CheckPhysics(set);
         const std::string what = c.Boxes.begin()->first;
         EXPECT_EQ(std::count(grid.begin(), grid.end(), TGridProblem::TotalTooLong) == 1, c.TooLong)

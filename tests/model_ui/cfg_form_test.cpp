@@ -18,6 +18,7 @@
 #include <limits>
 
 using namespace Model;
+using namespace Widgets;
 using namespace ModelUiTest;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 using namespace Model;
+using namespace Widgets;
 
 namespace {
 

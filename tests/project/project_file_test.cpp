@@ -526,7 +526,7 @@ TEST_F(ProjectFileTest, FailedSaveKeepsThePreviousFileAndTheUnsavedMark) {
         struct rlimit small = kept;
         small.rlim_cur = 200;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const Model::TFileWriteResult r = c.SaveToFile();
+        const Base::TFileWriteResult r = c.SaveToFile();
         ::setrlimit(RLIMIT_FSIZE, &kept);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_FALSE(r);
@@ -686,10 +686,10 @@ TEST_F(ProjectFileTest, ProjectFileNameOf255BytesIsSaved) {
     c.Path = dir.string();
     c.FileName = std::string(250, 'p') + ".kvpr";
     c.AddGraph(0, Graph(1, "a", {}));
-    const Model::TFileWriteResult first = c.SaveToFile();
+    const Base::TFileWriteResult first = c.SaveToFile();
     EXPECT_TRUE(first) << first.Reason();
     c.AddGraph(1, Graph(2, "b", {}));
-    const Model::TFileWriteResult second = c.SaveToFile();
+    const Base::TFileWriteResult second = c.SaveToFile();
     EXPECT_TRUE(second) << second.Reason();
     EXPECT_EQ(c.Saved, 1);
     TAppConfig back;

@@ -14,8 +14,8 @@
 #include <fstream>
 
 using namespace Project;
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 namespace fs = std::filesystem;
 
 QT_BEGIN_NAMESPACE
@@ -58,7 +58,7 @@ protected:
     TTempDir Root;
     std::string Home;
     QByteArray OldHome;
-    Model::TScriptedDialogs Dialogs;
+    Widgets::TScriptedDialogs Dialogs;
     TNewProjectForm Form{nullptr, Dialogs};
 };
 
@@ -80,7 +80,7 @@ TEST_F(NewProjectForm, ControlsAndTheirTexts) {
     Dialogs.Paths.push_back(Q(Root / "chosen"));
     Form.findChild<QPushButton*>("PathBtn")->click();
     ASSERT_EQ(Dialogs.FileCalls.size(), 1u);
-    EXPECT_EQ(Dialogs.FileCalls[0].Kind, Model::TScriptedDialogs::TFileCall::TKind::Directory);
+    EXPECT_EQ(Dialogs.FileCalls[0].Kind, Widgets::TScriptedDialogs::TFileCall::TKind::Directory);
     EXPECT_EQ(Dialogs.FileCalls[0].Request.Caption, "Выберите директорию для размещения проекта:");
     EXPECT_EQ(Dialogs.FileCalls[0].Request.InitialDir, "/some/where");
     EXPECT_EQ(Form.findChild<QLineEdit*>("PathEdit")->text(), Q(Root / "chosen"));
@@ -115,13 +115,13 @@ TEST_F(NewProjectForm, ExistingDirectoryIsEmptiedOnlyAfterTwoYes) {
     Dialogs.Answers = {TMsgButton::Yes, TMsgButton::Yes};
     ASSERT_TRUE(Ok("Test", Root / "work", "p"));
     ASSERT_EQ(Dialogs.Messages.size(), 2u);
-    const Model::TMessageRequest& first = Dialogs.Messages[0];
+    const Widgets::TMessageRequest& first = Dialogs.Messages[0];
     EXPECT_EQ(first.Text, Q("Каталог: \"" + project +
                             "\" не пустой! \n Хотите создать новый "
                             "проект в нём?"));
     EXPECT_EQ(first.Caption, "Внимание!");
     EXPECT_EQ(first.Icon, TMsgIcon::Question);
-    const Model::TMessageRequest& second = Dialogs.Messages[1];
+    const Widgets::TMessageRequest& second = Dialogs.Messages[1];
     EXPECT_EQ(second.Text, Q("В результате данной операции вся информация в каталоге \"" + project +
                              "\" будет перемещена в корзину! \nВсе равно cоздать проект?"));
     EXPECT_EQ(second.Caption, "Внимание!");
@@ -200,7 +200,7 @@ TEST_F(NewProjectForm, WithoutATrashTheContentGoesOnlyAfterAThirdYes) {
     EXPECT_FALSE(Ok("Test", Root / "work", "p"));
     EXPECT_TRUE(fs::exists(project + "/file.txt"));
     ASSERT_EQ(Dialogs.Messages.size(), 3u);
-    const Model::TMessageRequest& third = Dialogs.Messages[2];
+    const Widgets::TMessageRequest& third = Dialogs.Messages[2];
     EXPECT_EQ(third.Text, "Корзина недоступна. Удалить безвозвратно?");
     EXPECT_EQ(third.Buttons, (std::vector<TMsgButton>{TMsgButton::Yes, TMsgButton::No}));
     EXPECT_EQ(third.Default, TMsgButton::No);

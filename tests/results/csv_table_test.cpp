@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace Results;
-using Model::TDecimalMark;
+using Base::TDecimalMark;
 
 TEST(CsvTable, SeparatorAndMarkFollowTheLocale) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-using namespace Project;
+using namespace Study;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const TStudyRead first =

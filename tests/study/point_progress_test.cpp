@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace Project;
+using namespace Study;
 
 TEST(PointProgress, LinesReadBackAndDamagedOnesAreRefused) {
     const TPointProgress p{12, 30.5, 184, 4512, "broken-off"};

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-using namespace Project;
+using namespace Study;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using namespace Project;
+using namespace Study;
 
 TEST(StudyGrid, VaryTextsGiveTheirValuesExactly) {
     struct Case {

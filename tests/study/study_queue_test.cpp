@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Project;
+using namespace Study;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <string>
 
 using namespace Project;
+using namespace Study;
 
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 #include <fstream>
 
 using namespace Project;
-using namespace Studies;
+using namespace Study;
 
 namespace fs = std::filesystem;
 
@@ -95,13 +95,13 @@ TEST_F(ClusterRun, JobsRunOneAtATimeAndAnswerOnTheGuiThread) {
     TClusterRun run(setup, nullptr);
     std::vector<TClusterAnswer> answers;
     bool onGuiThread = true;
-    QObject::connect(&run, &TClusterRun::answered, [&](const TClusterAnswer& a) {
+    QObject::connect(&run, &TClusterRun::Answered, [&](const TClusterAnswer& a) {
         onGuiThread = onGuiThread && QThread::currentThread() == app.thread();
         answers.push_back(a);
     });
-    ASSERT_TRUE(run.submit({"--hold"}));
-    EXPECT_TRUE(run.busy());
-    EXPECT_FALSE(run.refresh()) << "one job of a study at a time";
+    ASSERT_TRUE(run.Submit({"--hold"}));
+    EXPECT_TRUE(run.Busy());
+    EXPECT_FALSE(run.Refresh()) << "one job of a study at a time";
     QElapsedTimer waited;
     waited.start();
     while (answers.empty() && waited.elapsed() < 20000) {
@@ -110,7 +110,7 @@ TEST_F(ClusterRun, JobsRunOneAtATimeAndAnswerOnTheGuiThread) {
     }
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(onGuiThread);
-    EXPECT_FALSE(run.busy());
+    EXPECT_FALSE(run.Busy());
     const TClusterAnswer& a = answers.front();
     EXPECT_EQ(a.Job, EClusterJob::Submit);
     EXPECT_TRUE(a.Ok) << ::testing::PrintToString(a.Problems);

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <set>
 
-using namespace Studies;
+using namespace Study;
 
 namespace {
 
@@ -57,10 +57,9 @@ TEST(ParamNames, NoTwoParametersAStudyMayVaryReadAlike) {
 
 TEST(ParamNames, PointValuesOfBothSoundSpeedsSayWhichMediumEachIs) {
     std::string error;
-    const std::vector<Project::TVariedParam> varied = {
-        *Project::ParseVary("mat.SSpeed=3000", error),
-        *Project::ParseVary("trmat.SSpeed=1500", error)};
-    const Project::TStudy study = Project::NewStudy("s", "m.cfg", 0, varied);
+    const std::vector<Study::TVariedParam> varied = {*Study::ParseVary("mat.SSpeed=3000", error),
+                                                     *Study::ParseVary("trmat.SSpeed=1500", error)};
+    const Study::TStudy study = Study::NewStudy("s", "m.cfg", 0, varied);
     EXPECT_EQ(PointValuesText(study, 0, QLocale(QLocale::Russian, QLocale::Russia)),
               QStringLiteral("Скорость звука (Материал) = 3000 м/с; "
                              "Скорость звука (Среда передачи волны) = 1500 м/с"));

@@ -14,8 +14,8 @@
 #include <chrono>
 #include <filesystem>
 
-using namespace Studies;
-using Project::TVariedParam;
+using namespace Study;
+using Study::TVariedParam;
 
 namespace {
 
@@ -129,10 +129,10 @@ TEST(StudyFields, UnusableTextsAreRefusedInTheDialogsWords) {
 
 TEST(StudyFields, RefusedPointsAreListedWithTheirValuesAndReasonInTheDialogsUnits) {
     std::string error;
-    std::vector<TVariedParam> varied = {*Project::ParseVary("gen.U=1e4,2e4", error),
-                                        *Project::ParseVary("wire.Radius=1e-4", error)};
-    const Project::TStudy study = Project::NewStudy("s", "m.cfg", 0, varied);
-    Project::TPointRefusal r;
+    std::vector<TVariedParam> varied = {*Study::ParseVary("gen.U=1e4,2e4", error),
+                                        *Study::ParseVary("wire.Radius=1e-4", error)};
+    const Study::TStudy study = Study::NewStudy("s", "m.cfg", 0, varied);
+    Study::TPointRefusal r;
     r.Index = 1;
     r.Reason = "Шаг сетки слишком мал.\nУменьшите длину.";
     EXPECT_EQ(RefusedPointsText(study, {r}, Ru),
@@ -147,7 +147,7 @@ TEST(StudyFields, RefusedPointsAreListedWithTheirValuesAndReasonInTheDialogsUnit
 TEST(StudyFields, DefaultNameIsAPlainFolderNameFromTheTime) {
     const QString name = DefaultStudyName(QDateTime(QDate(2026, 5, 14), QTime(9, 30, 5)));
     EXPECT_EQ(name, QStringLiteral("Серия_2026-05-14_09-30-05"));
-    EXPECT_EQ(Project::StudyNameProblem(name.toStdString()), "");
+    EXPECT_EQ(Study::StudyNameProblem(name.toStdString()), "");
 }
 
 // The dialog starts from the last study: its values come back as the fields that make them, and
@@ -169,9 +169,9 @@ TEST(StudyChoice, ALastStudysValuesComeBackAsTheFieldsThatMakeThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         std::string error;
-        const auto varied = Project::ParseVary(c.Vary, error);
+        const auto varied = Study::ParseVary(c.Vary, error);
         ASSERT_TRUE(varied) << error;
-        Project::TStudy study = Project::NewStudy("s", "m.cfg", 0, {*varied});
+        Study::TStudy study = Study::NewStudy("s", "m.cfg", 0, {*varied});
         study.SbatchWords = {"--partition=short", "--time=1:00:00"};
         const std::optional<TStudyChoice> choice = ChoiceOfStudy(study, Ru);
         ASSERT_TRUE(choice);
@@ -200,27 +200,25 @@ TEST(StudyChoice, TheLastStudyIsTheOneMadeLastAndThePreviewCountsItsPoints) {
     std::filesystem::create_directories(project);
     EXPECT_FALSE(LastStudy(project));
     std::string error;
-    const auto volts = *Project::ParseVary("gen.U=1e4:2e4:3", error);
-    const auto caps = *Project::ParseVary("gen.C=1e-7,2e-7", error);
+    const auto volts = *Study::ParseVary("gen.U=1e4:2e4:3", error);
+    const auto caps = *Study::ParseVary("gen.C=1e-7,2e-7", error);
     // Made first, but named after the other: the name does not decide.
-    ASSERT_EQ(
-        Project::CreateStudy(project, "b", "m.cfg", Model::DefaultDialogModel(), {volts}).Error,
-        "");
+    ASSERT_EQ(Study::CreateStudy(project, "b", "m.cfg", Model::DefaultDialogModel(), {volts}).Error,
+              "");
     const std::string firstBase = project + "/.studies/b/base.cfg";
     std::filesystem::last_write_time(firstBase, std::filesystem::last_write_time(firstBase) -
                                                     std::chrono::seconds(10));
     ASSERT_EQ(
-        Project::CreateStudy(project, "a", "m.cfg", Model::DefaultDialogModel(), {volts, caps})
-            .Error,
+        Study::CreateStudy(project, "a", "m.cfg", Model::DefaultDialogModel(), {volts, caps}).Error,
         "");
-    const std::optional<Project::TStudy> last = LastStudy(project);
+    const std::optional<Study::TStudy> last = LastStudy(project);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->Name, "a");
     EXPECT_EQ(StudyPreviewText(last->Varied, Ru),
               QStringLiteral("Точек: 6\nЗарядное напряжение, кВ: 10; 15; 20\n"
                              "Ёмкоcть батареи, мкФ: 0,1; 0,2"));
     // A long list shows its ends.
-    const auto many = *Project::ParseVary("gen.U=1e4:2e4:11", error);
+    const auto many = *Study::ParseVary("gen.U=1e4:2e4:11", error);
     EXPECT_EQ(
         StudyPreviewText({many}, Ru),
         QStringLiteral("Точек: 11\nЗарядное напряжение, кВ: 10; 11; 12; 13; …; 17; 18; 19; 20"));

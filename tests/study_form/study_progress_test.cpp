@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace Studies;
-using Project::EPointState;
+using namespace Study;
+using Study::EPointState;
 
 TEST(StudyProgress, OnlyAFinishedPointIsDone) {
-    Project::TStudy study;
+    Study::TStudy study;
     for (EPointState s : {EPointState::Waiting, EPointState::Running, EPointState::Running,
                           EPointState::Finished, EPointState::Refused, EPointState::Lost}) {
-        Project::TStudyPoint p;
+        Study::TStudyPoint p;
         p.State = s;
         study.Points.push_back(p);
     }
@@ -108,9 +108,9 @@ TEST(StudyProgress, ResumeNeedsAPointThatWouldRunNotOnlyRefusedOnes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Project::TStudy study;
+        Study::TStudy study;
         for (const S s : c.states) {
-            Project::TStudyPoint p;
+            Study::TStudyPoint p;
             p.Index = int(study.Points.size());
             p.State = s;
             study.Points.push_back(p);
@@ -118,7 +118,7 @@ TEST(StudyProgress, ResumeNeedsAPointThatWouldRunNotOnlyRefusedOnes) {
         EXPECT_EQ(CanResume(study), c.resumable);
     }
     // A waiting point in a cluster's queue runs when its task starts: nothing to send again.
-    Project::TStudy queued;
+    Study::TStudy queued;
     queued.Points.resize(2);
     queued.Points[0].State = S::Refused;
     queued.Points[1].Index = 1;

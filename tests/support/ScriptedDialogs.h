@@ -19,43 +19,43 @@
 #include <deque>
 #include <functional>
 
-namespace Model {
+namespace Widgets {
 
-class TScriptedDialogs : public TDialogs {
+class TScriptedDialogs : public Widgets::TDialogs {
 public:
     struct TFileCall {
         enum class TKind { Open, Save, Directory } Kind;
-        TFileRequest Request; // for a directory: Caption and InitialDir
+        Widgets::TFileRequest Request; // for a directory: Caption and InitialDir
     };
 
-    std::deque<TMsgButton> Answers;
+    std::deque<Widgets::TMsgButton> Answers;
     std::deque<std::optional<QString>> Paths;
     std::deque<std::function<int(QDialog&)>> Forms;
 
-    std::vector<TMessageRequest> Messages;
+    std::vector<Widgets::TMessageRequest> Messages;
     std::vector<TFileCall> FileCalls;
     std::vector<QString> FormTitles; // windowTitle() of every form run
     QStringList Unexpected;
 
-    TMsgButton Message(QWidget*, const TMessageRequest& request) override {
+    Widgets::TMsgButton Message(QWidget*, const Widgets::TMessageRequest& request) override {
         Messages.push_back(request);
         if (Answers.empty()) {
             Unexpected << "message: " + request.Text;
             return request.Escape;
         }
-        const TMsgButton answer = Answers.front();
+        const Widgets::TMsgButton answer = Answers.front();
         Answers.pop_front();
         return answer;
     }
-    std::optional<QString> OpenFile(QWidget*, const TFileRequest& request) override {
+    std::optional<QString> OpenFile(QWidget*, const Widgets::TFileRequest& request) override {
         return NextPath({TFileCall::TKind::Open, request});
     }
-    std::optional<QString> SaveFile(QWidget*, const TFileRequest& request) override {
+    std::optional<QString> SaveFile(QWidget*, const Widgets::TFileRequest& request) override {
         return NextPath({TFileCall::TKind::Save, request});
     }
     std::optional<QString> ChooseDirectory(QWidget*, const QString& caption,
                                            const QString& startDir) override {
-        TFileRequest request;
+        Widgets::TFileRequest request;
         request.Caption = caption;
         request.InitialDir = startDir;
         return NextPath({TFileCall::TKind::Directory, request});
@@ -85,4 +85,4 @@ private:
     }
 };
 
-} // namespace Model
+} // namespace Widgets

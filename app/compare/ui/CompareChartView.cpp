@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-namespace Studies {
+namespace Compare {
 
 namespace {
 
@@ -246,7 +246,7 @@ void TCompareChartView::Paint(QPainter& p, const QRectF& rect, const TChartData&
     p.restore();
 }
 
-Model::TFileWriteResult TCompareChartView::SavePng(const std::string& fileName) const {
+Base::TFileWriteResult TCompareChartView::SavePng(const std::string& fileName) const {
     QImage image(ExportWidth * 2, ExportHeight * 2, QImage::Format_RGB32);
     image.setDevicePixelRatio(2);
     QPainter p(&image);
@@ -255,7 +255,7 @@ Model::TFileWriteResult TCompareChartView::SavePng(const std::string& fileName) 
     return Graph::SaveImageWhole(image, "PNG", fileName);
 }
 
-Model::TFileWriteResult TCompareChartView::SaveSvg(const std::string& fileName) const {
+Base::TFileWriteResult TCompareChartView::SaveSvg(const std::string& fileName) const {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
@@ -267,12 +267,12 @@ Model::TFileWriteResult TCompareChartView::SaveSvg(const std::string& fileName) 
         svg.setTitle(Utf8(ChartData.YTitle));
         QPainter p;
         if (!p.begin(&svg))
-            return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+            return Base::TFileWriteResult::Failure("the SVG picture could not be drawn");
         Paint(p, QRectF(0, 0, ExportWidth, ExportHeight), ChartData, font());
-        if (!p.end()) return Model::TFileWriteResult::Failure("the SVG picture could not be drawn");
+        if (!p.end()) return Base::TFileWriteResult::Failure("the SVG picture could not be drawn");
     }
-    return Model::WriteWholeFile(
+    return Base::WriteWholeFile(
         fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-} // namespace Studies
+} // namespace Compare

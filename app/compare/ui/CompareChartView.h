@@ -18,7 +18,7 @@
 
 class QPainter;
 
-namespace Studies {
+namespace Compare {
 
 class TCompareChartView : public QWidget {
 public:
@@ -30,8 +30,8 @@ public:
     // The chart at ExportWidth x ExportHeight, the PNG at twice the pixels for sharp print.
     static constexpr int ExportWidth = 800;
     static constexpr int ExportHeight = 500;
-    Model::TFileWriteResult SavePng(const std::string& fileName) const;
-    Model::TFileWriteResult SaveSvg(const std::string& fileName) const;
+    Base::TFileWriteResult SavePng(const std::string& fileName) const;
+    Base::TFileWriteResult SaveSvg(const std::string& fileName) const;
 
     // Draws the chart into `rect` of any painter (the widget, an image, an SVG).
     static void Paint(QPainter& painter, const QRectF& rect, const TChartData& data,
@@ -47,4 +47,4 @@ private:
     TChartData ChartData;
 };
 
-} // namespace Studies
+} // namespace Compare

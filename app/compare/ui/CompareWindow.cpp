@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-namespace Studies {
+namespace Compare {
 
 namespace {
 
@@ -76,7 +76,7 @@ QComboBox* ChoiceBox(QWidget* parent) {
 } // namespace
 
 TCompareWindow::TCompareWindow(const QString& projectDir, const std::vector<std::string>& checked,
-                               Model::TDialogs& dialogs, QWidget* parent)
+                               Widgets::TDialogs& dialogs, QWidget* parent)
     : QWidget(parent), ProjectDir(projectDir), Dialogs(dialogs) {
     setWindowTitle(QStringLiteral("Сравнение расчетов"));
     BuildLayout();
@@ -132,7 +132,7 @@ void TCompareWindow::BuildLayout() {
     TableWidget->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     // In a narrow window the columns narrow and names are cut in the middle: the key figures
     // stay in sight without a horizontal scroll bar.
-    Model::KeepColumnsFitted(*TableWidget, MostColumnPx);
+    Widgets::KeepColumnsFitted(*TableWidget, MostColumnPx);
     // The heading and three rows stay in sight however far the chart is pulled up.
     TableWidget->setMinimumHeight(fontMetrics().height() * 6);
     tableLayout->addWidget(TableWidget);
@@ -268,7 +268,7 @@ void TCompareWindow::FillTable() {
     TableWidget->horizontalHeader()->setSortIndicator(
         SortColumn, SortOrder == ESortOrder::Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     // Long headings are cut rather than widen their columns past a screen.
-    Model::FitColumns(*TableWidget, MostColumnPx);
+    Widgets::FitColumns(*TableWidget, MostColumnPx);
 }
 
 void TCompareWindow::FillChoiceBoxes() {
@@ -341,24 +341,24 @@ std::optional<QString> TCompareWindow::AskPath(const QString& filter, const QStr
         Dialogs.SaveFile(this, {QStringLiteral("Сохранить"), filter, ProjectDir, name, suffix});
     if (!path) return std::nullopt;
     if (QFileInfo::exists(*path) &&
-        Dialogs.Message(this, Model::OverwriteQuestion()) != Model::TMsgButton::Yes)
+        Dialogs.Message(this, Widgets::OverwriteQuestion()) != Widgets::TMsgButton::Yes)
         return std::nullopt;
     return path;
 }
 
-void TCompareWindow::Report(const QString& path, const Model::TFileWriteResult& result) {
+void TCompareWindow::Report(const QString& path, const Base::TFileWriteResult& result) {
     if (result.Ok()) return;
     Dialogs.Inform(
-        this, Utf8(Model::WriteFailureText("Не удалось записать файл", path.toStdString(), result)),
-        QStringLiteral("Ошибка!"), Model::TMsgIcon::Error);
+        this, Utf8(Base::WriteFailureText("Не удалось записать файл", path.toStdString(), result)),
+        QStringLiteral("Ошибка!"), Widgets::TMsgIcon::Error);
 }
 
 void TCompareWindow::ExportCsv() {
     const auto path = AskPath(QStringLiteral("Таблицы CSV (*.csv)"), QStringLiteral("csv"),
                               QStringLiteral("сравнение.csv"));
     if (!path) return;
-    Report(*path, Model::WriteWholeFile(path->toStdString(),
-                                        CompareTable.Csv().Text(Model::SystemDecimalMark())));
+    Report(*path, Base::WriteWholeFile(path->toStdString(),
+                                       CompareTable.Csv().Text(Base::SystemDecimalMark())));
 }
 
 void TCompareWindow::ExportPng() {
@@ -387,4 +387,4 @@ QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window) {
     return sub;
 }
 
-} // namespace Studies
+} // namespace Compare

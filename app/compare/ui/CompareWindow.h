@@ -31,11 +31,11 @@ class QMdiSubWindow;
 class QSplitter;
 class QTableWidget;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-}
+} // namespace Widgets
 
-namespace Studies {
+namespace Compare {
 
 class TCompareChartView;
 
@@ -43,7 +43,7 @@ class TCompareWindow : public QWidget {
 public:
     // `checked`: the calculations ticked at the start (names not in the project are ignored).
     TCompareWindow(const QString& projectDir, const std::vector<std::string>& checked,
-                   Model::TDialogs& dialogs, QWidget* parent = nullptr);
+                   Widgets::TDialogs& dialogs, QWidget* parent = nullptr);
 
     // Ticks exactly these calculations.
     void SetChecked(const std::vector<std::string>& names);
@@ -86,10 +86,10 @@ private:
     void HeaderClicked(int column);
     std::optional<QString> AskPath(const QString& filter, const QString& suffix,
                                    const QString& name);
-    void Report(const QString& path, const Model::TFileWriteResult& result);
+    void Report(const QString& path, const Base::TFileWriteResult& result);
 
     QString ProjectDir;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     std::map<std::string, TCompareCalc> Read; // by name, read when first needed
     TCompareTable CompareTable;
     TChartChoice ChartChoice;
@@ -110,4 +110,4 @@ private:
 // Adds the window to `area` as a child that is deleted on close, sized for its table and chart.
 QMdiSubWindow* OpenInMdi(QMdiArea& area, TCompareWindow* window);
 
-} // namespace Studies
+} // namespace Compare

@@ -18,7 +18,7 @@ namespace Graph {
 namespace {
 
 TFileWriteResult WriteWhole(const QString& path, std::string_view bytes) {
-    return Model::WriteWholeFile(path.toStdString(), bytes);
+    return Base::WriteWholeFile(path.toStdString(), bytes);
 }
 
 std::string CsvHeading(const std::string& name, const std::string& units) {
@@ -35,7 +35,7 @@ TFileWriteResult SaveDatFile(const TScope& scope, const QString& path) {
     return scope.WriteDatFile(path.toStdString());
 }
 
-TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path, Model::TDecimalMark mark) {
+TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path, Base::TDecimalMark mark) {
     const TCurveMap& curves = scope.Curves();
     // The abscissa column is that of the first longest curve, as in the text export.
     const Results::TPointsVector* axis = nullptr;

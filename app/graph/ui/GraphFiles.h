@@ -1,5 +1,5 @@
 // The graph window's file work without the window: graph data files, text exports and pictures
-// written whole or not at all (Model::WriteWholeFile: a failed write leaves the old file as it
+// written whole or not at all (Base::WriteWholeFile: a failed write leaves the old file as it
 // was and tells the system's reason), loading a graph data file all-or-nothing, and the extra
 // exports (PNG, SVG, CSV) at the window's size.
 //
@@ -20,7 +20,7 @@ namespace Graph {
 
 class TScope;
 
-using Model::TFileWriteResult;
+using Base::TFileWriteResult;
 
 // The plot as a graph data file; on failure an old file stays as it was.
 TFileWriteResult SaveGraphFile(const TScope& scope, const QString& path);
@@ -29,7 +29,7 @@ TFileWriteResult SaveDatFile(const TScope& scope, const QString& path);
 // The plotted curves as CSV with the separator and decimal mark that go with `mark`: a header of
 // legends with units in brackets, then one row per point index (the abscissa of the longest
 // curve, empty cells where a curve has ended).
-TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path, Model::TDecimalMark mark);
+TFileWriteResult SaveCsvFile(const TScope& scope, const QString& path, Base::TDecimalMark mark);
 // Reads a graph data file into a staging plot of the same size and colours; only when the file
 // is taken does it replace `scope`'s curves and scales. False: `scope` is unchanged.
 bool LoadGraphFile(TScope& scope, const QString& path);

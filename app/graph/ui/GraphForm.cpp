@@ -36,8 +36,8 @@ namespace Graph {
 
 namespace {
 
-using Model::TMsgButton;
-using Model::TMsgIcon;
+using Widgets::TMsgButton;
+using Widgets::TMsgIcon;
 
 constexpr int BigButton = 33;
 constexpr int SmallButton = 25;
@@ -59,7 +59,7 @@ std::int64_t ThisProcess() {
 } // namespace
 
 TGraphForm::TGraphForm(std::int32_t graphId, const QString& caption, QObject* receiver,
-                       Model::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent)
+                       Widgets::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent)
     : QWidget(parent), Id(graphId), Receiver(receiver), Dialogs(dialogs), Mover(cursorMover),
       ScreenColors(ScreenColorScheme()), ImageColors(ImageColorScheme()) {
     setWindowTitle(caption);
@@ -292,7 +292,7 @@ int TGraphForm::AddCurveFromColumn(const std::string& file, int column, const st
     return key;
 }
 
-Model::TFileWriteResult TGraphForm::WriteGraphFile(const QString& path) const {
+Base::TFileWriteResult TGraphForm::WriteGraphFile(const QString& path) const {
     return SaveGraphFile(Plot, path);
 }
 
@@ -798,13 +798,13 @@ void TGraphForm::DropCurve(const TCurveDrag& curve) {
 
 bool TGraphForm::AskOverwrite(const QString& path) {
     if (!QFileInfo::exists(path)) return true;
-    return Dialogs.Message(this, Model::OverwriteQuestion()) == TMsgButton::Yes;
+    return Dialogs.Message(this, Widgets::OverwriteQuestion()) == TMsgButton::Yes;
 }
 
-void TGraphForm::ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result) {
+void TGraphForm::ReportWriteFailure(const QString& path, const Base::TFileWriteResult& result) {
     Dialogs.Inform(this,
-                   QString::fromStdString(Model::WriteFailureText("Не удалось записать файл",
-                                                                  path.toStdString(), result)),
+                   QString::fromStdString(Base::WriteFailureText("Не удалось записать файл",
+                                                                 path.toStdString(), result)),
                    "Ошибка!", TMsgIcon::Error);
 }
 
@@ -816,10 +816,10 @@ std::optional<QString> TGraphForm::AskSavePath(const QString& filter, const QStr
 }
 
 void TGraphForm::SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
-                          Model::TFileWriteResult (*write)(const TScope&, const QString&)) {
+                          Base::TFileWriteResult (*write)(const TScope&, const QString&)) {
     const auto path = AskSavePath(filter, suffix, proposed);
     if (!path) return;
-    if (const Model::TFileWriteResult r = write(Plot, *path); !r) ReportWriteFailure(*path, r);
+    if (const Base::TFileWriteResult r = write(Plot, *path); !r) ReportWriteFailure(*path, r);
 }
 
 void TGraphForm::SaveAsImage() {
@@ -828,7 +828,7 @@ void TGraphForm::SaveAsImage() {
     // The picture is 640 x 480 pixels on any screen: drawn at one device pixel per plot pixel.
     const double ratio = Plot.Bitmap().devicePixelRatio();
     Plot.SetDevicePixelRatio(1.0);
-    const Model::TFileWriteResult saved = SavePlotPicture(Plot, ImageColors, path->toStdString());
+    const Base::TFileWriteResult saved = SavePlotPicture(Plot, ImageColors, path->toStdString());
     Plot.SetDevicePixelRatio(ratio);
     Plot.SetSize(width(), height());
     DrawAndPaint();
@@ -879,7 +879,7 @@ void TGraphForm::SaveAsSvg() {
 void TGraphForm::ExportCsvFile() {
     SaveWith("CSV files (*.csv)", "csv", windowTitle(),
              [](const TScope& plot, const QString& path) {
-                 return SaveCsvFile(plot, path, Model::SystemDecimalMark());
+                 return SaveCsvFile(plot, path, Base::SystemDecimalMark());
              });
 }
 

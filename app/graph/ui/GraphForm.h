@@ -52,9 +52,9 @@ class QMimeData;
 class QAction;
 class QPushButton;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-}
+} // namespace Widgets
 
 namespace Graph {
 
@@ -71,7 +71,7 @@ public:
     // `receiver` gets the readout as status tips (a deleted receiver gets none). `dialogs` and
     // `cursorMover` must outlive the window.
     TGraphForm(std::int32_t graphId, const QString& caption, QObject* receiver,
-               Model::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent = nullptr);
+               Widgets::TDialogs& dialogs, TCursorMover& cursorMover, QWidget* parent = nullptr);
     ~TGraphForm() override;
 
     // Puts a form into a new sub-window of `area` (deleted on close) at the initial size.
@@ -91,7 +91,7 @@ public:
     int AddCurveFromColumn(const std::string& file, int column, const std::string& name);
     // Graph data files (project save and restore): written whole or not at all; a failure
     // carries the system's reason. Reading is all-or-nothing: false leaves the plot as it was.
-    Model::TFileWriteResult WriteGraphFile(const QString& path) const;
+    Base::TFileWriteResult WriteGraphFile(const QString& path) const;
     bool ReadGraphFile(const QString& path);
 
     // Where the window's save, export and open dialogs start (the project's directory).
@@ -208,15 +208,15 @@ private:
     void CommitLegendEditor();
     void FitLegendEditor();
     bool AskOverwrite(const QString& path);
-    void ReportWriteFailure(const QString& path, const Model::TFileWriteResult& result);
+    void ReportWriteFailure(const QString& path, const Base::TFileWriteResult& result);
     std::optional<QString> AskSavePath(const QString& filter, const QString& suffix,
                                        const QString& proposed);
     void SaveWith(const QString& filter, const QString& suffix, const QString& proposed,
-                  Model::TFileWriteResult (*write)(const TScope&, const QString&));
+                  Base::TFileWriteResult (*write)(const TScope&, const QString&));
 
     std::int32_t Id;
     QPointer<QObject> Receiver;
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     TCursorMover& Mover;
     QString StartDir; // empty: where the file dialog itself starts
     TScope Plot;

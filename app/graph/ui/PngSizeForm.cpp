@@ -53,7 +53,7 @@ TPngSizeForm::TPngSizeForm(QSize window, const TPngChoice& choice, QWidget* pare
     top->addWidget(scaleBox);
     top->addWidget(Pixels);
 
-    const Model::TOkCancelRow row = Model::MakeOkCancelRow(*this);
+    const Widgets::TOkCancelRow row = Widgets::MakeOkCancelRow(*this);
     connect(row.Ok, &QPushButton::clicked, this, &QDialog::accept);
     top->addLayout(row.Layout);
 

@@ -17,7 +17,7 @@ std::string GraphFileNameFor(const QString& caption) {
     for (const uint code : caption.toUcs4()) {
         const std::string one =
             QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1).toStdString();
-        const bool survives = Model::Cp1251ToUtf8(Model::Utf8ToCp1251(one)) == one;
+        const bool survives = Base::Cp1251ToUtf8(Base::Utf8ToCp1251(one)) == one;
         const bool separator = code == '/' || code == '\\';
         const std::string kept = survives && !separator ? one : std::string("_");
         if (chars + 1 > MaxFieldChars || name.size() + kept.size() > MaxNameBytes) break;

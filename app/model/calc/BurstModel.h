@@ -170,7 +170,7 @@ public:
 
     // The cfg file (see CfgFile.h): ReadCfg returns 0, 1 or 2; a failed read changes nothing.
     int ReadCfg(const std::string& path) { return Model::ReadCfg(path, Params); }
-    TFileWriteResult WriteCfg(const std::string& path) const {
+    Base::TFileWriteResult WriteCfg(const std::string& path) const {
         return Model::WriteCfg(path, Params);
     }
 

@@ -4,6 +4,7 @@
 #include "model/report/PrintfFixed.h"
 
 namespace Model {
+using namespace Base;
 
 namespace {
 

@@ -16,6 +16,6 @@ inline constexpr const char* ModelReportFileName = "ReadmeModel.txt";
 std::string FormatReport(const TModelParams& params);
 
 // Writes the report to path, whole or not at all (an old file keeps its bytes on failure).
-TFileWriteResult WriteReport(const std::string& path, const TModelParams& params);
+Base::TFileWriteResult WriteReport(const std::string& path, const TModelParams& params);
 
 } // namespace Model

@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace Model {
+using namespace Widgets;
 
 namespace {
 

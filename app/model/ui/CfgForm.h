@@ -25,15 +25,17 @@ class QLineEdit;
 class QTabWidget;
 class QPushButton;
 
-namespace Model {
-
+namespace Widgets {
 class TDialogs;
+} // namespace Widgets
+
+namespace Model {
 
 class TCfgForm : public QDialog {
     Q_OBJECT
 public:
     // Numbers are read and shown in `locale` (the user's by default).
-    explicit TCfgForm(TDialogs& dialogs, QWidget* parent = nullptr,
+    explicit TCfgForm(Widgets::TDialogs& dialogs, QWidget* parent = nullptr,
                       const QLocale& locale = QLocale());
 
     void SetPage(int index); // out of range: the first page
@@ -65,7 +67,7 @@ private:
     TFormTexts Texts() const;
     QSize FittedSize(); // the fixed size; may let the tabs scroll on a narrow screen
 
-    TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     QLocale Locale;
     QTabWidget* PageTabs = nullptr;
     QPushButton* OkBtn = nullptr;

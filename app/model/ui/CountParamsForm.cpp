@@ -14,6 +14,7 @@
 #include <algorithm>
 
 namespace Model {
+using namespace Widgets;
 
 namespace {
 

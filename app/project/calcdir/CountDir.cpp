@@ -8,6 +8,7 @@
 #include <utility>
 
 using namespace Model;
+using namespace Base;
 
 namespace Project {
 

@@ -74,22 +74,22 @@ template <class T> bool ParseNumber(std::string_view s, T& value) {
 
 // The C library's "%.*f" would follow the locale: a file read back needs its point always.
 std::string Fixed(double value, int decimals, char separator) {
-    std::string text = Model::FixedText(value, decimals);
+    std::string text = Base::FixedText(value, decimals);
     for (char& c : text)
         if (c == '.') c = separator;
     return text;
 }
 
 // Fails with the system's reason after closing fd (the close may not change errno).
-Model::TFileWriteResult Failed(int fd) {
+Base::TFileWriteResult Failed(int fd) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    return Model::TFileWriteResult::SystemError(error);
+    return Base::TFileWriteResult::SystemError(error);
 }
 
 // The spare as a full-size file whose blocks are really allocated (written and synced, not a
 // sparse file): what it holds stays available to the end record whatever else fills the disk.
-Model::TFileWriteResult MakeSpare(const std::string& spare) {
+Base::TFileWriteResult MakeSpare(const std::string& spare) {
     struct stat st {};
     if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::size_t>(st.st_size) >= MaxRunStateBytes)
@@ -97,13 +97,13 @@ Model::TFileWriteResult MakeSpare(const std::string& spare) {
     const int fd =
         ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return Failed(fd);
-    if (!Model::WriteAll(fd, std::string(MaxRunStateBytes, '\n')) || ::fsync(fd) != 0) {
-        Model::TFileWriteResult r = Failed(fd);
+    if (!Base::WriteAll(fd, std::string(MaxRunStateBytes, '\n')) || ::fsync(fd) != 0) {
+        Base::TFileWriteResult r = Failed(fd);
         ::unlink(spare.c_str());
         return r;
     }
     if (::close(fd) != 0) {
-        const Model::TFileWriteResult r = Model::TFileWriteResult::SystemError(errno);
+        const Base::TFileWriteResult r = Base::TFileWriteResult::SystemError(errno);
         ::unlink(spare.c_str());
         return r;
     }
@@ -112,7 +112,7 @@ Model::TFileWriteResult MakeSpare(const std::string& spare) {
 
 // The end record in the spare's own blocks: overwritten from its start, cut to the record's
 // length, synced and renamed over the record. Nothing when there is no spare to use.
-std::optional<Model::TFileWriteResult>
+std::optional<Base::TFileWriteResult>
 WriteInSpare(const std::string& spare, const std::string& path, const std::string& text) {
     const int fd = ::open(spare.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
@@ -122,12 +122,12 @@ WriteInSpare(const std::string& spare, const std::string& path, const std::strin
         ::close(fd);
         return std::nullopt;
     }
-    if (!Model::WriteAll(fd, text) || ::ftruncate(fd, static_cast<off_t>(text.size())) != 0 ||
+    if (!Base::WriteAll(fd, text) || ::ftruncate(fd, static_cast<off_t>(text.size())) != 0 ||
         ::fsync(fd) != 0)
         return Failed(fd);
     if (::close(fd) != 0 || ::rename(spare.c_str(), path.c_str()) != 0)
-        return Model::TFileWriteResult::SystemError(errno);
-    return Model::TFileWriteResult();
+        return Base::TFileWriteResult::SystemError(errno);
+    return Base::TFileWriteResult();
 }
 
 } // namespace
@@ -196,7 +196,7 @@ std::optional<TRunStateRecord> ParseRunState(const std::string& text) {
     if (!ParseNumber(*start, r.ProcessStart) || !ParseNumber(*started, r.Started)) return {};
     if (HasModelTime(r.State)) {
         const auto time = field("model_time_us");
-        const std::optional<double> us = time ? Model::FileNumber(*time) : std::nullopt;
+        const std::optional<double> us = time ? Base::FileNumber(*time) : std::nullopt;
         if (!us || !std::isfinite(*us) || *us < 0 || *us > MaxModelTimeUs) return {};
         r.ModelTimeUs = *us;
     }
@@ -207,17 +207,17 @@ std::optional<TRunStateRecord> ParseRunState(const std::string& text) {
     return r;
 }
 
-Model::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record) {
+Base::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record) {
     const std::string path = (fs::path(calcDir) / RunStateFileName).string();
     const std::string spare = (fs::path(calcDir) / RunStateSpareName).string();
     const std::string text = FormatRunState(record);
     if (record.State == TRunStateKind::Running) {
         // The room for the end first: a run that cannot keep it could not tell how it ended.
-        if (const Model::TFileWriteResult r = MakeSpare(spare); !r) return r;
-        return Model::WriteWholeFile(path, text);
+        if (const Base::TFileWriteResult r = MakeSpare(spare); !r) return r;
+        return Base::WriteWholeFile(path, text);
     }
-    if (const std::optional<Model::TFileWriteResult> r = WriteInSpare(spare, path, text)) return *r;
-    return Model::WriteWholeFile(path, text);
+    if (const std::optional<Base::TFileWriteResult> r = WriteInSpare(spare, path, text)) return *r;
+    return Base::WriteWholeFile(path, text);
 }
 
 std::optional<TRunStateRecord> ReadRunState(const std::string& calcDir) {

@@ -61,8 +61,8 @@ std::optional<TRunStateRecord> ParseRunState(const std::string& text);
 // when the run has filled the disk; a failure to make it fails the write. An end record is
 // written into the spare's space and renamed over run-state.txt, so that a reader sees the old
 // record or the new one, never half of one; without a spare (a record of a run never started)
-// it is written through a temporary file (Model::WriteWholeFile).
-Model::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record);
+// it is written through a temporary file (Base::WriteWholeFile).
+Base::TFileWriteResult WriteRunState(const std::string& calcDir, const TRunStateRecord& record);
 // Nothing when the file is missing, unreadable, too long or damaged.
 std::optional<TRunStateRecord> ReadRunState(const std::string& calcDir);
 

@@ -20,16 +20,16 @@ namespace Project {
 
 namespace {
 
-using Model::Q;
+using Widgets::Q;
 std::string S(const QString& text) {
     return text.toStdString();
 }
 
-using Model::TBusyCursor;
+using Widgets::TBusyCursor;
 
 } // namespace
 
-TNewProjectForm::TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs)
+TNewProjectForm::TNewProjectForm(QWidget* parent, Widgets::TDialogs& dialogs)
     : QDialog(parent), Dialogs(dialogs) {
     setWindowTitle(QStringLiteral("Новый проект..."));
     setObjectName(QStringLiteral("NewProjectForm"));
@@ -106,15 +106,15 @@ void TNewProjectForm::OnChoosePath() {
 
 void TNewProjectForm::Show(const TNewProjectMessage& message) {
     Dialogs.Inform(this, Q(message.Text), Q(message.Caption),
-                   message.Icon == TNewProjectMessage::TIcon::Error ? Model::TMsgIcon::Error
-                                                                    : Model::TMsgIcon::Warning);
+                   message.Icon == TNewProjectMessage::TIcon::Error ? Widgets::TMsgIcon::Error
+                                                                    : Widgets::TMsgIcon::Warning);
 }
 
 bool TNewProjectForm::Confirm(const QString& text, bool warningIcon) {
-    const Model::TMessageRequest question =
-        Model::SaveQuestion(text, QString::fromUtf8(QuestionCaption),
-                            warningIcon ? Model::TMsgIcon::Warning : Model::TMsgIcon::Question);
-    return Dialogs.Message(this, question) == Model::TMsgButton::Yes;
+    const Widgets::TMessageRequest question = Widgets::SaveQuestion(
+        text, QString::fromUtf8(QuestionCaption),
+        warningIcon ? Widgets::TMsgIcon::Warning : Widgets::TMsgIcon::Question);
+    return Dialogs.Message(this, question) == Widgets::TMsgButton::Yes;
 }
 
 void TNewProjectForm::OnOk() {

@@ -26,9 +26,9 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-namespace Model {
+namespace Widgets {
 class TDialogs;
-}
+} // namespace Widgets
 
 namespace Project {
 
@@ -38,7 +38,7 @@ struct TNewProjectPlan;
 class TNewProjectForm : public QDialog {
     Q_OBJECT
 public:
-    TNewProjectForm(QWidget* parent, Model::TDialogs& dialogs);
+    TNewProjectForm(QWidget* parent, Widgets::TDialogs& dialogs);
 
     void SetPath(const QString& path); // the location proposed
     void SetName(const QString& name); // the project name proposed
@@ -59,7 +59,7 @@ private:
     bool Confirm(const QString& text, bool warningIcon);
     void Show(const TNewProjectMessage& message);
 
-    Model::TDialogs& Dialogs;
+    Widgets::TDialogs& Dialogs;
     QLineEdit* NameEdit = nullptr;
     QCheckBox* SubDirChB = nullptr;
     QLineEdit* PathEdit = nullptr;

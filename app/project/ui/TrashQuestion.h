@@ -9,15 +9,15 @@
 
 namespace Project {
 
-inline bool AskDeleteForGood(Model::TDialogs& dialogs, QWidget* parent) {
-    Model::TMessageRequest q;
+inline bool AskDeleteForGood(Widgets::TDialogs& dialogs, QWidget* parent) {
+    Widgets::TMessageRequest q;
     q.Text = QString::fromUtf8(TrashUnavailableQuestion);
     q.Caption = QString::fromUtf8(TrashUnavailableCaption);
-    q.Buttons = {Model::TMsgButton::Yes, Model::TMsgButton::No};
-    q.Icon = Model::TMsgIcon::Warning;
-    q.Default = Model::TMsgButton::No;
-    q.Escape = Model::TMsgButton::No;
-    return dialogs.Message(parent, q) == Model::TMsgButton::Yes;
+    q.Buttons = {Widgets::TMsgButton::Yes, Widgets::TMsgButton::No};
+    q.Icon = Widgets::TMsgIcon::Warning;
+    q.Default = Widgets::TMsgButton::No;
+    q.Escape = Widgets::TMsgButton::No;
+    return dialogs.Message(parent, q) == Widgets::TMsgButton::Yes;
 }
 
 } // namespace Project

@@ -112,7 +112,7 @@ bool FillCalcsTree(QTreeWidget& tree, const QString& projectDir) {
     SyncTreeLevel(tree, nullptr, ListCalcDirs(projectDir.toStdString()),
                   [](QTreeWidgetItem& item) { item.setCheckState(0, Qt::Unchecked); });
     const std::string host = TProjectLock::HostName();
-    const char separator = Model::DecimalChar(Model::SystemDecimalMark());
+    const char separator = Base::DecimalChar(Base::SystemDecimalMark());
     const QDir base(projectDir);
     TRunStateCache& cache = TRunStates::Of(tree);
     bool running = false;

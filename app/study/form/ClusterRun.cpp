@@ -10,9 +10,10 @@
 #include <QThreadPool>
 #include <algorithm>
 
-namespace Studies {
+namespace Study {
 
 using namespace Project;
+using namespace Study;
 
 namespace {
 
@@ -166,30 +167,30 @@ TClusterAnswer CancelClusterStudy(const TClusterSetup& setup) {
 TClusterRun::TClusterRun(TClusterSetup setup, QObject* parent)
     : QObject(parent), Setup(std::move(setup)) {}
 
-bool TClusterRun::startJob(std::function<TClusterAnswer()> job) {
-    if (Busy) return false;
-    Busy = true;
+bool TClusterRun::StartJob(std::function<TClusterAnswer()> job) {
+    if (JobRunning) return false;
+    JobRunning = true;
     PostBack<TClusterAnswer>(this, std::move(job), [this](const TClusterAnswer& a) {
-        Busy = false;
-        emit answered(a);
+        JobRunning = false;
+        emit Answered(a);
     });
     return true;
 }
 
-bool TClusterRun::submit(std::vector<std::string> sbatchWords, bool resume,
+bool TClusterRun::Submit(std::vector<std::string> sbatchWords, bool resume,
                          std::vector<TPointRefusal> refused) {
-    return startJob(
+    return StartJob(
         [setup = Setup, words = std::move(sbatchWords), resume, refused = std::move(refused)] {
             return SubmitClusterStudy(setup, words, resume, refused);
         });
 }
 
-bool TClusterRun::refresh() {
-    return startJob([setup = Setup] { return RefreshClusterStudy(setup); });
+bool TClusterRun::Refresh() {
+    return StartJob([setup = Setup] { return RefreshClusterStudy(setup); });
 }
 
-bool TClusterRun::cancel() {
-    return startJob([setup = Setup] { return CancelClusterStudy(setup); });
+bool TClusterRun::Cancel() {
+    return StartJob([setup = Setup] { return CancelClusterStudy(setup); });
 }
 
-} // namespace Studies
+} // namespace Study

@@ -10,7 +10,7 @@
 //     });
 //
 //     auto* run = new TClusterRun({projectDir, studyDir, runner, {"--engine", "alt"}}, window);
-//     connect(run, &TClusterRun::answered, window, [](const TClusterAnswer& a) { show(a); });
+//     connect(run, &TClusterRun::Answered, window, [](const TClusterAnswer& a) { show(a); });
 //     run->submit(SplitOptionWords(options).Words);       // after the dialog
 //     run->refresh();                                     // every few seconds
 //     run->cancel();                                      // Стоп
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace Studies {
+namespace Study {
 
 // Whether the cluster choice can be offered, and why not, for the choice's tool tip.
 struct TClusterAvailability {
@@ -56,7 +56,7 @@ enum class EClusterJob { Submit, Refresh, Cancel };
 // and what went wrong, in the runner's words.
 struct TClusterAnswer {
     EClusterJob Job = EClusterJob::Refresh;
-    std::optional<Project::TStudy> Study;
+    std::optional<Study::TStudy> Study;
     bool Ok = false;
     bool ReadOnly = false; // another owner holds the study: nothing was written
     std::string JobId;     // the array job a submission made
@@ -68,7 +68,7 @@ struct TClusterAnswer {
 // refused by the check stay refused), the waiting points sent with sbatch's words.
 TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
                                   const std::vector<std::string>& sbatchWords, bool resume,
-                                  const std::vector<Project::TPointRefusal>& refused);
+                                  const std::vector<Study::TPointRefusal>& refused);
 // Refresh: the states from the cluster and the points' run-state.txt; written when they changed
 // and the lock was had. Each job that holds the lock removes the directories of the points
 // cancelled before they started (RemoveUnstartedDirs).
@@ -77,28 +77,28 @@ TClusterAnswer RefreshClusterStudy(const TClusterSetup& setup);
 TClusterAnswer CancelClusterStudy(const TClusterSetup& setup);
 
 // The points a resume would send again: waiting without a task, stopped, lost, failed, refused.
-std::vector<int> PointsToResend(const Project::TStudy& study);
+std::vector<int> PointsToResend(const Study::TStudy& study);
 
 class TClusterRun : public QObject {
     Q_OBJECT
 public:
     TClusterRun(TClusterSetup setup, QObject* parent);
 
-    bool busy() const { return Busy; }
+    bool Busy() const { return JobRunning; }
     // Each is refused (false) while another job runs.
-    bool submit(std::vector<std::string> sbatchWords, bool resume = false,
-                std::vector<Project::TPointRefusal> refused = {});
-    bool refresh();
-    bool cancel();
+    bool Submit(std::vector<std::string> sbatchWords, bool resume = false,
+                std::vector<Study::TPointRefusal> refused = {});
+    bool Refresh();
+    bool Cancel();
 
 signals:
-    void answered(const Studies::TClusterAnswer& answer);
+    void Answered(const Study::TClusterAnswer& answer);
 
 private:
-    bool startJob(std::function<TClusterAnswer()> job);
+    bool StartJob(std::function<TClusterAnswer()> job);
 
     TClusterSetup Setup;
-    bool Busy = false;
+    bool JobRunning = false;
 };
 
-} // namespace Studies
+} // namespace Study

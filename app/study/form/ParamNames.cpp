@@ -2,7 +2,7 @@
 
 #include "model/form/ModelForm.h"
 
-namespace Studies {
+namespace Study {
 
 namespace {
 
@@ -34,4 +34,4 @@ TParamName ParamNameOf(int field) {
     return name;
 }
 
-} // namespace Studies
+} // namespace Study

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-namespace Studies {
+namespace Study {
 
 struct TParamName {
     QString Label; // "Скорость звука (Материал)", "Зарядное напряжение"
@@ -23,4 +23,4 @@ struct TParamName {
 // The name of box `field`; an empty name for an index that is no box of the dialog.
 TParamName ParamNameOf(int field);
 
-} // namespace Studies
+} // namespace Study

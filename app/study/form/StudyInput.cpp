@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Studies {
+namespace Study {
 
 using namespace Project;
+using namespace Study;
 
 namespace {
 
@@ -271,4 +272,4 @@ QString RefusedPointsText(const TStudy& study, const std::vector<TPointRefusal>&
     return lines.join(QChar('\n'));
 }
 
-} // namespace Studies
+} // namespace Study

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace Studies {
+namespace Study {
 
 // A box of the model dialog a study may vary, with the field it holds. A sound-speed box also sets
 // its medium's CoefA, as the model dialog does: the study records that link with the parameter.
@@ -55,7 +55,7 @@ struct TRangeInput {
 };
 
 struct TVariedRead {
-    std::optional<Project::TVariedParam> Varied;
+    std::optional<Study::TVariedParam> Varied;
     QString Error; // the sentence for the user; empty when Varied is set
 };
 // The parameter's values from the dialog's texts in locale (its decimal separator, "E" for an
@@ -79,25 +79,24 @@ struct TStudyChoice {
 // A study's choices as the dialog would have been filled to make it, in locale: equal steps
 // come back as a linear or logarithmic range, other values as a list. Nothing when the study
 // varies a parameter the dialog does not offer.
-std::optional<TStudyChoice> ChoiceOfStudy(const Project::TStudy& study, const QLocale& locale);
+std::optional<TStudyChoice> ChoiceOfStudy(const Study::TStudy& study, const QLocale& locale);
 // The study made last in the project: the one whose base copy was written last. Nothing when the
 // project has no study that can be read.
-std::optional<Project::TStudy> LastStudy(const std::string& projectDir);
+std::optional<Study::TStudy> LastStudy(const std::string& projectDir);
 
 // What Ok would start, for the user to see first: "Точек: 6" and a line per parameter with its
 // values in the dialog's units, "Напряжение, кВ: 10; 12,5; 15" (a long list shows its ends).
-QString StudyPreviewText(const std::vector<Project::TVariedParam>& varied, const QLocale& locale);
+QString StudyPreviewText(const std::vector<Study::TVariedParam>& varied, const QLocale& locale);
 
 // "Серия_2026-05-14_09-30-05": a name no two studies started a second apart share.
 QString DefaultStudyName(const QDateTime& when);
 
 // A point's values in the dialog's units: "Напряжение = 12,5 кВ; Емкость = 0,1 мкФ".
-QString PointValuesText(const Project::TStudy& study, int index, const QLocale& locale);
+QString PointValuesText(const Study::TStudy& study, int index, const QLocale& locale);
 
 // The refused points, one line each: "Точка 3: Напряжение = 12,5 кВ — <reason>"; the reason's
 // own lines are joined by a space after a full stop, by "; " otherwise.
-QString RefusedPointsText(const Project::TStudy& study,
-                          const std::vector<Project::TPointRefusal>& refused,
-                          const QLocale& locale);
+QString RefusedPointsText(const Study::TStudy& study,
+                          const std::vector<Study::TPointRefusal>& refused, const QLocale& locale);
 
-} // namespace Studies
+} // namespace Study

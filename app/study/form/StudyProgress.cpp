@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Studies {
+namespace Study {
 
-using Project::EPointState;
+using Study::EPointState;
 
-bool CanResume(const Project::TStudy& study) {
+bool CanResume(const Study::TStudy& study) {
     const std::vector<int> sent = PointsToResend(study);
     return std::any_of(sent.begin(), sent.end(), [&](int i) {
         return study.Points[std::size_t(i)].State != EPointState::Refused;
@@ -42,13 +42,13 @@ QString PointStateText(EPointState state) {
 }
 
 QString PointReasonText(const std::string& reason) {
-    if (reason == Project::CancelledBeforeStart) return QStringLiteral("отменен до начала");
+    if (reason == Study::CancelledBeforeStart) return QStringLiteral("отменен до начала");
     return QString::fromStdString(reason);
 }
 
-TStudyCounts CountPoints(const Project::TStudy& study) {
+TStudyCounts CountPoints(const Study::TStudy& study) {
     TStudyCounts c;
-    for (const Project::TStudyPoint& p : study.Points) {
+    for (const Study::TStudyPoint& p : study.Points) {
         if (p.State == EPointState::Running)
             ++c.Running;
         else if (p.State == EPointState::Waiting)
@@ -115,4 +115,4 @@ QString DurationText(double seconds) {
     return QStringLiteral("%1 с").arg(s);
 }
 
-} // namespace Studies
+} // namespace Study

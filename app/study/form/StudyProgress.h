@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-namespace Studies {
+namespace Study {
 
 // "ожидает", "выполняется", "завершен", "остановлен", "прерван", "не выполнен", "отклонен",
 // "потерян", "нет каталога".
-QString PointStateText(Project::EPointState state);
+QString PointStateText(Study::EPointState state);
 // A point's reason as the program shows it: the runner's words as the study file keeps them, but
 // "отменен до начала" for a cluster task cancelled before it started.
 QString PointReasonText(const std::string& reason);
@@ -35,12 +35,12 @@ struct TStudyCounts {
     int Ended() const { return Done + Unfinished; }
     bool operator==(const TStudyCounts&) const = default;
 };
-TStudyCounts CountPoints(const Project::TStudy& study);
+TStudyCounts CountPoints(const Study::TStudy& study);
 
 // Whether a resume has a point to run: one waiting (not in a cluster's queue, where it runs when
 // its task starts), stopped, lost or failed. Refused points are checked again on a resume, but
 // the same base refuses them again: they alone leave Продолжить nothing to do.
-bool CanResume(const Project::TStudy& study);
+bool CanResume(const Study::TStudy& study);
 
 // "Готово: 3, выполняется: 2, ожидает: 5", and ", не завершено: 1" when points ended without
 // finishing: a stopped point is not done, though a resume is what runs it again.
@@ -71,4 +71,4 @@ std::optional<double> StudyRemaining(double elapsedSeconds, int endedPoints,
 // "1 ч 05 мин", "12 мин 30 с", "45 с".
 QString DurationText(double seconds);
 
-} // namespace Studies
+} // namespace Study

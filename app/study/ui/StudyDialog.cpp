@@ -21,9 +21,10 @@
 
 #include <algorithm>
 
-namespace Studies {
+namespace Study {
 
 using namespace Project;
+using namespace Study;
 
 namespace {
 
@@ -67,8 +68,8 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     Name = new QLineEdit(DefaultStudyName(now), this);
     nameForm->addRow(QStringLiteral("Название серии:"), Name);
     top->addLayout(nameForm);
-    top->addWidget(makeParamBox(0));
-    top->addWidget(makeParamBox(1));
+    top->addWidget(MakeParamBox(0));
+    top->addWidget(MakeParamBox(1));
 
     auto* where = new QGroupBox(QStringLiteral("Где выполнять"), this);
     auto* whereLayout = new QVBoxLayout(where);
@@ -78,7 +79,7 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     Sbatch = new QLineEdit(where);
     Sbatch->setPlaceholderText(QStringLiteral("например: --partition=short --time=1:00:00"));
     Sbatch->setEnabled(false);
-    setCluster(cluster);
+    SetCluster(cluster);
     auto* sbatchRow = new QHBoxLayout;
     sbatchRow->addSpacing(20);
     sbatchRow->addWidget(new QLabel(QStringLiteral("Параметры sbatch:"), where));
@@ -117,22 +118,22 @@ TStudyDialog::TStudyDialog(QWidget* parent, const QDateTime& now,
     top->addWidget(RefusedHead);
     top->addWidget(RefusedText, 1);
 
-    const Model::TOkCancelRow row = Model::MakeOkCancelRow(*this);
+    const Widgets::TOkCancelRow row = Widgets::MakeOkCancelRow(*this);
     Ok = row.Ok;
-    connect(Ok, &QPushButton::clicked, this, &TStudyDialog::okClicked);
+    connect(Ok, &QPushButton::clicked, this, &TStudyDialog::OkClicked);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     // Beside the buttons, out of the scrolled fields: in sight whenever Ok is.
     outer->addWidget(Preview);
     outer->addLayout(row.Layout);
-    connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::inputChanged);
-    updateRow(0);
-    updateRow(1);
-    updatePreview();
+    connect(Name, &QLineEdit::textEdited, this, &TStudyDialog::InputChanged);
+    UpdateRow(0);
+    UpdateRow(1);
+    UpdatePreview();
     FitToScreen(*this, *scroll);
 }
 
-QGroupBox* TStudyDialog::makeParamBox(int k) {
+QGroupBox* TStudyDialog::MakeParamBox(int k) {
     auto* box = new QGroupBox(
         k == 0 ? QStringLiteral("Первый параметр") : QStringLiteral("Второй параметр"), this);
     TParamRow& r = Rows[k];
@@ -173,8 +174,8 @@ QGroupBox* TStudyDialog::makeParamBox(int k) {
     form->addRow(QStringLiteral("Список:"), r.List);
 
     const auto changed = [this, k] {
-        updateRow(k);
-        inputChanged();
+        UpdateRow(k);
+        InputChanged();
     };
     connect(r.Field, &QComboBox::currentIndexChanged, this, changed);
     connect(r.Steps, &QComboBox::currentIndexChanged, this, changed);
@@ -185,7 +186,7 @@ QGroupBox* TStudyDialog::makeParamBox(int k) {
     return box;
 }
 
-void TStudyDialog::updateRow(int k) {
+void TStudyDialog::UpdateRow(int k) {
     TParamRow& r = Rows[k];
     const int field = r.Field->currentData().toInt();
     const bool used = field >= 0;
@@ -199,10 +200,10 @@ void TStudyDialog::updateRow(int k) {
     r.List->setEnabled(used && list);
 }
 
-void TStudyDialog::inputChanged() {
-    updatePreview();
+void TStudyDialog::InputChanged() {
+    UpdatePreview();
     Checked = false;
-    Refused.clear();
+    RefusedPoints.clear();
     Ok->setText(QStringLiteral("Ok"));
     Ok->setEnabled(true);
     Error->hide();
@@ -210,7 +211,7 @@ void TStudyDialog::inputChanged() {
     RefusedText->hide();
 }
 
-void TStudyDialog::setCluster(const TClusterAvailability& cluster) {
+void TStudyDialog::SetCluster(const TClusterAvailability& cluster) {
     if (!cluster.Available && Cluster->isChecked()) Here->setChecked(true);
     Cluster->setEnabled(cluster.Available);
     // The last study ran on the cluster: chosen again once the cluster is known to answer.
@@ -218,27 +219,27 @@ void TStudyDialog::setCluster(const TClusterAvailability& cluster) {
     Cluster->setToolTip(cluster.Why);
 }
 
-bool TStudyDialog::onCluster() const {
+bool TStudyDialog::OnCluster() const {
     return Cluster->isChecked();
 }
 
-QString TStudyDialog::sbatchOptions() const {
+QString TStudyDialog::SbatchOptions() const {
     return Sbatch->text().trimmed();
 }
 
-bool TStudyDialog::readStudy(QString& error) {
+bool TStudyDialog::ReadStudy(QString& error) {
     const std::string name = Name->text().trimmed().toStdString();
     if (const std::string why = StudyNameProblem(name); !why.empty()) {
         error = QStringLiteral("Название серии не годится для имени папки.");
         return false;
     }
     std::vector<TVariedParam> varied;
-    if (!readVaried(varied, error)) return false;
-    Made = NewStudy(name, {}, 0, std::move(varied));
+    if (!ReadVaried(varied, error)) return false;
+    MadeStudy = NewStudy(name, {}, 0, std::move(varied));
     return true;
 }
 
-bool TStudyDialog::readVaried(std::vector<TVariedParam>& varied, QString& error) const {
+bool TStudyDialog::ReadVaried(std::vector<TVariedParam>& varied, QString& error) const {
     for (int k = 0; k < 2; ++k) {
         const TParamRow& r = Rows[k];
         const int field = r.Field->currentData().toInt();
@@ -249,7 +250,7 @@ bool TStudyDialog::readVaried(std::vector<TVariedParam>& varied, QString& error)
                              r.Count->value(),
                              EStepKind(r.Steps->currentIndex()),
                              r.List->text()};
-        const TVariedRead read = ReadVaried(in, locale());
+        const TVariedRead read = Study::ReadVaried(in, locale());
         if (!read.Varied) {
             error = (k == 0 ? QStringLiteral("Первый параметр: ")
                             : QStringLiteral("Второй параметр: ")) +
@@ -269,14 +270,14 @@ bool TStudyDialog::readVaried(std::vector<TVariedParam>& varied, QString& error)
     return true;
 }
 
-void TStudyDialog::updatePreview() {
+void TStudyDialog::UpdatePreview() {
     std::vector<TVariedParam> varied;
     QString error;
     // Values that cannot be read yet show nothing: the error is told at Ok, not while typing.
-    Preview->setText(readVaried(varied, error) ? StudyPreviewText(varied, locale()) : QString());
+    Preview->setText(ReadVaried(varied, error) ? StudyPreviewText(varied, locale()) : QString());
 }
 
-void TStudyDialog::setChoice(const TStudyChoice& choice) {
+void TStudyDialog::SetChoice(const TStudyChoice& choice) {
     for (int k = 0; k < 2; ++k) {
         const TRowChoice& c = choice.Rows[k];
         TParamRow& r = Rows[k];
@@ -288,27 +289,27 @@ void TStudyDialog::setChoice(const TStudyChoice& choice) {
         r.To->setText(c.To);
         r.Count->setValue(c.Count);
         r.List->setText(c.List);
-        updateRow(k);
+        UpdateRow(k);
     }
     if (!choice.Sbatch.isEmpty()) Sbatch->setText(choice.Sbatch);
     if (choice.OnCluster && Cluster->isEnabled()) Cluster->setChecked(true);
     WantCluster = choice.OnCluster;
-    inputChanged();
+    InputChanged();
 }
 
-void TStudyDialog::okClicked() {
+void TStudyDialog::OkClicked() {
     if (Checked) {
         accept();
         return;
     }
     QString error;
-    if (!readStudy(error)) {
+    if (!ReadStudy(error)) {
         Error->setText(error);
         Error->show();
         return;
     }
-    Refused = Check ? Check(Made) : std::vector<TPointRefusal>{};
-    if (Refused.empty()) {
+    RefusedPoints = Check ? Check(MadeStudy) : std::vector<TPointRefusal>{};
+    if (RefusedPoints.empty()) {
         accept();
         return;
     }
@@ -316,14 +317,14 @@ void TStudyDialog::okClicked() {
     // A point's reason wraps over several lines: an empty line between points shows where
     // each begins.
     RefusedText->setPlainText(
-        RefusedPointsText(Made, Refused, locale()).replace(QChar('\n'), QStringLiteral("\n\n")));
+        RefusedPointsText(MadeStudy, RefusedPoints, locale()).replace(QChar('\n'), QStringLiteral("\n\n")));
     RefusedHead->show();
     RefusedText->show();
     if (auto* scroll = findChild<QScrollArea*>()) {
         FitToScreen(*this, *scroll);
         scroll->ensureWidgetVisible(RefusedText);
     }
-    if (Refused.size() == Made.Points.size()) {
+    if (RefusedPoints.size() == MadeStudy.Points.size()) {
         Error->setText(QStringLiteral("Все точки серии отклонены: запускать нечего."));
         Error->show();
         Ok->setEnabled(false);
@@ -332,4 +333,4 @@ void TStudyDialog::okClicked() {
     }
 }
 
-} // namespace Studies
+} // namespace Study

@@ -6,7 +6,7 @@
 //
 //     TStudyDialog d(parent, QDateTime::currentDateTime(), {false, "checking"});
 //     ProbeClusterAsync(&d, [&d](const TClusterAvailability& a) { d.setCluster(a); });
-//     d.setCheck([&](const Project::TStudy& s) { return CheckPoints(model, s, all, words); });
+//     d.setCheck([&](const Study::TStudy& s) { return CheckPoints(model, s, all, words); });
 //     if (auto last = LastStudy(projectDir))                  // it starts from the last study
 //         if (auto choice = ChoiceOfStudy(*last, d.locale())) d.setChoice(*choice);
 //     if (dialogs.Exec(d) != QDialog::Accepted) return;
@@ -31,30 +31,30 @@ class QRadioButton;
 class QSpinBox;
 class QGroupBox;
 
-namespace Studies {
+namespace Study {
 
 class TStudyDialog : public QDialog {
     Q_OBJECT
 public:
-    using TCheck = std::function<std::vector<Project::TPointRefusal>(const Project::TStudy&)>;
+    using TCheck = std::function<std::vector<Study::TPointRefusal>(const Study::TStudy&)>;
 
     TStudyDialog(QWidget* parent, const QDateTime& now, const TClusterAvailability& cluster);
 
-    void setCheck(TCheck check) { Check = std::move(check); }
+    void SetCheck(TCheck check) { Check = std::move(check); }
     // The fields filled as given (the last study's choices); the cluster is chosen once it is
     // known to answer.
-    void setChoice(const TStudyChoice& choice);
+    void SetChoice(const TStudyChoice& choice);
     // The cluster choice offered, or kept off with the reason as its tool tip (the answer of a
     // probe that ran while the dialog was open).
-    void setCluster(const TClusterAvailability& cluster);
+    void SetCluster(const TClusterAvailability& cluster);
 
     // Accepted: the study (its name and varied parameters; base file and hash are the
     // caller's), the refused points among its points, whether it runs on the cluster and with
     // which sbatch options.
-    const Project::TStudy& study() const { return Made; }
-    const std::vector<Project::TPointRefusal>& refused() const { return Refused; }
-    bool onCluster() const;
-    QString sbatchOptions() const;
+    const Study::TStudy& Made() const { return MadeStudy; }
+    const std::vector<Study::TPointRefusal>& Refused() const { return RefusedPoints; }
+    bool OnCluster() const;
+    QString SbatchOptions() const;
 
     // What tests drive: parameter k's widgets (k = 0, 1) and the name.
     struct TParamRow {
@@ -66,24 +66,24 @@ public:
         QLineEdit* List = nullptr;
         QLabel* Unit = nullptr;
     };
-    const TParamRow& paramRow(int k) const { return Rows[k]; }
-    QLineEdit* nameEdit() const { return Name; }
-    QPushButton* okButton() const { return Ok; }
-    QLabel* errorLabel() const { return Error; }
+    const TParamRow& ParamRow(int k) const { return Rows[k]; }
+    QLineEdit* NameEdit() const { return Name; }
+    QPushButton* OkButton() const { return Ok; }
+    QLabel* ErrorLabel() const { return Error; }
     // The number of points and the values Ok would start.
-    QLabel* previewLabel() const { return Preview; }
-    QPlainTextEdit* refusedList() const { return RefusedText; }
-    QRadioButton* clusterChoice() const { return Cluster; }
-    QLineEdit* sbatchEdit() const { return Sbatch; }
+    QLabel* PreviewLabel() const { return Preview; }
+    QPlainTextEdit* RefusedList() const { return RefusedText; }
+    QRadioButton* ClusterChoice() const { return Cluster; }
+    QLineEdit* SbatchEdit() const { return Sbatch; }
 
 private:
-    QGroupBox* makeParamBox(int k);
-    void inputChanged();
-    void updateRow(int k);
-    void okClicked();
-    bool readStudy(QString& error);
-    bool readVaried(std::vector<Project::TVariedParam>& varied, QString& error) const;
-    void updatePreview();
+    QGroupBox* MakeParamBox(int k);
+    void InputChanged();
+    void UpdateRow(int k);
+    void OkClicked();
+    bool ReadStudy(QString& error);
+    bool ReadVaried(std::vector<Study::TVariedParam>& varied, QString& error) const;
+    void UpdatePreview();
 
     TParamRow Rows[2];
     QLineEdit* Name = nullptr;
@@ -96,10 +96,10 @@ private:
     QPlainTextEdit* RefusedText = nullptr;
     QPushButton* Ok = nullptr;
     TCheck Check;
-    Project::TStudy Made;
-    std::vector<Project::TPointRefusal> Refused;
+    Study::TStudy MadeStudy;
+    std::vector<Study::TPointRefusal> RefusedPoints;
     bool Checked = false;     // the refused points are shown for the values as they stand
     bool WantCluster = false; // the last study ran on the cluster
 };
 
-} // namespace Studies
+} // namespace Study

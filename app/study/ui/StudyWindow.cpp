@@ -27,9 +27,10 @@
 #include <set>
 #include <utility>
 
-namespace Studies {
+namespace Study {
 
 using namespace Project;
+using namespace Study;
 
 namespace {
 
@@ -47,7 +48,7 @@ constexpr int ViewerTickMs = 1000;
 // The cluster is asked this often: squeue and scontrol are a load on its controller.
 constexpr int ClusterTickMs = 5000;
 
-bool Ended(EPointState s) {
+bool HasEnded(EPointState s) {
     return s != EPointState::Waiting && s != EPointState::Running;
 }
 
@@ -77,10 +78,10 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     : QWidget(parent), ProjectDir(projectDir), Dir(studyDir), Services(std::move(services)) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* top = new QVBoxLayout(this);
-    Header = new QLabel(this);
-    Header->setObjectName(QStringLiteral("StudyHeader"));
-    Header->setWordWrap(true);
-    top->addWidget(Header);
+    HeaderLabel = new QLabel(this);
+    HeaderLabel->setObjectName(QStringLiteral("StudyHeader"));
+    HeaderLabel->setWordWrap(true);
+    top->addWidget(HeaderLabel);
 
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* name, const char* text) {
@@ -103,96 +104,96 @@ TStudyWindow::TStudyWindow(const QString& projectDir, const QString& studyDir, T
     buttons->addStretch(1);
     top->addLayout(buttons);
 
-    Table = new QTableWidget(this);
-    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Table->setSelectionMode(QAbstractItemView::SingleSelection);
-    Table->verticalHeader()->hide();
-    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Table->setWordWrap(false);
-    Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    PointsTable = new QTableWidget(this);
+    PointsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PointsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    PointsTable->verticalHeader()->hide();
+    PointsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PointsTable->setWordWrap(false);
+    PointsTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // In a narrow window the columns narrow and names are cut in the middle: the key figures
     // stay in sight without a horizontal scroll bar.
-    Model::KeepColumnsFitted(*Table, MostColumnPx(*Table));
-    top->addWidget(Table, 1);
+    Widgets::KeepColumnsFitted(*PointsTable, MostColumnPx(*PointsTable));
+    top->addWidget(PointsTable, 1);
 
-    connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::stop);
-    connect(ResumeButton, &QPushButton::clicked, this, [this] { resume(); });
+    connect(StopButton, &QPushButton::clicked, this, &TStudyWindow::Stop);
+    connect(ResumeButton, &QPushButton::clicked, this, [this] { Resume(); });
     connect(OpenButton, &QPushButton::clicked, this, [this] {
-        if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
+        if (const QString calc = SelectedCalc(); !calc.isEmpty()) emit OpenCalc(calc);
     });
     connect(CompareButton, &QPushButton::clicked, this, [this] {
         std::vector<std::string> calcs;
         for (const TStudyPoint& p : State.Points)
             if (!p.CalcDir.empty()) calcs.push_back(p.CalcDir);
-        emit compare(calcs);
+        emit Compare(calcs);
     });
-    connect(Table, &QTableWidget::itemSelectionChanged, this, &TStudyWindow::updateButtons);
-    connect(Table, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (const QString calc = selectedCalc(); !calc.isEmpty()) emit openCalc(calc);
+    connect(PointsTable, &QTableWidget::itemSelectionChanged, this, &TStudyWindow::UpdateButtons);
+    connect(PointsTable, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (const QString calc = SelectedCalc(); !calc.isEmpty()) emit OpenCalc(calc);
     });
 
     Timer = new QTimer(this);
-    connect(Timer, &QTimer::timeout, this, &TStudyWindow::tick);
+    connect(Timer, &QTimer::timeout, this, &TStudyWindow::Tick);
 
     // Who owns the study now: a live other owner leaves it to be watched only. The timer looks
     // again every second, so the window follows owners that take the study up or end later.
     Holder = StudyOwner(Dir.toStdString());
-    ReadOnly = Holder.has_value();
-    if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
+    ViewOnly = Holder.has_value();
+    if (std::optional<TStudy> read = ReadFromDisk()) Adopt(std::move(*read));
     Timer->start(ViewerTickMs);
     // Points with a cluster's task: the study is followed there, its states asked for at once.
     if (std::any_of(State.Points.begin(), State.Points.end(),
                     [](const TStudyPoint& p) { return !p.JobId.empty(); })) {
-        makeClusterRun();
+        MakeClusterRun();
         // A resubmission goes where the last one went unless the options are changed here.
         SbatchEdit->setText(S(OptionWordsText(State.SbatchWords)));
-        refreshCluster();
+        RefreshCluster();
     }
     setWindowTitle(QStringLiteral("Серия расчетов: ") + S(State.Name));
-    buildTable();
-    showStates();
+    BuildTable();
+    ShowStates();
 }
 
 TStudyWindow::~TStudyWindow() {
     // Anything still running is killed and reaped by the queue; the lock goes with the window.
     for (auto& [fd, n] : Notifiers)
         delete n;
-    Queue.reset();
+    Owner.reset();
 }
 
-std::optional<TStudy> TStudyWindow::readFromDisk() {
+std::optional<TStudy> TStudyWindow::ReadFromDisk() {
     TStudyRead read = ReadStudyFile(Dir.toStdString());
     if (!read.Study) {
-        Header->setText(QStringLiteral("Файл серии не прочитан: ") + S(read.Error));
+        HeaderLabel->setText(QStringLiteral("Файл серии не прочитан: ") + S(read.Error));
         return std::nullopt;
     }
     // Without an owner a point still marked running is one whose run left no record.
     UpdateStates(*read.Study, ProjectDir.toStdString(), TProjectLock::HostName(),
-                 ReadOnly ? EUpdateFor::Running : EUpdateFor::Resume);
+                 ViewOnly ? EUpdateFor::Running : EUpdateFor::Resume);
     return std::move(read.Study);
 }
 
-void TStudyWindow::adopt(TStudy now) {
+void TStudyWindow::Adopt(TStudy now) {
     const std::vector<TStudyPoint> before = std::move(State.Points);
     State = std::move(now);
     for (std::size_t i = 0; i < State.Points.size(); ++i) {
         const TStudyPoint& p = State.Points[i];
         const TStudyPoint* was = i < before.size() ? &before[i] : nullptr;
         // A refused point shows why it was refused, not what an earlier run of it left.
-        if (!Ended(p.State) || p.State == EPointState::Refused) {
+        if (!HasEnded(p.State) || p.State == EPointState::Refused) {
             Figures.erase(p.Index);
             EndTexts.erase(p.Index);
-        } else if (!was || !Ended(was->State) || p.CalcDir != was->CalcDir ||
+        } else if (!was || !HasEnded(was->State) || p.CalcDir != was->CalcDir ||
                    !Figures.count(p.Index))
-            readFigures(p.Index);
+            ReadFigures(p.Index);
     }
 }
 
-QPushButton* TStudyWindow::button(const QString& name) const {
+QPushButton* TStudyWindow::Button(const QString& name) const {
     return findChild<QPushButton*>(name);
 }
 
-void TStudyWindow::buildTable() {
+void TStudyWindow::BuildTable() {
     QStringList heads{QStringLiteral("№")};
     for (const TVariedParam& v : State.Varied) {
         const auto f = StudyFieldBySetName(S(v.Name));
@@ -203,27 +204,27 @@ void TStudyWindow::buildTable() {
     for (const Results::TKeyFigure& k : Results::KeyFigureTemplates())
         heads << QString::fromUtf8(k.Name.data(), qsizetype(k.Name.size())) + QStringLiteral(", ") +
                      QString::fromUtf8(k.Unit.data(), qsizetype(k.Unit.size()));
-    Table->setColumnCount(int(heads.size()));
-    Table->setHorizontalHeaderLabels(heads);
-    Table->setRowCount(int(State.Points.size()));
+    PointsTable->setColumnCount(int(heads.size()));
+    PointsTable->setHorizontalHeaderLabels(heads);
+    PointsTable->setRowCount(int(State.Points.size()));
     for (int row = 0; row < int(State.Points.size()); ++row) {
         const TStudyPoint& p = State.Points[std::size_t(row)];
-        Table->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
+        PointsTable->setItem(row, 0, Cell(QString::number(p.Index + 1), Qt::AlignRight));
         for (std::size_t k = 0; k < p.Values.size() && k < State.Varied.size(); ++k) {
             const auto f = StudyFieldBySetName(S(State.Varied[k].Name));
             const double shown = f ? ShownValue(f->Field, p.Values[k]) : p.Values[k];
-            Table->setItem(row, int(k) + 1, Cell(NumberText(shown, 'g', 6), Qt::AlignRight));
+            PointsTable->setItem(row, int(k) + 1, Cell(NumberText(shown, 'g', 6), Qt::AlignRight));
         }
     }
-    fitColumns();
+    FitColumns();
 }
 
-void TStudyWindow::fitColumns() {
+void TStudyWindow::FitColumns() {
     FitQueued = false;
-    Wanted = Model::FitColumns(*Table, MostColumnPx(*Table));
+    Wanted = Widgets::FitColumns(*PointsTable, MostColumnPx(*PointsTable));
 }
 
-void TStudyWindow::readFigures(int index) {
+void TStudyWindow::ReadFigures(int index) {
     const TStudyPoint& p = State.Points[std::size_t(index)];
     if (p.CalcDir.empty()) return;
     const Results::TKeyFigures figures = Results::ReadKeyFigures(
@@ -246,7 +247,7 @@ void TStudyWindow::readFigures(int index) {
     if (const auto record = ReadRunState(calcDir)) {
         const std::string text =
             RunStateText(*record, RunOutcome(*record, TProjectLock::HostName()),
-                         Model::DecimalChar(Model::SystemDecimalMark()));
+                         Base::DecimalChar(Base::SystemDecimalMark()));
         if (!text.empty())
             EndTexts[index] = S(text);
         else
@@ -254,51 +255,51 @@ void TStudyWindow::readFigures(int index) {
     }
 }
 
-bool TStudyWindow::setCell(int row, int column, const QString& text, Qt::Alignment align,
+bool TStudyWindow::SetCell(int row, int column, const QString& text, Qt::Alignment align,
                            const QString& tip) {
     // A cell is only touched when its text changes: the table is shown again on every tick, and
     // replacing unchanged items would relayout and repaint it each time.
-    QTableWidgetItem* item = Table->item(row, column);
+    QTableWidgetItem* item = PointsTable->item(row, column);
     if (!item) {
         item = Cell(text, align);
         item->setToolTip(tip);
-        Table->setItem(row, column, item);
-        wantWidth(column, text);
+        PointsTable->setItem(row, column, item);
+        WantWidth(column, text);
         return true;
     }
     if (item->text() == text) return false;
     item->setText(text);
     item->setToolTip(tip);
-    wantWidth(column, text);
+    WantWidth(column, text);
     return true;
 }
 
-void TStudyWindow::wantWidth(int column, const QString& text) {
+void TStudyWindow::WantWidth(int column, const QString& text) {
     // The columns are fitted again once, after the tick, when a text wants more than its column
     // was given room for.
-    const int width = std::min(Table->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
-                               MostColumnPx(*Table));
+    const int width = std::min(PointsTable->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
+                               MostColumnPx(*PointsTable));
     if (FitQueued || (std::size_t(column) < Wanted.size() && width <= Wanted[std::size_t(column)]))
         return;
     FitQueued = true;
-    QTimer::singleShot(0, this, &TStudyWindow::fitColumns);
+    QTimer::singleShot(0, this, &TStudyWindow::FitColumns);
 }
 
-void TStudyWindow::showRow(int row) {
+void TStudyWindow::ShowRow(int row) {
     const TStudyPoint& p = State.Points[std::size_t(row)];
     const int first = 1 + int(State.Varied.size());
-    setCell(row, first, S(p.CalcDir));
-    setCell(row, first + 1, PointStateText(p.State));
+    SetCell(row, first, S(p.CalcDir));
+    SetCell(row, first + 1, PointStateText(p.State));
     const auto endText = EndTexts.find(p.Index);
     QString reason = endText != EndTexts.end() && p.State != EPointState::Running &&
                              p.State != EPointState::Waiting
                          ? endText->second
                          : PointReasonText(p.Reason);
     // A cluster's point that waits or runs is known there by its task.
-    if (reason.isEmpty() && !p.JobId.empty() && !Ended(p.State))
+    if (reason.isEmpty() && !p.JobId.empty() && !HasEnded(p.State))
         reason = QStringLiteral("задача Slurm ") + S(p.JobId);
-    if (Queue && p.State == EPointState::Running)
-        for (const TRunningPoint& run : Queue->Running())
+    if (Owner && p.State == EPointState::Running)
+        for (const TRunningPoint& run : Owner->Running())
             if (run.Index == p.Index && run.HasProgress) {
                 reason = QStringLiteral("%1 из %2 мкс")
                              .arg(run.Progress.TimeUs)
@@ -308,22 +309,22 @@ void TStudyWindow::showRow(int row) {
                     reason += QStringLiteral(", осталось около ") +
                               DurationText(double(*clock->second.Remaining.Shown()) / 1000);
             }
-    setCell(row, first + 2, reason, Qt::AlignLeft, reason);
+    SetCell(row, first + 2, reason, Qt::AlignLeft, reason);
     const auto figures = Figures.find(p.Index);
     for (int k = 0; k < int(Results::KeyFigureCount); ++k) {
         const QString text = figures == Figures.end() ? QString() : figures->second[std::size_t(k)];
         // The mark of a figure read off a run that did not finish, said as the comparison says it.
-        setCell(row, first + 3 + k, text, Qt::AlignRight,
+        SetCell(row, first + 3 + k, text, Qt::AlignRight,
                 text.endsWith(QLatin1Char('*'))
                     ? QStringLiteral("Расчет не завершен: значение по записанной части")
                     : QString());
     }
 }
 
-void TStudyWindow::lookAtPoints() {
+void TStudyWindow::LookAtPoints() {
     std::map<int, TPointClock> still;
-    if (Queue)
-        for (const TRunningPoint& run : Queue->Running()) {
+    if (Owner)
+        for (const TRunningPoint& run : Owner->Running()) {
             auto was = PointClocks.find(run.Index);
             TPointClock clock = was != PointClocks.end()
                                     ? std::move(was->second)
@@ -340,17 +341,17 @@ void TStudyWindow::lookAtPoints() {
     PointClocks = std::move(still);
 }
 
-void TStudyWindow::showStates() {
-    lookAtPoints();
-    Table->setUpdatesEnabled(false);
-    for (int row = 0; row < Table->rowCount() && row < int(State.Points.size()); ++row)
-        showRow(row);
-    Table->setUpdatesEnabled(true);
+void TStudyWindow::ShowStates() {
+    LookAtPoints();
+    PointsTable->setUpdatesEnabled(false);
+    for (int row = 0; row < PointsTable->rowCount() && row < int(State.Points.size()); ++row)
+        ShowRow(row);
+    PointsTable->setUpdatesEnabled(true);
     const TStudyCounts counts = CountPoints(State);
     const double elapsed =
-        ElapsedBefore + (Queue && Clock.isValid() ? Clock.elapsed() / 1000.0 : 0.0);
+        ElapsedBefore + (Owner && Clock.isValid() ? Clock.elapsed() / 1000.0 : 0.0);
     QString text = CountsText(counts);
-    if (Queue || ElapsedBefore > 0) {
+    if (Owner || ElapsedBefore > 0) {
         text += QStringLiteral(".   Прошло: ") + DurationText(elapsed);
         // Only the points this run ended tell how long a point takes: the refused ones and
         // those ended before a resume took no time of it. Once a stop is asked the waiting
@@ -361,10 +362,10 @@ void TStudyWindow::showStates() {
             if (clock.Remaining.Shown()) r.LeftSeconds = double(*clock.Remaining.Shown()) / 1000;
             running.push_back(r);
         }
-        const auto left = Queue && !Queue->StopAsked()
+        const auto left = Owner && !Owner->StopAsked()
                               ? StudyRemaining(Clock.elapsed() / 1000.0,
                                                std::max(0, counts.Ended() - DoneAtStart), running,
-                                               counts.Waiting, Queue->Cpus())
+                                               counts.Waiting, Owner->Cpus())
                               : std::nullopt;
         text += QStringLiteral(".   Осталось: ") +
                 (left ? QStringLiteral("около ") + DurationText(*left) : QStringLiteral("—"));
@@ -372,34 +373,34 @@ void TStudyWindow::showStates() {
     if (Cluster)
         text = QStringLiteral("На кластере (Slurm).   ") + text +
                (ClusterNote.isEmpty() ? QString() : QStringLiteral("\n") + ClusterNote);
-    if (ReadOnly && Holder)
+    if (ViewOnly && Holder)
         text = QStringLiteral("Серию выполняет ") + S(LockHolderText(*Holder)) +
                QStringLiteral(" — только просмотр.\n") + text;
-    Header->setText(text);
-    updateButtons();
+    HeaderLabel->setText(text);
+    UpdateButtons();
 }
 
-void TStudyWindow::updateButtons() {
-    const bool owner = !ReadOnly;
+void TStudyWindow::UpdateButtons() {
+    const bool owner = !ViewOnly;
     // A click during a refresh is kept for its answer; a submission or a cancel under way, or a
     // click already kept, takes no other.
     const bool clusterFree = Cluster && ClusterWish == EClusterWish::None &&
-                             (!Cluster->busy() || ClusterJob == EClusterJob::Refresh);
+                             (!Cluster->Busy() || ClusterJob == EClusterJob::Refresh);
     StopButton->setEnabled(owner &&
-                           ((Queue && !Queue->Done()) || (clusterFree && OnCluster(State))));
-    ResumeButton->setEnabled(owner && !Queue && CanResume(State) && (!Cluster || clusterFree));
-    OpenButton->setEnabled(!selectedCalc().isEmpty());
+                           ((Owner && !Owner->Done()) || (clusterFree && Study::OnCluster(State))));
+    ResumeButton->setEnabled(owner && !Owner && CanResume(State) && (!Cluster || clusterFree));
+    OpenButton->setEnabled(!SelectedCalc().isEmpty());
     CompareButton->setEnabled(std::any_of(State.Points.begin(), State.Points.end(),
                                           [](const TStudyPoint& p) { return !p.CalcDir.empty(); }));
 }
 
-QString TStudyWindow::selectedCalc() const {
-    const int row = Table->currentRow();
-    if (row < 0 || row >= int(State.Points.size()) || Table->selectedItems().isEmpty()) return {};
+QString TStudyWindow::SelectedCalc() const {
+    const int row = PointsTable->currentRow();
+    if (row < 0 || row >= int(State.Points.size()) || PointsTable->selectedItems().isEmpty()) return {};
     return S(State.Points[std::size_t(row)].CalcDir);
 }
 
-TQueueSetup TStudyWindow::queueSetup() const {
+TQueueSetup TStudyWindow::QueueSetup() const {
     TQueueSetup setup;
     setup.ProjectDir = ProjectDir.toStdString();
     setup.StudyDir = Dir.toStdString();
@@ -411,89 +412,89 @@ TQueueSetup TStudyWindow::queueSetup() const {
     return setup;
 }
 
-QString TStudyWindow::heldText() const {
+QString TStudyWindow::HeldText() const {
     return QStringLiteral("Серию выполняет ") +
            (Holder ? S(LockHolderText(*Holder)) : QStringLiteral("другая программа")) +
            QStringLiteral(": продолжить ее можно, когда она закончится.");
 }
 
-bool TStudyWindow::takeUp(const TPointCheck& check) {
-    if (ReadOnly) {
-        emit failed(heldText());
+bool TStudyWindow::TakeUp(const TPointCheck& check) {
+    if (ViewOnly) {
+        emit Failed(HeldText());
         return false;
     }
-    if (Queue) return false;
-    auto queue = std::make_unique<TStudyQueue>(queueSetup());
+    if (Owner) return false;
+    auto queue = std::make_unique<TStudyQueue>(QueueSetup());
     const TTakeUp took = queue->TakeUp(check);
     if (!took.Ok) {
         if (took.Holder) {
             // Another owner took the study since the last look: the window follows it.
             Holder = took.Holder;
-            ReadOnly = true;
-            showStates();
-            emit failed(heldText());
+            ViewOnly = true;
+            ShowStates();
+            emit Failed(HeldText());
         } else {
-            emit failed(took.NotWritten ? QStringLiteral("Файл серии не записан.") : S(took.Error));
+            emit Failed(took.NotWritten ? QStringLiteral("Файл серии не записан.") : S(took.Error));
         }
         return false;
     }
-    adopt(queue->Study());
-    Queue = std::move(queue);
+    Adopt(queue->Study());
+    Owner = std::move(queue);
     DoneAtStart = CountPoints(State).Ended();
     PointClocks.clear();
     Clock.start();
     Timer->start(OwnerTickMs);
-    emit runningChanged(true);
-    tick();
+    emit RunningChanged(true);
+    Tick();
     return true;
 }
 
-bool TStudyWindow::start() {
+bool TStudyWindow::Start() {
     // A new study's points were checked when it was made: its refused points stay refused.
-    return takeUp({});
+    return TakeUp({});
 }
 
-bool TStudyWindow::resume() {
+bool TStudyWindow::Resume() {
     if (Cluster) {
-        if (!ReadOnly && Cluster->busy() && ClusterJob == EClusterJob::Refresh) {
+        if (!ViewOnly && Cluster->Busy() && ClusterJob == EClusterJob::Refresh) {
             ClusterWish = EClusterWish::Resume;
-            updateButtons();
+            UpdateButtons();
             return true;
         }
-        return resumeOnCluster();
+        return ResumeOnCluster();
     }
-    return takeUp(Services.Check);
+    return TakeUp(Services.Check);
 }
 
-void TStudyWindow::stop() {
+void TStudyWindow::Stop() {
     if (Cluster) {
-        if (ReadOnly) return;
-        if (Cluster->busy() && ClusterJob == EClusterJob::Refresh) {
+        if (ViewOnly) return;
+        if (Cluster->Busy() && ClusterJob == EClusterJob::Refresh) {
             ClusterWish = EClusterWish::Stop;
-            updateButtons();
+            UpdateButtons();
         } else
-            cancelOnCluster();
+            CancelOnCluster();
         return;
     }
-    if (Queue) Queue->Stop();
-    tick();
+    if (Owner) Owner->Stop();
+    Tick();
 }
 
-void TStudyWindow::endNow() {
-    if (!Queue) return;
-    Queue->KillNow();
-    tick();
+void TStudyWindow::EndNow() {
+    if (!Owner) return;
+    Owner->KillNow();
+    Tick();
 }
 
 void TStudyWindow::closeEvent(QCloseEvent* e) {
-    if (Queue && !Queue->StopAsked()) {
+    if (Owner && !Owner->StopAsked()) {
         if (Services.ConfirmStop && !Services.ConfirmStop()) {
             e->ignore();
             return;
         }
-        stop();
+        Stop();
     }
-    if (Queue) {
+    if (Owner) {
         // The points record their stop out of sight; the window closes once they have ended.
         CloseWhenEnded = true;
         (parentWidget() ? parentWidget() : static_cast<QWidget*>(this))->hide();
@@ -503,45 +504,45 @@ void TStudyWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-void TStudyWindow::tick() {
-    if (Queue) {
+void TStudyWindow::Tick() {
+    if (Owner) {
         const bool lent = Services.SingleRunning && Services.SingleRunning();
-        Queue->SetCpus(Services.Cpus - (lent ? 1 : 0));
+        Owner->SetCpus(Services.Cpus - (lent ? 1 : 0));
         // One point starts per tick, and the next tick comes as soon as the events queued
         // meanwhile are handled: making a point's directory waits on the disk.
         const auto waiting = [this] {
-            const std::vector<TStudyPoint>& points = Queue->Study().Points;
+            const std::vector<TStudyPoint>& points = Owner->Study().Points;
             return std::count_if(points.begin(), points.end(), [](const TStudyPoint& p) {
                 return p.State == EPointState::Waiting;
             });
         };
         const auto waitingBefore = waiting();
-        Queue->Step(1);
-        if (waiting() < waitingBefore) QTimer::singleShot(0, this, &TStudyWindow::tick);
-        adopt(Queue->Study());
-        updateNotifiers();
-        if (Queue->Done()) ended();
+        Owner->Step(1);
+        if (waiting() < waitingBefore) QTimer::singleShot(0, this, &TStudyWindow::Tick);
+        Adopt(Owner->Study());
+        UpdateNotifiers();
+        if (Owner->Done()) Ended();
     } else if (!Cluster) {
-        follow();
+        Follow();
     }
-    showStates();
+    ShowStates();
 }
 
-void TStudyWindow::follow() {
-    const bool wasHeld = ReadOnly;
+void TStudyWindow::Follow() {
+    const bool wasHeld = ViewOnly;
     Holder = StudyOwner(Dir.toStdString());
-    ReadOnly = Holder.has_value();
+    ViewOnly = Holder.has_value();
     // The file changes only while someone owns the study, and once more as its owner ends; the
     // states of points whose processes outlived their owner change as those end.
     const bool anyRunning =
         std::any_of(State.Points.begin(), State.Points.end(),
                     [](const TStudyPoint& p) { return p.State == EPointState::Running; });
-    if (!ReadOnly && !wasHeld && !anyRunning) return;
-    if (std::optional<TStudy> read = readFromDisk()) adopt(std::move(*read));
+    if (!ViewOnly && !wasHeld && !anyRunning) return;
+    if (std::optional<TStudy> read = ReadFromDisk()) Adopt(std::move(*read));
 }
 
-void TStudyWindow::updateNotifiers() {
-    const std::vector<int> fds = Queue ? Queue->Fds() : std::vector<int>{};
+void TStudyWindow::UpdateNotifiers() {
+    const std::vector<int> fds = Owner ? Owner->Fds() : std::vector<int>{};
     const std::set<int> live(fds.begin(), fds.end());
     for (auto it = Notifiers.begin(); it != Notifiers.end();) {
         if (live.count(it->first)) {
@@ -554,20 +555,20 @@ void TStudyWindow::updateNotifiers() {
     for (int fd : fds) {
         if (Notifiers.count(fd)) continue;
         auto* n = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(n, &QSocketNotifier::activated, this, &TStudyWindow::tick);
+        connect(n, &QSocketNotifier::activated, this, &TStudyWindow::Tick);
         Notifiers[fd] = n;
     }
 }
 
-void TStudyWindow::ended() {
-    const QString failure = S(Queue->Failure());
+void TStudyWindow::Ended() {
+    const QString failure = S(Owner->Failure());
     ElapsedBefore += Clock.elapsed() / 1000.0;
-    Queue.reset();
-    updateNotifiers();
+    Owner.reset();
+    UpdateNotifiers();
     // The window goes on following the study: another owner may take it up later.
     Timer->start(ViewerTickMs);
-    emit runningChanged(false);
-    if (!failure.isEmpty()) emit failed(failure);
+    emit RunningChanged(false);
+    if (!failure.isEmpty()) emit Failed(failure);
     if (CloseWhenEnded) {
         CloseWhenEnded = false;
         // Closed for good unless it was shown again meanwhile (the studies menu).
@@ -581,111 +582,111 @@ void TStudyWindow::ended() {
     }
 }
 
-void TStudyWindow::makeClusterRun() {
+void TStudyWindow::MakeClusterRun() {
     if (Cluster) return;
     TClusterSetup setup{
         ProjectDir.toStdString(), Dir.toStdString(), Services.RunnerPath.toStdString(), {}};
     for (const QString& o : Services.RunnerOptions)
         setup.RunnerOptions.push_back(o.toStdString());
     Cluster = new TClusterRun(std::move(setup), this);
-    connect(Cluster, &TClusterRun::answered, this, &TStudyWindow::clusterAnswered);
+    connect(Cluster, &TClusterRun::Answered, this, &TStudyWindow::ClusterAnswered);
     ClusterTimer = new QTimer(this);
     connect(ClusterTimer, &QTimer::timeout, this, [this] {
-        if (OnCluster(State)) refreshCluster();
+        if (Study::OnCluster(State)) RefreshCluster();
     });
     ClusterTimer->start(ClusterTickMs);
     SbatchEdit->show();
 }
 
-void TStudyWindow::submitToCluster(const QString& sbatchOptions) {
-    makeClusterRun();
+void TStudyWindow::SubmitToCluster(const QString& sbatchOptions) {
+    MakeClusterRun();
     SbatchEdit->setText(sbatchOptions);
     const TWordSplit words = SplitOptionWords(sbatchOptions.toStdString());
     if (!words.Error.empty()) {
-        emit failed(QStringLiteral("Параметры sbatch не разобраны (") + S(words.Error) +
+        emit Failed(QStringLiteral("Параметры sbatch не разобраны (") + S(words.Error) +
                     QStringLiteral("). Серия не отправлена: исправьте параметры и нажмите "
                                    "«Продолжить»."));
-        showStates();
+        ShowStates();
         return;
     }
-    if (Cluster->submit(words.Words)) ClusterJob = EClusterJob::Submit;
-    showStates();
+    if (Cluster->Submit(words.Words)) ClusterJob = EClusterJob::Submit;
+    ShowStates();
 }
 
-bool TStudyWindow::resumeOnCluster() {
-    if (ReadOnly) {
-        emit failed(heldText());
+bool TStudyWindow::ResumeOnCluster() {
+    if (ViewOnly) {
+        emit Failed(HeldText());
         return false;
     }
-    if (Cluster->busy()) return false;
+    if (Cluster->Busy()) return false;
     const TWordSplit words = SplitOptionWords(SbatchEdit->text().toStdString());
     if (!words.Error.empty()) {
-        emit failed(QStringLiteral("Параметры sbatch не разобраны: ") + S(words.Error));
+        emit Failed(QStringLiteral("Параметры sbatch не разобраны: ") + S(words.Error));
         return false;
     }
     // The points to send again are checked here, as a resume on this machine checks them; off the
     // GUI thread the queue takes the study up with these refusals and submits it.
     const TBaseRead base = ReadStudyBase(Dir.toStdString(), State);
     if (!base.Params) {
-        emit failed(S(base.Error));
+        emit Failed(S(base.Error));
         return false;
     }
     const std::vector<int> toCheck = PointsToResend(State);
     std::vector<TPointRefusal> refused = Services.Check
                                              ? Services.Check(State, toCheck, *base.Params)
                                              : std::vector<TPointRefusal>{};
-    const bool started = Cluster->submit(words.Words, true, std::move(refused));
+    const bool started = Cluster->Submit(words.Words, true, std::move(refused));
     if (started) ClusterJob = EClusterJob::Submit;
-    showStates();
+    ShowStates();
     return started;
 }
 
-void TStudyWindow::clusterAnswered(const TClusterAnswer& answer) {
+void TStudyWindow::ClusterAnswered(const TClusterAnswer& answer) {
     if (answer.Study && answer.Study->Points.size() == State.Points.size()) {
-        adopt(*answer.Study);
-        ReadOnly = answer.ReadOnly;
-        Holder = ReadOnly ? StudyOwner(Dir.toStdString()) : std::nullopt;
+        Adopt(*answer.Study);
+        ViewOnly = answer.ReadOnly;
+        Holder = ViewOnly ? StudyOwner(Dir.toStdString()) : std::nullopt;
     }
     QStringList problems;
     for (const std::string& p : answer.Problems)
         problems << S(p);
     ClusterNote = answer.Job == EClusterJob::Refresh ? problems.join(QLatin1Char('\n')) : QString();
-    showStates();
+    ShowStates();
     if (!answer.Ok && answer.Job != EClusterJob::Refresh)
-        emit failed((answer.Job == EClusterJob::Submit
+        emit Failed((answer.Job == EClusterJob::Submit
                          ? QStringLiteral("Серия не отправлена на кластер")
                          : QStringLiteral("Задания серии не сняты с кластера")) +
                     QStringLiteral(":\n") + problems.join(QLatin1Char('\n')));
-    if (ClusterWish != EClusterWish::None) doClusterWish();
+    if (ClusterWish != EClusterWish::None) DoClusterWish();
     // What the cluster did with the new tasks is asked for at once.
-    else if (answer.Job != EClusterJob::Refresh && OnCluster(State))
-        refreshCluster();
+    else if (answer.Job != EClusterJob::Refresh && Study::OnCluster(State))
+        RefreshCluster();
 }
 
-void TStudyWindow::refreshCluster() {
-    if (Cluster->refresh()) ClusterJob = EClusterJob::Refresh;
-    updateButtons();
+void TStudyWindow::RefreshCluster() {
+    if (Cluster->Refresh()) ClusterJob = EClusterJob::Refresh;
+    UpdateButtons();
 }
 
-void TStudyWindow::cancelOnCluster() {
-    if (Cluster->cancel()) {
+void TStudyWindow::CancelOnCluster() {
+    if (Cluster->Cancel()) {
         ClusterJob = EClusterJob::Cancel;
-        showStates();
+        ShowStates();
     }
 }
 
-void TStudyWindow::doClusterWish() {
+void TStudyWindow::DoClusterWish() {
     const EClusterWish wish = std::exchange(ClusterWish, EClusterWish::None);
     // The refresh may have found the study ended, or taken by another owner, meanwhile.
-    if (ReadOnly) {
-        updateButtons();
+    if (ViewOnly) {
+        UpdateButtons();
         return;
     }
-    if (wish == EClusterWish::Stop && OnCluster(State))
-        cancelOnCluster();
+    if (wish == EClusterWish::Stop && Study::OnCluster(State))
+        CancelOnCluster();
     else if (wish == EClusterWish::Resume && CanResume(State))
-        resumeOnCluster();
-    updateButtons();
+        ResumeOnCluster();
+    UpdateButtons();
 }
 
-} // namespace Studies
+} // namespace Study

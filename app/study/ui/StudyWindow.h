@@ -26,8 +26,8 @@
 //     auto* w = new TStudyWindow(projectDir, studyDir, s);   // shows the study as it stands
 //     mdi->addSubWindow(w)->show();
 //     w->start();                                            // a new study's waiting points
-//     connect(w, &TStudyWindow::openCalc, ...);              // "Открыть расчет"
-//     connect(w, &TStudyWindow::compare, ...);               // "Сравнить": the points' calcs
+//     connect(w, &TStudyWindow::OpenCalc, ...);              // "Открыть расчет"
+//     connect(w, &TStudyWindow::Compare, ...);               // "Сравнить": the points' calcs
 #pragma once
 
 #include "model/ModelParams.h"
@@ -54,16 +54,16 @@ class QSocketNotifier;
 class QTableWidget;
 class QTimer;
 
-namespace Studies {
+namespace Study {
 
 class TStudyWindow : public QWidget {
     Q_OBJECT
 public:
     struct TServices {
         // The check of the listed points of study on the base set, in the program's words.
-        std::function<std::vector<Project::TPointRefusal>(const Project::TStudy& study,
-                                                          const std::vector<int>& indexes,
-                                                          const Model::TModelParams& base)>
+        std::function<std::vector<Study::TPointRefusal>(const Study::TStudy& study,
+                                                        const std::vector<int>& indexes,
+                                                        const Model::TModelParams& base)>
             Check;
         // A calculation started beside the study runs: the queue lends it a core.
         std::function<bool()> SingleRunning;
@@ -80,91 +80,91 @@ public:
                  QWidget* parent = nullptr);
     ~TStudyWindow() override;
 
-    // Runs the study's waiting points; false, with the reason told by failed(), when the lock
+    // Runs the study's waiting points; false, with the reason told by Failed(), when the lock
     // or the base model cannot be had.
-    bool start();
-    // On a cluster, during a refresh, each is kept (resume() true) and done when it answers.
-    void stop();
-    bool resume();
+    bool Start();
+    // On a cluster, during a refresh, each is kept (Resume() true) and done when it answers.
+    void Stop();
+    bool Resume();
 
     // Sends the study's waiting points to the cluster with these sbatch options; from then on
-    // the window follows the study there. The answer comes later; a refusal is told by failed().
-    void submitToCluster(const QString& sbatchOptions);
+    // the window follows the study there. The answer comes later; a refusal is told by Failed().
+    void SubmitToCluster(const QString& sbatchOptions);
     // The study runs on a cluster: it keeps running when the window or the program closes.
-    bool onCluster() const { return Cluster != nullptr; }
-    bool clusterBusy() const { return Cluster && Cluster->busy(); }
+    bool OnCluster() const { return Cluster != nullptr; }
+    bool ClusterBusy() const { return Cluster && Cluster->Busy(); }
 
-    bool running() const { return Queue != nullptr; }
+    bool Running() const { return Owner != nullptr; }
     // The running points were asked to stop; the window waits for their ends.
-    bool stopping() const { return Queue && Queue->StopAsked(); }
+    bool Stopping() const { return Owner && Owner->StopAsked(); }
     // Kills the points still running and records their ends now: when they cannot be waited for
     // any longer.
-    void endNow();
-    const Project::TStudyQueue* queue() const { return Queue.get(); }
-    bool readOnly() const { return ReadOnly; }
-    const Project::TStudy& study() const { return State; }
-    const QString& studyDir() const { return Dir; }
-    QTableWidget* table() const { return Table; }
-    QLabel* header() const { return Header; }
-    QPushButton* button(const QString& objectName) const;
+    void EndNow();
+    const Study::TStudyQueue* Queue() const { return Owner.get(); }
+    bool ReadOnly() const { return ViewOnly; }
+    const Study::TStudy& Current() const { return State; }
+    const QString& StudyDir() const { return Dir; }
+    QTableWidget* Table() const { return PointsTable; }
+    QLabel* Header() const { return HeaderLabel; }
+    QPushButton* Button(const QString& objectName) const;
     // The calculation of the selected row, relative to the project; empty when none.
-    QString selectedCalc() const;
+    QString SelectedCalc() const;
     // What the timer does, also for tests that do not wait for it.
-    void tick();
+    void Tick();
 
 signals:
-    void openCalc(const QString& calcDir);
+    void OpenCalc(const QString& calcDir);
     // "Сравнить": the calculations of the points that have one.
-    void compare(const std::vector<std::string>& calcs);
-    void runningChanged(bool running);
-    void failed(const QString& text);
+    void Compare(const std::vector<std::string>& calcs);
+    void RunningChanged(bool running);
+    void Failed(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void buildTable();
+    void BuildTable();
     // The study file as it stands (a viewer's states brought up to date); none, with the
     // reason in the header, when it cannot be read.
-    std::optional<Project::TStudy> readFromDisk();
+    std::optional<Study::TStudy> ReadFromDisk();
     // Takes the study's new states: the key figures of points just ended are read, those of
     // points no longer ended are forgotten.
-    void adopt(Project::TStudy now);
-    void showStates();
+    void Adopt(Study::TStudy now);
+    void ShowStates();
     // Feeds each running point's progress to its remaining-time estimate.
-    void lookAtPoints();
-    void showRow(int row);
-    bool setCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
+    void LookAtPoints();
+    void ShowRow(int row);
+    bool SetCell(int row, int column, const QString& text, Qt::Alignment align = Qt::AlignLeft,
                  const QString& tip = {});
-    // The columns fitted to the view (Model::FitColumns); and again after the tick, when text
+    // The columns fitted to the view (Widgets::FitColumns); and again after the tick, when text
     // wants more than its column's room.
-    void fitColumns();
-    void wantWidth(int column, const QString& text);
-    void readFigures(int index);
-    void updateNotifiers();
-    void ended();
-    void updateButtons();
+    void FitColumns();
+    void WantWidth(int column, const QString& text);
+    void ReadFigures(int index);
+    void UpdateNotifiers();
+    void Ended();
+    void UpdateButtons();
     // Looks at who owns the study and, while someone does or just did, reads its states.
-    void follow();
-    Project::TQueueSetup queueSetup() const;
+    void Follow();
+    Study::TQueueSetup QueueSetup() const;
     // The refusal while another owner holds the study, naming it as the banner does.
-    QString heldText() const;
+    QString HeldText() const;
     // The queue takes the study up (lock, plan, checks, study file) and the window drives it.
-    bool takeUp(const Project::TPointCheck& check);
-    void makeClusterRun();
-    bool resumeOnCluster();
-    void clusterAnswered(const TClusterAnswer& answer);
-    void refreshCluster();
-    void cancelOnCluster();
-    void doClusterWish();
+    bool TakeUp(const Study::TPointCheck& check);
+    void MakeClusterRun();
+    bool ResumeOnCluster();
+    void ClusterAnswered(const TClusterAnswer& answer);
+    void RefreshCluster();
+    void CancelOnCluster();
+    void DoClusterWish();
 
     QString ProjectDir;
     QString Dir;
     TServices Services;
-    Project::TStudy State;
-    bool ReadOnly = false;
+    Study::TStudy State;
+    bool ViewOnly = false;
     std::optional<Project::TLockInfo> Holder; // the other owner the window follows
-    std::unique_ptr<Project::TStudyQueue> Queue;
+    std::unique_ptr<Study::TStudyQueue> Owner;
     std::map<int, QSocketNotifier*> Notifiers;   // by descriptor
     std::map<int, std::vector<QString>> Figures; // by point: the key figures' cells
     std::map<int, QString> EndTexts;             // by point: why its run did not finish
@@ -182,8 +182,8 @@ private:
     bool CloseWhenEnded = false; // closed while stopping: it goes once the points have ended,
                                  // unless it is shown again by then
     QTimer* Timer = nullptr;
-    QLabel* Header = nullptr;
-    QTableWidget* Table = nullptr;
+    QLabel* HeaderLabel = nullptr;
+    QTableWidget* PointsTable = nullptr;
     QPushButton* StopButton = nullptr;
     QPushButton* ResumeButton = nullptr;
     QPushButton* OpenButton = nullptr;
@@ -198,4 +198,4 @@ private:
     EClusterWish ClusterWish = EClusterWish::None;
 };
 
-} // namespace Studies
+} // namespace Study
