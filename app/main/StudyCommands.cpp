@@ -161,24 +161,14 @@ void TStudyCommands::newStudy() {
                        Widgets::TMsgIcon::Warning);
         return;
     }
-    if (!dialog.Refused().empty()) {
-        TStudy study = made.Study;
-        std::vector<int> all(study.Points.size());
-        std::iota(all.begin(), all.end(), 0);
-        ApplyCheck(study, all, dialog.Refused());
-        if (!WriteStudyFile(made.Dir, study)) {
-            Dialogs.Inform(&Basics.Window, QStringLiteral("Файл серии не записан: ") + Q(made.Dir),
-                           QString::fromUtf8(StudyCaption), Widgets::TMsgIcon::Warning);
-            return;
-        }
-    }
     Basics.Log(QStringLiteral("Серия расчетов: ") + Q(made.Study.Name));
     TStudyWindow* w = show(Q(made.Dir));
     if (!w) return;
+    // The study's owner marks the points the dialog refused, before anything runs.
     if (dialog.OnCluster())
-        w->SubmitToCluster(dialog.SbatchOptions());
+        w->SubmitToCluster(dialog.SbatchOptions(), dialog.Refused());
     else
-        w->Start();
+        w->Start(dialog.Refused());
 }
 
 QStringList TStudyCommands::studyNames() const {

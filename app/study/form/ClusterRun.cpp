@@ -102,8 +102,8 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
     owner.RunnerOptions = setup.RunnerOptions;
     owner.ForCluster = true;
     TStudyQueue queue(owner);
-    // The points were checked on the GUI thread; the queue takes the refusals of those it
-    // plans to send. A new study's points were checked when it was made.
+    // The points were checked on the GUI thread (a new study's in its dialog); the queue takes
+    // the refusals of those it plans to send.
     const TPointCheck check = [&](const TStudy&, const std::vector<int>& checked,
                                   const Model::TModelParams&) {
         std::vector<TPointRefusal> still;
@@ -112,7 +112,7 @@ TClusterAnswer SubmitClusterStudy(const TClusterSetup& setup,
                 still.push_back(r);
         return still;
     };
-    const TTakeUp took = queue.TakeUp(resume ? check : TPointCheck());
+    const TTakeUp took = queue.TakeUp(resume || !refused.empty() ? check : TPointCheck());
     a.Problems = took.Warnings;
     if (!took.Ok) {
         a.Problems.push_back(took.Error);

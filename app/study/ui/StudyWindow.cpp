@@ -277,8 +277,9 @@ bool TStudyWindow::SetCell(int row, int column, const QString& text, Qt::Alignme
 void TStudyWindow::WantWidth(int column, const QString& text) {
     // The columns are fitted again once, after the tick, when a text wants more than its column
     // was given room for.
-    const int width = std::min(PointsTable->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
-                               MostColumnPx(*PointsTable));
+    const int width =
+        std::min(PointsTable->fontMetrics().horizontalAdvance(text) + 2 * CellPaddingPx,
+                 MostColumnPx(*PointsTable));
     if (FitQueued || (std::size_t(column) < Wanted.size() && width <= Wanted[std::size_t(column)]))
         return;
     FitQueued = true;
@@ -396,7 +397,8 @@ void TStudyWindow::UpdateButtons() {
 
 QString TStudyWindow::SelectedCalc() const {
     const int row = PointsTable->currentRow();
-    if (row < 0 || row >= int(State.Points.size()) || PointsTable->selectedItems().isEmpty()) return {};
+    if (row < 0 || row >= int(State.Points.size()) || PointsTable->selectedItems().isEmpty())
+        return {};
     return S(State.Points[std::size_t(row)].CalcDir);
 }
 
@@ -449,9 +451,12 @@ bool TStudyWindow::TakeUp(const TPointCheck& check) {
     return true;
 }
 
-bool TStudyWindow::Start() {
-    // A new study's points were checked when it was made: its refused points stay refused.
-    return TakeUp({});
+bool TStudyWindow::Start(std::vector<TPointRefusal> refused) {
+    // A new study's points were checked in its dialog: the owner takes those refusals as its
+    // check, and without any its refused points stay refused.
+    if (refused.empty()) return TakeUp({});
+    return TakeUp([refused = std::move(refused)](const TStudy&, const std::vector<int>&,
+                                                 const Model::TModelParams&) { return refused; });
 }
 
 bool TStudyWindow::Resume() {
@@ -598,7 +603,8 @@ void TStudyWindow::MakeClusterRun() {
     SbatchEdit->show();
 }
 
-void TStudyWindow::SubmitToCluster(const QString& sbatchOptions) {
+void TStudyWindow::SubmitToCluster(const QString& sbatchOptions,
+                                   std::vector<TPointRefusal> refused) {
     MakeClusterRun();
     SbatchEdit->setText(sbatchOptions);
     const TWordSplit words = SplitOptionWords(sbatchOptions.toStdString());
@@ -609,7 +615,7 @@ void TStudyWindow::SubmitToCluster(const QString& sbatchOptions) {
         ShowStates();
         return;
     }
-    if (Cluster->Submit(words.Words)) ClusterJob = EClusterJob::Submit;
+    if (Cluster->Submit(words.Words, false, std::move(refused))) ClusterJob = EClusterJob::Submit;
     ShowStates();
 }
 

@@ -81,15 +81,16 @@ public:
     ~TStudyWindow() override;
 
     // Runs the study's waiting points; false, with the reason told by Failed(), when the lock
-    // or the base model cannot be had.
-    bool Start();
+    // or the base model cannot be had. refused: the points the study dialog refused, which the
+    // owner marks in the study file before anything runs.
+    bool Start(std::vector<TPointRefusal> refused = {});
     // On a cluster, during a refresh, each is kept (Resume() true) and done when it answers.
     void Stop();
     bool Resume();
 
     // Sends the study's waiting points to the cluster with these sbatch options; from then on
     // the window follows the study there. The answer comes later; a refusal is told by Failed().
-    void SubmitToCluster(const QString& sbatchOptions);
+    void SubmitToCluster(const QString& sbatchOptions, std::vector<TPointRefusal> refused = {});
     // The study runs on a cluster: it keeps running when the window or the program closes.
     bool OnCluster() const { return Cluster != nullptr; }
     bool ClusterBusy() const { return Cluster && Cluster->Busy(); }
