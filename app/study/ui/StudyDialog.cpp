@@ -316,8 +316,8 @@ void TStudyDialog::OkClicked() {
     Checked = true;
     // A point's reason wraps over several lines: an empty line between points shows where
     // each begins.
-    RefusedText->setPlainText(
-        RefusedPointsText(MadeStudy, RefusedPoints, locale()).replace(QChar('\n'), QStringLiteral("\n\n")));
+    RefusedText->setPlainText(RefusedPointsText(MadeStudy, RefusedPoints, locale())
+                                  .replace(QChar('\n'), QStringLiteral("\n\n")));
     RefusedHead->show();
     RefusedText->show();
     if (auto* scroll = findChild<QScrollArea*>()) {
